@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -38,6 +39,42 @@ public:
         XFillRectangle(m_display, m_root, m_gc, x, y, static_cast<unsigned>(w),
                        static_cast<unsigned>(h));
         XSync(m_display, False);
+    }
+
+    // Puts a picture of B, G, R, X pixels (rows packed) at (x, y); 24-bit servers only.
+    void PutPicture(int x, int y, int w, int h, const std::vector<uint8_t>& pixels) {
+        std::vector<uint8_t> copy(pixels);  // XDestroyImage must not free the caller's
+        const int screen = DefaultScreen(m_display);
+        XImage* image = XCreateImage(m_display, DefaultVisual(m_display, screen), 24, ZPixmap, 0,
+                                     reinterpret_cast<char*>(copy.data()), static_cast<unsigned>(w),
+                                     static_cast<unsigned>(h), 32, w * 4);
+        XPutImage(m_display, m_root, m_gc, image, 0, 0, x, y, static_cast<unsigned>(w),
+                  static_cast<unsigned>(h));
+        image->data = nullptr;
+        XDestroyImage(image);
+        XSync(m_display, False);
+    }
+
+    // The screen's pixels as B, G, R, X rows, read with XGetImage; 24-bit servers only.
+    std::vector<uint8_t> Grab(int w, int h) {
+        std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+        XImage* image = XGetImage(m_display, m_root, 0, 0, static_cast<unsigned>(w),
+                                  static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!image) {
+            return {};
+        }
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                uint8_t* o = &out[(static_cast<size_t>(y) * w + x) * 4];
+                o[0] = static_cast<uint8_t>(p);
+                o[1] = static_cast<uint8_t>(p >> 8);
+                o[2] = static_cast<uint8_t>(p >> 16);
+                o[3] = 0;
+            }
+        }
+        XDestroyImage(image);
+        return out;
     }
 
     // Moves the pointer to (x, y) and waits until the server did it.
