@@ -1,30 +1,25 @@
-// Little-endian loads and stores for wire buffers. The receiver's channel is
-// little-endian on every machine, so values are assembled byte by byte.
+// Little-endian loads and stores for wire buffers, under the names the
+// USB-sharing code uses. The receiver's channel is little-endian on every
+// machine; the shared byte-order routines assemble values byte by byte.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/byte_order.h"
+
 namespace zamp {
 
 inline uint16_t LoadLe16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return platform::GetU16LE(p);
 }
-
 inline uint32_t LoadLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return platform::GetU32LE(p);
 }
-
 inline void StoreLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    platform::PutU16LE(p, v);
 }
-
 inline void StoreLe32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+    platform::PutU32LE(p, v);
 }
 
 }  // namespace zamp
