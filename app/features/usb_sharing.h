@@ -1,0 +1,94 @@
+// UsbSharing: the main window's side of sharing this PC's USB devices with
+// the connected receiver through Porvane's CClientDeviceControl: the
+// "EnableZAMP" setting and its command (2054), the attach and detach flows,
+// Porvane's report callback and the status check other flows use.
+//
+// Porvane calls back on its own threads, with no context: a process-wide
+// hook notes the loss (codes 1 and 7), posts command 10377 once and returns
+// at once, so no Porvane thread ever waits in a dialog. The disconnected
+// notice shows on the user-interface thread when the window stops sharing.
+// The attach and detach run on a worker while the user-interface thread
+// keeps dispatching messages; a second flow waits for the first. Boxes
+// are shown only on the user-interface thread.
+//
+// "Driver installed" means the vhci-hcd bus is there (its sysfs folder).
+//
+// THREADING: user-interface thread, except the callback.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CClientDeviceControl;
+
+namespace pemuapp {
+
+class FeatureHost;
+
+inline constexpr uint32_t kCmdEnableUsbSharing = 2054;
+inline constexpr uint32_t kCmdStopAllUsbDevices = 10377;
+inline constexpr const char* kVhciFolder = "/sys/devices/platform/vhci_hcd.0";
+// "USB sharing needs the vhci-hcd kernel module..."
+inline constexpr uint32_t kStringNeedsVhci = 65446;
+
+struct UsbSharingConfig {
+    std::string vhciFolder = kVhciFolder;
+    int pollPauseMs = 500;  // between two CanDeviceAttach calls
+    int maxPolls = 60;      // at most about 30 s
+    int positivesNeeded = 5;
+};
+
+// Whether a sharing status lets the caller go on (`busy`: the caller's own
+// flag, which always stops it).
+bool UsbStatusAllowsGoingOn(int status, bool busy);
+
+class UsbSharing {
+public:
+    // `control` is borrowed (null: no sharing object, every check passes).
+    UsbSharing(FeatureHost& host, CClientDeviceControl* control, UsbSharingConfig config = {});
+    // Waits for a running flow; the hook no longer reaches this object.
+    ~UsbSharing();
+    UsbSharing(const UsbSharing&) = delete;
+    UsbSharing& operator=(const UsbSharing&) = delete;
+
+    // Porvane's callback (Init's CallBackMsgFuntion). Returns 0 at once.
+    static int ZAMPMsgCallBack(char* text, int code);
+
+    // Command 2054: toggles the setting; starts or stops sharing with the
+    // connected receiver.
+    void OnEnableZAMP();
+    // Attaches the receiver's devices (the receiver at `ip`); false when
+    // that failed (the box has been shown and everything detached).
+    bool StartSharing(const std::string& ip);
+    // Shows the disconnected notice when a loss was reported, then detaches.
+    void StopSharing();
+    // Sharing runs, or a reported loss still waits for its notice.
+    bool IsSharingOn() const { return m_active || m_noticePending; }
+    bool CheckZAMPStatus(bool busy);
+    bool CheckZAMPDriverFolder();
+    bool Enabled() const { return m_enabled; }
+    bool Stopped() const { return m_stopped; }
+
+private:
+    void OnReport(int code);
+    enum class ConnectResult { kInitFailed, kFailed, kAttached };
+    // Init, the polls, the bind and the attach (on the worker).
+    ConnectResult ConnectZAMP(const std::string& ip);
+    int DoUnBind();
+    // Runs `work` on a worker while the user-interface thread dispatches.
+    void RunAndPump(const std::function<void()>& work);
+    bool ReceiverConnected(std::string* ip);
+
+    FeatureHost& m_host;
+    CClientDeviceControl* m_control;
+    UsbSharingConfig m_config;
+    bool m_enabled = true;
+    bool m_flowRunning = false;
+    std::atomic<bool> m_active{false};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_noticePending{false};
+};
+
+}  // namespace pemuapp
