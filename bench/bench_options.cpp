@@ -56,6 +56,10 @@ bool PinToCpus(const std::string& list, std::string* error) {
 bool ParseBenchOptions(int argc, char** argv, BenchOptions* options, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name == "--ack-only") {
+            options->ackOnly = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             *error = "missing value after " + name;
             return false;
@@ -99,6 +103,12 @@ bool ParseBenchOptions(int argc, char** argv, BenchOptions* options, std::string
                 return false;
             }
             options->crf = static_cast<int>(crf);
+        } else if (name == "--receivers") {
+            options->receivers = std::atoi(value.c_str());
+            if (options->receivers < 1 || options->receivers > 16) {
+                *error = "receivers must be 1 to 16";
+                return false;
+            }
         } else if (name == "--sender-cpus") {
             options->senderCpus = value;
         } else if (name == "--out") {

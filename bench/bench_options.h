@@ -23,6 +23,12 @@ struct BenchOptions {
     // ffmpeg) alone, while the screen, the scene and the receiver stay where
     // the program was started; empty: no change.
     std::string senderCpus;
+    // Receivers mirrored to at once, each with a channel of its own (the
+    // simulator only): the channels share the capture.
+    int receivers = 1;
+    // The simulators acknowledge without decoding: latency of the sender
+    // alone (no PSNR then).
+    bool ackOnly = false;
 
     // The image channel's coding value: 2 raw (LZO), 4 JPEG, 7 H.264; 0 when unknown.
     int CodingValue() const;

@@ -10,7 +10,13 @@
 // coded stream against the captured pictures over the measured seconds (the
 // encoder's own measure, as x264 gives it to ffmpeg); for JPEG the floor:
 // TurboJPEG's CPU time to code the final screen alone at the channel's
-// settings, and the sender's CPU per frame as a multiple of it.
+// settings, and the sender's CPU per frame as a multiple of it. Also the
+// time and CPU from the start of mirroring to the first acknowledged
+// picture. The simulator decodes each message before it acknowledges it
+// (end to end); with --ack-only it acknowledges at once without decoding
+// (the sender alone; no PSNR then). --receivers N mirrors to N simulators
+// at once, one channel each on the one capture, and adds each receiver's
+// p50 latency and fps.
 #include <sys/resource.h>
 #include <time.h>
 #include <turbojpeg.h>
@@ -103,7 +109,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "mirror_bench: %s\nusage: mirror_bench [--coding raw|jpeg|h264] "
                      "[--scene static|typing|scroll|motion] [--size WxH] [--seconds N] "
-                     "[--display :N] [--receiver ADDR] [--sender-cpus LIST]\n",
+                     "[--display :N] [--receiver ADDR] [--sender-cpus LIST] [--receivers N] "
+                     "[--ack-only]\n",
                      error.empty() ? "unknown coding" : error.c_str());
         return 2;
     }
@@ -133,10 +140,24 @@ int main(int argc, char** argv) {
         }
     }
     bench::MirrorSender sender;
-    if (!sender.Start(display, rig.Address(), rig.Ports(), o.CodingValue(), o.width, o.height,
+    // Time to the first picture: from the start of mirroring to the first
+    // acknowledgement (a receiver acknowledges a picture once it has drawn it).
+    const uint64_t startMs = platform::NowMs();
+    const double startCpu = CpuMs();
+    if (!sender.Start(display, rig.Address(), rig.AllPorts(), o.CodingValue(), o.width, o.height,
                       &error)) {
         std::fprintf(stderr, "mirror_bench: %s\n", error.c_str());
         return 1;
+    }
+    std::optional<double> firstPictureMs, firstPictureCpuMs;
+    while (platform::NowMs() - startMs < 5000) {
+        const std::vector<bench::MirrorSender::Ack> first = sender.Acks(0);
+        if (!first.empty()) {
+            firstPictureMs = static_cast<double>(first.front().atMs - startMs);
+            firstPictureCpuMs = CpuMs() - startCpu;
+            break;
+        }
+        SleepMs(1);
     }
     SleepMs(1000);  // the start refreshes and the encoders' start-up stay out of the numbers
     const uint64_t t0 = platform::NowMs();
@@ -162,12 +183,17 @@ int main(int argc, char** argv) {
     const double senderBytes = sender.BytesSent() - bytes0;
     rig.Scene().Stop();
     SleepMs(1500);  // the last frames, and JPEG's quality-100 pass over still areas
-    const std::vector<bench::MirrorSender::Ack> acks = sender.Acks();
+    std::vector<std::vector<bench::MirrorSender::Ack>> acksOf;
+    for (int i = 0; i < o.receivers; ++i) {
+        acksOf.push_back(sender.Acks(static_cast<size_t>(i)));
+    }
+    const std::vector<bench::MirrorSender::Ack>& acks = acksOf[0];
     sender.Stop();
 
     const double seconds = static_cast<double>(t1 - t0) / 1000.0;
     std::optional<double> fps, cpuPerFrame, bytesPerFrame, mbitPerSecond, p50, p95, psnr;
     std::optional<double> jpegFloor, floorRatio;
+    std::string byReceiver = "null";  // "[p50 ms/fps,...]" of each receiver
     if (rig.UsesSimulator()) {
         bench::ReceiverProcess::Result result;
         if (!rig.Receiver().Finish(&result)) {
@@ -178,43 +204,68 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mirror_bench: receiver: %s\n", result.error.c_str());
             return 1;
         }
-        std::unordered_map<uint32_t, uint64_t> ackAt;
-        for (const auto& a : acks) {
-            ackAt.emplace(a.serial, a.atMs);
-        }
         // Messages of blocks captured inside the window (et is the capture
         // time, the low 32 bits of the same monotonic clock).
         const uint32_t from = static_cast<uint32_t>(t0);
         const uint32_t span = static_cast<uint32_t>(t1 - t0);
-        // A block is one message, or the strips a large raw block was cut
-        // into: those after the first carry et 0 and the block's fsn/ftot.
-        // A frame ends with its block fsn = ftot; its latency runs from
-        // capture to the acknowledgement of its last message.
-        size_t frames = 0;
-        double bytes = 0;
-        std::vector<double> latencies;
-        auto finishBlock = [&](const receiver::ImageBlockHeader* last, uint32_t et) {
-            if (!last || et - from > span || last->fsn < last->ftot) {
-                return;
-            }
-            ++frames;
-            if (auto it = ackAt.find(last->serial); it != ackAt.end()) {
-                latencies.push_back(static_cast<uint32_t>(it->second) - et);
-            }
+        struct Tally {
+            size_t frames = 0;
+            double bytes = 0;
+            std::vector<double> latencies;
         };
-        const receiver::ImageBlockHeader* last = nullptr;
-        uint32_t et = 0;
-        for (const auto& m : result.messages) {
-            if (m.et != 0) {
-                finishBlock(last, et);
-                et = m.et;
+        auto tally = [&](const std::vector<receiver::ImageBlockHeader>& messages,
+                         const std::vector<bench::MirrorSender::Ack>& channelAcks) {
+            Tally t;
+            std::unordered_map<uint32_t, uint64_t> ackAt;
+            for (const auto& a : channelAcks) {
+                ackAt.emplace(a.serial, a.atMs);
             }
-            last = &m;
-            if (et - from <= span) {
-                bytes += 88.0 + m.length;
+            // A block is one message, or the strips a large raw block was cut
+            // into: those after the first carry et 0 and the block's fsn/ftot.
+            // A frame ends with its block fsn = ftot; its latency runs from
+            // capture to the acknowledgement of its last message.
+            auto finishBlock = [&](const receiver::ImageBlockHeader* last, uint32_t et) {
+                if (!last || et - from > span || last->fsn < last->ftot) {
+                    return;
+                }
+                ++t.frames;
+                if (auto it = ackAt.find(last->serial); it != ackAt.end()) {
+                    t.latencies.push_back(static_cast<uint32_t>(it->second) - et);
+                }
+            };
+            const receiver::ImageBlockHeader* last = nullptr;
+            uint32_t et = 0;
+            for (const auto& m : messages) {
+                if (m.et != 0) {
+                    finishBlock(last, et);
+                    et = m.et;
+                }
+                last = &m;
+                if (et - from <= span) {
+                    t.bytes += 88.0 + m.length;
+                }
             }
+            finishBlock(last, et);
+            return t;
+        };
+        const Tally first = tally(result.messages, acks);
+        const size_t frames = first.frames;
+        const double bytes = first.bytes;
+        const std::vector<double>& latencies = first.latencies;
+        byReceiver = "[" + Number(Percentile(latencies, 0.50), "%.0f") + "/" +
+                     Number(frames / seconds, "%.1f");
+        for (size_t i = 0; i < rig.MoreReceivers().size(); ++i) {
+            bench::ReceiverProcess::Result more;
+            if (!rig.MoreReceivers()[i]->Finish(&more) || !more.error.empty()) {
+                std::fprintf(stderr, "mirror_bench: receiver %zu failed %s\n", i + 2,
+                             more.error.c_str());
+                return 1;
+            }
+            const Tally t = tally(more.messages, acksOf[i + 1]);
+            byReceiver += "," + Number(Percentile(t.latencies, 0.50), "%.0f") + "/" +
+                          Number(t.frames / seconds, "%.1f");
         }
-        finishBlock(last, et);
+        byReceiver += "]";
         fps = frames / seconds;
         mbitPerSecond = bytes * 8 / 1e6 / seconds;
         if (frames > 0) {
@@ -225,9 +276,11 @@ int main(int argc, char** argv) {
         p95 = Percentile(latencies, 0.95);
         testsupport::XScreenDrawer grab(display);
         const std::vector<uint8_t> screen = grab.Grab(o.width, o.height);
-        receiver::Canvas reference(o.width, o.height);
-        reference.Put(0, 0, o.width, o.height, screen.data(), static_cast<size_t>(o.width) * 4);
-        psnr = receiver::Psnr(result.canvas, 0, 0, reference, 0, 0, o.width, o.height);
+        if (!o.ackOnly) {  // else nothing was decoded
+            receiver::Canvas reference(o.width, o.height);
+            reference.Put(0, 0, o.width, o.height, screen.data(), static_cast<size_t>(o.width) * 4);
+            psnr = receiver::Psnr(result.canvas, 0, 0, reference, 0, 0, o.width, o.height);
+        }
         if (o.coding == "jpeg") {
             jpegFloor = JpegFloorMs(screen, o.width, o.height);
             if (jpegFloor && cpuPerFrame && *jpegFloor > 0) {
@@ -247,11 +300,15 @@ int main(int argc, char** argv) {
         "{\"coding\":\"%s\",\"scene\":\"%s\",\"size\":\"%dx%d\",\"fps\":%s,\"cpu_ms_per_frame\":%s,"
         "\"cpu_ms_per_second\":%s,\"bytes_per_frame\":%s,\"mbit_per_second\":%s,"
         "\"latency_p50_ms\":%s,\"latency_p95_ms\":%s,\"psnr_db\":%s,\"stream_psnr_db\":%s,"
-        "\"jpeg_floor_ms\":%s,\"floor_ratio\":%s}\n",
+        "\"jpeg_floor_ms\":%s,\"floor_ratio\":%s,\"first_picture_ms\":%s,"
+        "\"first_picture_cpu_ms\":%s,\"receivers\":%d,"
+        "\"p50_ms_fps_by_receiver\":\"%s\"}\n",
         o.coding.c_str(), bench::ScenePlayer::Name(o.scene), o.width, o.height, Number(fps).c_str(),
         Number(cpuPerFrame).c_str(), Number(cpu / seconds).c_str(),
         Number(bytesPerFrame, "%.0f").c_str(), Number(mbitPerSecond).c_str(),
         Number(p50, "%.0f").c_str(), Number(p95, "%.0f").c_str(), Number(psnr).c_str(),
-        Number(streamPsnr).c_str(), Number(jpegFloor).c_str(), Number(floorRatio).c_str());
+        Number(streamPsnr).c_str(), Number(jpegFloor).c_str(), Number(floorRatio).c_str(),
+        Number(firstPictureMs, "%.0f").c_str(), Number(firstPictureCpuMs, "%.0f").c_str(),
+        o.receivers, byReceiver.c_str());
     return 0;
 }

@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         return MirrorToReceiver(o, rig, display);
     }
     bench::MirrorSender sender;
-    if (!sender.Start(display, rig.Address(), rig.Ports(), o.CodingValue(), o.width, o.height,
+    if (!sender.Start(display, rig.Address(), {rig.Ports()}, o.CodingValue(), o.width, o.height,
                       &error)) {
         std::fprintf(stderr, "mirror_demo: %s\n", error.c_str());
         return 1;

@@ -26,13 +26,28 @@ bool MirrorRig::Start(const BenchOptions& o, bool withReceiver, std::string* err
         m_ports = {515, 8080};
         return true;
     }
-    if (!m_receiver.Start(o.width, o.height)) {
+    if (!m_receiver.Start(o.width, o.height, !o.ackOnly)) {
         *error = "the receiver simulator did not start";
         return false;
+    }
+    for (int i = 1; i < o.receivers; ++i) {
+        m_more.push_back(std::make_unique<ReceiverProcess>());
+        if (!m_more.back()->Start(o.width, o.height, !o.ackOnly)) {
+            *error = "a further receiver simulator did not start";
+            return false;
+        }
     }
     m_simulator = true;
     m_ports = {m_receiver.Port()};
     return true;
+}
+
+std::vector<std::vector<uint16_t>> MirrorRig::AllPorts() const {
+    std::vector<std::vector<uint16_t>> all = {m_ports};
+    for (const auto& r : m_more) {
+        all.push_back({r->Port()});
+    }
+    return all;
 }
 
 }  // namespace bench

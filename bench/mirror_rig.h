@@ -29,12 +29,17 @@ public:
 
     ScenePlayer& Scene() { return m_scene; }
     ReceiverProcess& Receiver() { return m_receiver; }
+    // The simulators after the first (--receivers), and the ports of each
+    // receiver: [0] the first.
+    std::vector<std::unique_ptr<ReceiverProcess>>& MoreReceivers() { return m_more; }
+    std::vector<std::vector<uint16_t>> AllPorts() const;
 
 private:
     std::unique_ptr<testsupport::XvfbServer> m_xvfb;
     std::string m_display;
     ScenePlayer m_scene;
     ReceiverProcess m_receiver;
+    std::vector<std::unique_ptr<ReceiverProcess>> m_more;
     bool m_simulator = false;
     std::string m_address = "127.0.0.1";
     std::vector<uint16_t> m_ports;

@@ -39,50 +39,53 @@ MirrorSender::~MirrorSender() {
 }
 
 bool MirrorSender::Start(const std::string& display, const std::string& address,
-                         const std::vector<uint16_t>& ports, int coding, int devW, int devH,
-                         std::string* error) {
+                         const std::vector<std::vector<uint16_t>>& ports, int coding, int devW,
+                         int devH, std::string* error) {
     Stop();
     FrawlPool* pool = FrawlPool::Acquire();
     m_poolAcquired = true;
     pool->SetCaptureFactory([display](const CaptureClientRecord& record) {
         return CreateCaptureSource(record, nullptr, display);
     });
-    m_channel = std::make_unique<Channel>();
-    m_channel->SetWaitHandshake(true);
-    if (m_channel->OpenConnect(address, ports) != 0) {
-        *error = "cannot connect: " + m_channel->GetErrorMessage();
-        return false;
-    }
-    m_channel->SetCursorMode(false);  // the screen grab that PSNR compares with has none
-    m_channel->SetMaxFPS(60);
-    if (m_channel->Start(devW, devH, 32, 0, coding, false, 1.0f, true, 0, 0) != 0) {
-        *error = "cannot start: " + m_channel->GetErrorMessage();
-        return false;
+    for (const std::vector<uint16_t>& list : ports) {
+        auto channel = std::make_unique<Channel>();
+        channel->SetWaitHandshake(true);
+        if (channel->OpenConnect(address, list) != 0) {
+            *error = "cannot connect: " + channel->GetErrorMessage();
+            return false;
+        }
+        channel->SetCursorMode(false);  // the screen grab that PSNR compares with has none
+        channel->SetMaxFPS(60);
+        if (channel->Start(devW, devH, 32, 0, coding, false, 1.0f, true, 0, 0) != 0) {
+            *error = "cannot start: " + channel->GetErrorMessage();
+            return false;
+        }
+        m_channels.push_back(std::move(channel));
     }
     return true;
 }
 
 void MirrorSender::Stop() {
-    if (m_channel) {
-        m_channel->Stop(false);
-        m_channel.reset();
+    for (auto& channel : m_channels) {
+        channel->Stop(false);
     }
+    m_channels.clear();
     if (m_poolAcquired) {
         FrawlPool::Release();
         m_poolAcquired = false;
     }
 }
 
-std::vector<MirrorSender::Ack> MirrorSender::Acks() {
-    return m_channel ? m_channel->Acks() : std::vector<Ack>{};
+std::vector<MirrorSender::Ack> MirrorSender::Acks(size_t i) {
+    return i < m_channels.size() ? m_channels[i]->Acks() : std::vector<Ack>{};
 }
 
 double MirrorSender::BytesSent() {
-    return m_channel ? m_channel->GetBytesSent() : 0.0;
+    return m_channels.empty() ? 0.0 : m_channels[0]->GetBytesSent();
 }
 
 int MirrorSender::FrameCount() {
-    return m_channel ? m_channel->GetFrameCount() : 0;
+    return m_channels.empty() ? 0 : m_channels[0]->GetFrameCount();
 }
 
 }  // namespace bench

@@ -26,21 +26,22 @@ public:
     MirrorSender& operator=(const MirrorSender&) = delete;
 
     // Connects to `address` on `ports` and starts mirroring `display` to a
-    // devW x devH receiver picture with `coding` (2 LZO, 4 JPEG, 7 H.264).
+    // devW x devH receiver picture with `coding` (2 LZO, 4 JPEG, 7 H.264);
+    // with more port lists, one channel per list, all on the one capture.
     // False with the reason in *error.
     bool Start(const std::string& display, const std::string& address,
-               const std::vector<uint16_t>& ports, int coding, int devW, int devH,
+               const std::vector<std::vector<uint16_t>>& ports, int coding, int devW, int devH,
                std::string* error);
     void Stop();
 
-    // Every acknowledgement so far, in arrival order.
-    std::vector<Ack> Acks();
+    // Every acknowledgement so far, in arrival order (of channel `i`).
+    std::vector<Ack> Acks(size_t i = 0);
     double BytesSent();
     int FrameCount();
 
 private:
     class Channel;
-    std::unique_ptr<Channel> m_channel;
+    std::vector<std::unique_ptr<Channel>> m_channels;
     bool m_poolAcquired = false;
 };
 

@@ -4,24 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/write_all.h"
 #include "tests/receiver/image/ImageReceiver.h"
 
 namespace bench {
 
 namespace {
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n <= 0) {
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using platform::WriteAll;
 
 bool ReadAll(int fd, void* data, size_t size) {
     char* p = static_cast<char*>(data);
@@ -36,10 +26,12 @@ bool ReadAll(int fd, void* data, size_t size) {
     return true;
 }
 
-[[noreturn]] void Serve(int width, int height, int in, int out) {
+[[noreturn]] void Serve(int width, int height, bool decode, int in, int out) {
     receiver::ImageReceiver::Options options;
+    options.decode = decode;
     options.width = width;
     options.height = height;
+    options.residentDecodeBuffer = true;  // the first picture decodes as later ones do
     receiver::ImageReceiver rx(options);
     uint16_t port = 0;
     if (rx.Start()) {
@@ -81,7 +73,7 @@ ReceiverProcess::~ReceiverProcess() {
     }
 }
 
-bool ReceiverProcess::Start(int width, int height) {
+bool ReceiverProcess::Start(int width, int height, bool decode) {
     int down[2], up[2];
     if (pipe(down) != 0) {
         return false;
@@ -95,7 +87,7 @@ bool ReceiverProcess::Start(int width, int height) {
     if (m_pid == 0) {
         close(down[1]);
         close(up[0]);
-        Serve(width, height, down[0], up[1]);
+        Serve(width, height, decode, down[0], up[1]);
     }
     close(down[0]);
     close(up[1]);

@@ -1,6 +1,7 @@
 // The receiver simulator's image side run in a child process, so that its
-// decoding never counts as the sender's CPU time. It acknowledges every
-// message at once; at the end it hands back what it received and its canvas.
+// decoding never counts as the sender's CPU time. It decodes each message
+// and then acknowledges it (or, asked to, acknowledges without decoding); at
+// the end it hands back what it received and its canvas.
 //
 // Start() before the process starts threads (it forks).
 #pragma once
@@ -29,8 +30,9 @@ public:
     ReceiverProcess(const ReceiverProcess&) = delete;
     ReceiverProcess& operator=(const ReceiverProcess&) = delete;
 
-    // Starts a receiver of a width x height picture on a loopback port.
-    bool Start(int width, int height);
+    // Starts a receiver of a width x height picture on a loopback port;
+    // `decode` false: it acknowledges each message without decoding it.
+    bool Start(int width, int height, bool decode = true);
     uint16_t Port() const { return m_port; }
 
     // Ends the receiver and collects what it got; false when the child died.

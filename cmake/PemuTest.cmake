@@ -69,15 +69,8 @@ function(pemu_add_test)
     endif()
   endforeach()
   add_library(${T_NAME} OBJECT ${T_SOURCES})
-  # In the sanitizer builds the tests' own sources are compiled at -O1 (the
-  # code under test keeps its -O2): test sources are mostly gtest macros and
-  # tables, which instrumented -O2 compiles in half again the time, and the
-  # tests run no slower in any way that matters.
-  if(PEMU_SANITIZE)
-    target_compile_options(${T_NAME} PRIVATE -O1)
-  endif()
+  pemu_test_compile_options(${T_NAME})
   target_link_libraries(${T_NAME} PUBLIC ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
   pemu_links_threads(threaded ${T_LIBS})
   if(threaded AND NOT "threads" IN_LIST T_LABELS)
     list(APPEND T_LABELS threads)
@@ -96,6 +89,107 @@ function(pemu_add_test)
     PEMU_TEST_LIBS "${T_LIBS}"
     PEMU_TEST_WORKDIR "${CMAKE_CURRENT_BINARY_DIR}")
   set_property(GLOBAL APPEND PROPERTY PEMU_TESTS ${T_NAME})
+  get_property(deferred DIRECTORY PROPERTY PEMU_FOLDER_TESTS SET)
+  if(NOT deferred)
+    cmake_language(DEFER CALL pemu_merge_folder_tests)
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY PEMU_FOLDER_TESTS ${T_NAME})
+endfunction()
+
+# What every test source is compiled with besides its libraries' usage
+# requirements. In the sanitizer builds the tests' own sources are compiled
+# without optimisation (the code under test keeps its -O2): test sources are
+# mostly gtest macros, matchers and tables, whose instrumented code takes
+# twice as long to compile at -O1 as at -O0 (a batch of the USB-sharing
+# tests: 44 s and 20 s), and the tests spend their time in the code under
+# test.
+function(pemu_test_compile_options target)
+  # GCC 12 reports std::string concatenations inlined into gtest bodies as
+  # out-of-bounds copies (a false report of its -O2 flow analysis).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+  endif()
+  if(PEMU_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# Sets `out` to the name of the program that test `t` is linked into: its
+# folder below tests/ (with "_" for "/"), its labels, resource lock and output
+# folder, then "_tests".
+function(pemu_test_program_name t out)
+  get_target_property(group ${t} PEMU_TEST_GROUP)
+  get_target_property(labels ${t} PEMU_TEST_LABELS)
+  get_target_property(lock ${t} PEMU_TEST_LOCK)
+  get_target_property(outdir ${t} RUNTIME_OUTPUT_DIRECTORY)
+  set(program ${group})
+  foreach(part ${labels} ${lock})
+    string(APPEND program "_${part}")
+  endforeach()
+  if(outdir AND NOT outdir STREQUAL CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    get_filename_component(outname ${outdir} NAME)
+    string(APPEND program "_${outname}")
+  endif()
+  string(APPEND program "_tests")
+  set(${out} ${program} PARENT_SCOPE)
+endfunction()
+
+# Run at the end of each folder that adds tests (where the folder's imported
+# targets are visible): the tests of one program that add no compile
+# definitions of their own give their sources to one object library,
+# `<program>_unity`, built as a unity build, so that GoogleTest's headers and
+# templates are compiled once per batch, not once per file. Their own object libraries are left out of the build and
+# marked PEMU_TEST_MERGED. Tests with compile definitions of their own stay
+# as they are.
+function(pemu_merge_folder_tests)
+  get_property(tests DIRECTORY PROPERTY PEMU_FOLDER_TESTS)
+  set(programs "")
+  foreach(t ${tests})
+    # A source that includes Xlib (directly or through the X test helpers)
+    # is compiled apart: Xlib's macros (None, Status, Bool, ...) would reach
+    # the sources batched after it.
+    get_target_property(srcs ${t} SOURCES)
+    foreach(src ${srcs})
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      endif()
+      file(STRINGS ${src} xlib LIMIT_COUNT 1 REGEX
+        "#include [<\"](X11/|tests/platform/window/x11_test_support\\.h|tests/support/XScreen)")
+      if(xlib)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+    get_target_property(defs ${t} COMPILE_DEFINITIONS)
+    if(defs)
+      continue()
+    endif()
+    pemu_test_program_name(${t} program)
+    if(NOT program IN_LIST programs)
+      list(APPEND programs ${program})
+      set(${program}_sources "")
+      set(${program}_libs "")
+    endif()
+    get_target_property(srcs ${t} SOURCES)
+    foreach(src ${srcs})
+      if(NOT IS_ABSOLUTE ${src})
+        set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+      endif()
+      list(APPEND ${program}_sources ${src})
+    endforeach()
+    get_target_property(libs ${t} PEMU_TEST_LIBS)
+    list(APPEND ${program}_libs ${libs})
+    set_target_properties(${t} PROPERTIES EXCLUDE_FROM_ALL ON PEMU_TEST_MERGED ON)
+  endforeach()
+  foreach(program ${programs})
+    list(REMOVE_DUPLICATES ${program}_libs)
+    add_library(${program}_unity OBJECT ${${program}_sources})
+    pemu_test_compile_options(${program}_unity)
+    target_link_libraries(${program}_unity PUBLIC ${${program}_libs}
+      GTest::gtest GTest::gmock Threads::Threads)
+    set_target_properties(${program}_unity PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PEMU_TEST_UNITY_BATCH})
+  endforeach()
 endfunction()
 
 # Links the tests registered so far into one program per folder (and per set
@@ -106,19 +200,10 @@ function(pemu_link_tests)
   get_property(tests GLOBAL PROPERTY PEMU_TESTS)
   set(programs "")
   foreach(t ${tests})
-    get_target_property(group ${t} PEMU_TEST_GROUP)
+    pemu_test_program_name(${t} program)
     get_target_property(labels ${t} PEMU_TEST_LABELS)
     get_target_property(lock ${t} PEMU_TEST_LOCK)
     get_target_property(outdir ${t} RUNTIME_OUTPUT_DIRECTORY)
-    set(program ${group})
-    foreach(part ${labels} ${lock})
-      string(APPEND program "_${part}")
-    endforeach()
-    if(outdir AND NOT outdir STREQUAL CMAKE_RUNTIME_OUTPUT_DIRECTORY)
-      get_filename_component(outname ${outdir} NAME)
-      string(APPEND program "_${outname}")
-    endif()
-    string(APPEND program "_tests")
     if(NOT program IN_LIST programs)
       list(APPEND programs ${program})
       set(${program}_members "")
@@ -140,6 +225,18 @@ function(pemu_link_tests)
       list(APPEND libs ${member_libs})
     endforeach()
     list(REMOVE_DUPLICATES libs)
+    # The members' own objects, or the program's unity objects for the
+    # members whose sources went there.
+    set(linked "")
+    foreach(t ${${program}_members})
+      get_target_property(merged ${t} PEMU_TEST_MERGED)
+      if(NOT merged)
+        list(APPEND linked ${t})
+      endif()
+    endforeach()
+    if(TARGET ${program}_unity)
+      list(APPEND linked ${program}_unity)
+    endif()
     # The members' objects with their libraries; an object library among
     # those (pemu_test_fonts) is linked directly, so its objects are linked,
     # and once.
@@ -152,7 +249,7 @@ function(pemu_link_tests)
         endif()
       endif()
     endforeach()
-    target_link_libraries(${program} PRIVATE ${${program}_members} ${object_libs}
+    target_link_libraries(${program} PRIVATE ${linked} ${object_libs}
       GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     # What a folder made a test depend on (modules it loads, helper programs
     # it starts) is built with the program that runs it, also when only the
@@ -178,6 +275,11 @@ function(pemu_link_tests)
     endif()
     if(${program}_lock)
       list(APPEND props RESOURCE_LOCK ${${program}_lock})
+    endif()
+    # A flow runs the program, an X server and a window manager beside the
+    # test: it counts as two of the jobs ctest runs at once.
+    if("flows" IN_LIST ${program}_labels)
+      list(APPEND props PROCESSORS 2)
     endif()
     gtest_discover_tests(${program} PROPERTIES ${props} DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${${program}_workdir})

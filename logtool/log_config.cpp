@@ -1,6 +1,7 @@
 #include "logtool/log_config.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -105,14 +106,48 @@ ConfigResult ParseLogConfig(std::string_view text, const std::string& path) {
     return result;
 }
 
+namespace {
+
+// Empty when this user alone could have written `path` in `folder`; else
+// why not.
+std::string WhyNotTrusted(const std::string& folder, const std::string& path) {
+    for (const std::string* p : {&folder, &path}) {
+        struct stat st {};
+        if (::lstat(p->c_str(), &st) != 0) {
+            return *p + " cannot be examined";
+        }
+        if (S_ISLNK(st.st_mode)) {
+            return *p + " is a symbolic link";
+        }
+        if (st.st_uid != ::getuid()) {
+            return *p + " belongs to user " + std::to_string(st.st_uid);
+        }
+        if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return *p + " may be written by other users";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
 ConfigResult LoadLogConfig(const std::string& currentFolder, const std::string& programFolder) {
+    // The current folder may be anybody's: its Log.ini counts only when this
+    // user alone could have put it there (it names the files written).
     std::string path = currentFolder + "/" + kConfigFileName;
-    if (!IsRegularFile(path)) {
+    std::string skipped;
+    if (IsRegularFile(path)) {
+        skipped = WhyNotTrusted(currentFolder, path);
+    }
+    if (!IsRegularFile(path) || !skipped.empty()) {
         path = programFolder + "/" + kConfigFileName;
         if (!IsRegularFile(path)) {
             ConfigResult missing;
             missing.error = "no " + std::string(kConfigFileName) + " in the current folder (" +
                             currentFolder + ") or beside the program (" + programFolder + ")";
+            if (!skipped.empty()) {
+                missing.error += "; the one in the current folder is not used: " + skipped;
+            }
             return missing;
         }
     }

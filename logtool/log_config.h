@@ -15,8 +15,10 @@
 // refused as a whole, with a message that names the key, so that nothing is
 // written or started with half a configuration.
 //
-// The file is read from the current folder, else from the folder of the
-// program (where one for Pemu is installed). Read-only: nothing here writes.
+// The file is read from the current folder when this user owns it and the
+// folder, neither is a link and neither may be written by group or others;
+// else from the folder of the program (where one for Pemu is installed).
+// Read-only: nothing here writes.
 // THREADING: any thread.
 #pragma once
 

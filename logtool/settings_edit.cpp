@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "app/settings/sender_paths.h"
 #include "platform/ini/ini_store.h"
 #include "platform/syserror.h"
 #include "platform/text_file.h"
@@ -20,51 +21,20 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::string ErrorText(int error) {
-    return platform::SystemErrorText(error);
-}
-
-// Writes `contents` to a new file `target`, which must not exist: a private
-// temporary file, flushed, then linked to its name (link never replaces a
-// file), so the target appears whole or not at all.
+// Writes `contents` to a new file `target`, which must not exist; it
+// appears whole or not at all.
 bool WriteNewFile(const std::string& target, const std::string& contents, std::string* error) {
-    const std::string temp = target + ".tmp-" + std::to_string(::getpid());
-    platform::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.valid()) {
-        *error = temp + ": " + ErrorText(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < contents.size()) {
-        const ssize_t n = ::write(fd.get(), contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            *error = temp + ": " + ErrorText(errno);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::fsync(fd.get()) != 0 || fd.Close() != 0) {
-        *error = temp + ": " + ErrorText(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    const int linked = ::link(temp.c_str(), target.c_str());
-    const int linkError = errno;
-    ::unlink(temp.c_str());
-    if (linked != 0 && linkError != EEXIST) {
-        *error = target + ": " + ErrorText(linkError);
-        return false;
-    }
-    return true;  // EEXIST: someone made it meanwhile; theirs stays
+    const int rc = platform::CreateFileAtomically(target, contents, 0600, error);
+    return rc == 0 || rc == -EEXIST;  // EEXIST: someone made it meanwhile; theirs stays
 }
 
 }  // namespace
 
 CopyResult CopyClientIni(const LogConfig& config, const LogPaths& paths, std::string* error) {
+    if (config.appTempFolderName != pemuapp::kAppFolderName ||
+        config.iniName != pemuapp::kSettingsFileName) {
+        return CopyResult::kNotOurs;
+    }
     if (Exists(paths.olderSettingsFile) || Exists(paths.settingsFile)) {
         return CopyResult::kNotNeeded;
     }

@@ -29,12 +29,15 @@ enum class CopyResult {
     kCopied,
     kNotNeeded,  // a settings file exists in the old or the new place
     kNoSource,   // no settings file beside the configuration either
+    kNotOurs,    // the configuration names another file than the sender's
     kFailed,
 };
 
 // Copies <config.folder>/<ININame> to the settings file, only when neither
 // the settings file nor the older one directly in the config folder exists,
-// and never over a file (one made meanwhile included). kFailed with the
+// and never over a file (one made meanwhile included). Only the sender's
+// own settings file is copied, to its own folder: a configuration that
+// names another folder or file name gets kNotOurs and nothing is written. kFailed with the
 // reason in *error when the source cannot be read or the copy cannot be
 // made.
 CopyResult CopyClientIni(const LogConfig& config, const LogPaths& paths, std::string* error);

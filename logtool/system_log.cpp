@@ -13,6 +13,7 @@
 #include "platform/child_process.h"
 #include "platform/syserror.h"
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 
 namespace logtool {
 namespace {
@@ -26,21 +27,6 @@ int MsLeft(SteadyClock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
     return static_cast<int>(std::max<int64_t>(0, left.count()));
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 enum class Copied { kAll, kTooLong, kTooLarge, kWriteFailed };
@@ -67,7 +53,7 @@ Copied CopyOutput(int from, int to, size_t maxBytes, SteadyClock::time_point dea
             return Copied::kAll;
         }
         const size_t keep = std::min(static_cast<size_t>(n), maxBytes - total);
-        if (!WriteAll(to, buffer, keep)) {
+        if (!platform::WriteAll(to, buffer, keep)) {
             *writeError = errno;
             return Copied::kWriteFailed;
         }

@@ -23,13 +23,15 @@ public:
     // onwards; argv[0] is `path`). With `stdoutFd` >= 0 the child's standard
     // output is that descriptor (the caller keeps and closes its own copy).
     // With a `workingFolder` the child starts in that folder (else in ours).
-    // nullptr when it cannot be started (a working folder that cannot be
-    // entered included); the error number goes to *error when error is not
-    // null.
+    // `environment` adds "NAME=value" entries to ours (replacing ours of the
+    // same name). nullptr when it cannot be started (a working folder that
+    // cannot be entered included); the error number goes to *error when
+    // error is not null.
     static std::unique_ptr<ChildProcess> Start(const std::string& path,
                                                const std::vector<std::string>& args,
                                                int* error = nullptr, int stdoutFd = -1,
-                                               const std::string& workingFolder = {});
+                                               const std::string& workingFolder = {},
+                                               const std::vector<std::string>& environment = {});
 
     // Stops the child as Terminate() does when it is still running.
     ~ChildProcess();

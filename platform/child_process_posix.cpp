@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string_view>
 
 namespace platform {
 
@@ -86,7 +88,8 @@ private:
 
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path,
                                                   const std::vector<std::string>& args, int* error,
-                                                  int stdoutFd, const std::string& workingFolder) {
+                                                  int stdoutFd, const std::string& workingFolder,
+                                                  const std::vector<std::string>& environment) {
     auto fail = [error](int code) -> std::unique_ptr<ChildProcess> {
         if (error) {
             *error = code;
@@ -106,12 +109,29 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path,
         argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const std::string_view name = entry.substr(0, entry.find('='));
+        const bool replaced =
+            std::any_of(environment.begin(), environment.end(), [&](const std::string& added) {
+                return added.size() > name.size() && added.compare(0, name.size(), name) == 0 &&
+                       added[name.size()] == '=';
+            });
+        if (!replaced) {
+            envp.push_back(*e);
+        }
+    }
+    for (const std::string& added : environment) {
+        envp.push_back(const_cast<char*>(added.c_str()));
+    }
+    envp.push_back(nullptr);
     pid_t pid = 0;
     // posix_spawn reports a failed exec (or change of folder) as its
     // result, so a missing or non-executable program never leaves a child
     // behind.
-    if (int rc =
-            ::posix_spawn(&pid, path.c_str(), setup.Actions(), setup.Attr(), argv.data(), environ);
+    if (int rc = ::posix_spawn(&pid, path.c_str(), setup.Actions(), setup.Attr(), argv.data(),
+                               envp.data());
         rc != 0) {
         return fail(rc);
     }

@@ -11,18 +11,13 @@
 #include <sstream>
 
 #include "platform/child_output.h"
+#include "platform/nm_wifi_join.h"
+#include "platform/socket.h"
 
 namespace platform {
 namespace {
 
-constexpr const char* kNmcli = "/usr/bin/nmcli";
 constexpr uint32_t kNmcliTimeoutMs = 3000;
-
-std::string Dotted(in_addr a) {
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
 
 // A dotted IPv4 text, checked; empty when it is not one.
 std::string CheckedAddress(std::string_view text) {
@@ -77,7 +72,7 @@ std::map<std::string, std::string> ParseDefaultGateways(std::string_view routeTa
         }
         in_addr a{};
         a.s_addr = static_cast<in_addr_t>(gw);  // the table holds network order
-        out[iface] = Dotted(a);
+        out[iface] = FormatIPv4(a);
     }
     return out;
 }
@@ -131,20 +126,20 @@ std::vector<CheckAdapter> SystemAdapterProvider::ListAdapters() {
         }
         CheckAdapter a;
         a.name = i->ifa_name;
-        a.address = Dotted(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+        a.address = FormatIPv4(reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
         out.push_back(std::move(a));
     }
     ::freeifaddrs(list);
 
     const auto gateways = ParseDefaultGateways(ReadSmallFile("/proc/net/route"));
-    const bool haveNmcli = ::access(kNmcli, X_OK) == 0;
+    const bool haveNmcli = ::access(kNmcliProgram, X_OK) == 0;
     for (CheckAdapter& a : out) {
         if (auto g = gateways.find(a.name); g != gateways.end()) {
             a.gateway = g->second;
         }
         if (haveNmcli) {
             const ChildOutput run =
-                RunForOutput(kNmcli, {"-t", "-f", "DHCP4", "device", "show", a.name},
+                RunForOutput(kNmcliProgram, {"-t", "-f", "DHCP4", "device", "show", a.name},
                              kNmcliTimeoutMs, 64 * 1024);
             if (run.exitCode == 0) {
                 a.dhcpServer = ParseNmcliDhcpServer(run.output);

@@ -15,11 +15,10 @@
 
 #include "platform/child_output.h"
 #include "platform/unique_fd.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
-
-constexpr const char* kNmcli = "/usr/bin/nmcli";
 
 std::string FirstLine(const std::string& text) {
     const size_t end = text.find('\n');
@@ -39,17 +38,9 @@ public:
         }
         UniqueFd file(fd);
         ::fchmod(fd, S_IRUSR | S_IWUSR);
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n <= 0) {
-                if (n < 0 && errno == EINTR) {
-                    continue;
-                }
-                ::unlink(name.data());
-                return;
-            }
-            done += static_cast<size_t>(n);
+        if (!WriteAll(fd, text)) {
+            ::unlink(name.data());
+            return;
         }
         m_path = name.data();
     }
@@ -142,7 +133,7 @@ NmcliRunner NmcliAt(std::string path, uint32_t timeoutMs) {
 }
 
 NmcliRunner SystemNmcli() {
-    return NmcliAt(kNmcli, kNmcliJoinTimeoutMs);
+    return NmcliAt(kNmcliProgram, kNmcliJoinTimeoutMs);
 }
 
 std::string NmPasswdFileText(int authentication, const std::string& key) {

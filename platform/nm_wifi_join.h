@@ -22,6 +22,9 @@ namespace platform {
 // *out. Returns nmcli's exit code, or -1 when it could not be run.
 using NmcliRunner = std::function<int(const std::vector<std::string>& args, std::string* out)>;
 
+// Where NetworkManager's command-line client is installed.
+inline constexpr const char* kNmcliProgram = "/usr/bin/nmcli";
+
 // nmcli bounded in time: "connection up" waits for the network itself
 // (90 s by default), so a join may take that long; a hung nmcli is stopped.
 inline constexpr uint32_t kNmcliJoinTimeoutMs = 100000;

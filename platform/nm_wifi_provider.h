@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/nm_wifi_join.h"
 #include "platform/wifi_provider.h"
 
 namespace platform {
@@ -45,7 +46,7 @@ std::vector<NmAccessPoint> ParseNmcliWifiList(std::string_view output);
 
 class NmWifiProvider final : public WifiProvider {
 public:
-    static constexpr const char* kNmcliPath = "/usr/bin/nmcli";
+    static constexpr const char* kNmcliPath = kNmcliProgram;
     static constexpr uint32_t kListTimeoutMs = 20000;
     static constexpr uint32_t kQueryTimeoutMs = 5000;
 

@@ -47,6 +47,14 @@ void SetMessagePump(PumpHook hook, std::thread::id uiThread) {
     g_installed.store(hook != nullptr, std::memory_order_release);
 }
 
+bool PumpsOnThisThread() {
+    if (!g_installed.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(State().lock);
+    return State().hook && State().uiThread == std::this_thread::get_id();
+}
+
 }  // namespace platform
 
 void PumpMessages() {

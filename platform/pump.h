@@ -19,6 +19,10 @@ using PumpHook = void (*)(PumpKind kind);
 // Installs the pump of the user-interface thread `uiThread`. nullptr removes it.
 void SetMessagePump(PumpHook hook, std::thread::id uiThread);
 
+// True when pumping on the calling thread dispatches messages: a wait there
+// must come back to pump now and then instead of blocking.
+bool PumpsOnThisThread();
+
 }  // namespace platform
 
 // Dispatches every queued window message of the calling thread.

@@ -93,5 +93,9 @@ int PollConnects(std::span<const SocketHandle> sockets, std::span<ConnectState> 
 // Waits up to `timeoutMs` for the socket to become readable (data, end of
 // stream or error). Returns 1 readable, 0 time-out, minus errno on failure.
 int PollReadable(SocketHandle s, int timeoutMs);
+// As PollReadable, but an eventfd `wakeFd` that becomes readable also ends
+// the wait (it is read empty then, and 0 is returned unless the socket is
+// readable too). wakeFd below 0 is not watched.
+int PollReadableOrWoken(SocketHandle s, int wakeFd, int timeoutMs);
 
 }  // namespace platform

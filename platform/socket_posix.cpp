@@ -126,4 +126,17 @@ int PollReadable(SocketHandle s, int timeoutMs) {
     return n > 0 ? 1 : 0;
 }
 
+int PollReadableOrWoken(SocketHandle s, int wakeFd, int timeoutMs) {
+    pollfd p[2] = {{s, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int n = ::poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
+    if (n < 0) {
+        return errno == EINTR ? 0 : -errno;
+    }
+    if (wakeFd >= 0 && (p[1].revents & POLLIN)) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t r = ::read(wakeFd, &count, sizeof count);
+    }
+    return p[0].revents != 0 ? 1 : 0;
+}
+
 }  // namespace platform

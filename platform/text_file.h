@@ -34,6 +34,18 @@ TextFileStatus ReadTextFile(const std::string& path, size_t maxBytes, std::strin
 int ReplaceFileAtomically(const std::string& path, std::string_view contents, mode_t mode,
                           std::string* reason = nullptr);
 
+// Writes `contents` to the new file `path` with `mode` through a temporary
+// file as ReplaceFileAtomically does, but never over a file: the temporary
+// file is linked to `path`. The file appears whole or not at all. 0, or
+// minus the error number (-EEXIST: a file of that name exists and stays).
+int CreateFileAtomically(const std::string& path, std::string_view contents, mode_t mode,
+                         std::string* reason = nullptr);
+
+// Deletes the temporary files "<file>.tmp-<pid>-<n>" in `folder` that a
+// write left behind when its process was killed (its process is gone, or is
+// this one). The number deleted, or -1 with the reason in *reason.
+int RemoveLeftTempFiles(const std::string& folder, std::string* reason = nullptr);
+
 // Renames the regular file `path` to "<path>.bad-<YYYYmmdd-HHMMSS>" (with "-2", "-3", ...
 // when that name is taken), keeping a file the program cannot use for the
 // user to look at. The new path, or empty with the reason in *reason.

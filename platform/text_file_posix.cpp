@@ -1,6 +1,8 @@
 #include "platform/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include "platform/syserror.h"
 #include "platform/unique_fd.h"
 #include "platform/wide_text.h"
+#include "platform/write_all.h"
 
 namespace platform {
 namespace {
@@ -20,20 +23,6 @@ void SetReason(std::string* reason, std::string text) {
     if (reason) {
         *reason = std::move(text);
     }
-}
-
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -102,21 +91,30 @@ TextFileStatus ReadTextFile(const std::string& path, size_t maxBytes, std::strin
     return TextFileStatus::kOk;
 }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view contents, mode_t mode,
-                          std::string* reason) {
+namespace {
+
+// "<path>.tmp-<pid>-<n>": the temporary file a write of `path` goes through.
+constexpr const char* kTempInfix = ".tmp-";
+
+// Writes `contents` to a new temporary file beside `path` with `mode`,
+// flushed to disk; its name goes to *temp. 0, or minus the error number
+// (nothing left behind).
+int WriteTempFile(const std::string& path, std::string_view contents, mode_t mode,
+                  std::string* temp, std::string* reason) {
     static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+    *temp =
+        path + kTempInfix + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    UniqueFd fd(::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
     if (fd.get() < 0) {
         const int err = errno;
-        SetReason(reason, "cannot create " + temp + ": " + SystemErrorText(err));
+        SetReason(reason, "cannot create " + *temp + ": " + SystemErrorText(err));
         return -err;
     }
     auto fail = [&](const char* step) {
         const int err = errno != 0 ? errno : EIO;
-        SetReason(reason, std::string("cannot ") + step + " " + temp + ": " + SystemErrorText(err));
-        ::unlink(temp.c_str());
+        SetReason(reason,
+                  std::string("cannot ") + step + " " + *temp + ": " + SystemErrorText(err));
+        ::unlink(temp->c_str());
         return -err;
     };
     // The umask may have narrowed the mode given to open().
@@ -132,6 +130,43 @@ int ReplaceFileAtomically(const std::string& path, std::string_view contents, mo
     if (fd.Close() != 0) {
         return fail("close");
     }
+    return 0;
+}
+
+void FlushFolderOf(const std::string& path) {
+    UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) {
+        ::fsync(folder.get());
+    }
+}
+
+// The writer's process id when `name` is "<file>.tmp-<pid>-<n>", else 0.
+pid_t TempFileWriter(const std::string& name) {
+    const size_t at = name.rfind(kTempInfix);
+    if (at == std::string::npos || at == 0) {
+        return 0;
+    }
+    const std::string rest = name.substr(at + std::strlen(kTempInfix));
+    const size_t dash = rest.find('-');
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.size() <= 9 &&
+               t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(rest.substr(0, dash)) ||
+        !digits(rest.substr(dash + 1))) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+}
+
+}  // namespace
+
+int ReplaceFileAtomically(const std::string& path, std::string_view contents, mode_t mode,
+                          std::string* reason) {
+    std::string temp;
+    if (const int rc = WriteTempFile(path, contents, mode, &temp, reason); rc < 0) {
+        return rc;
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int err = errno;
         SetReason(reason, "cannot replace " + path + ": " + SystemErrorText(err));
@@ -139,11 +174,52 @@ int ReplaceFileAtomically(const std::string& path, std::string_view contents, mo
         return -err;
     }
     // The rename itself reaches the disk with the folder.
-    UniqueFd folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
-        ::fsync(folder.get());
-    }
+    FlushFolderOf(path);
     return 0;
+}
+
+int CreateFileAtomically(const std::string& path, std::string_view contents, mode_t mode,
+                         std::string* reason) {
+    std::string temp;
+    if (const int rc = WriteTempFile(path, contents, mode, &temp, reason); rc < 0) {
+        return rc;
+    }
+    // link never replaces a file: one made meanwhile stays as it is.
+    const int linked = ::link(temp.c_str(), path.c_str());
+    const int err = errno;
+    ::unlink(temp.c_str());
+    if (linked != 0) {
+        SetReason(reason, "cannot create " + path + ": " + SystemErrorText(err));
+        return -err;
+    }
+    FlushFolderOf(path);
+    return 0;
+}
+
+int RemoveLeftTempFiles(const std::string& folder, std::string* reason) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    DIR* dir = fd.get() >= 0 ? ::fdopendir(fd.get()) : nullptr;
+    if (!dir) {
+        SetReason(reason, "cannot read " + folder + ": " + SystemErrorText(errno));
+        return -1;
+    }
+    fd.release();  // the DIR owns it now
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = TempFileWriter(entry->d_name);
+        // A writer that still runs (another program sharing the file) may
+        // be writing it now; this process writes nothing yet.
+        if (writer <= 0 || (writer != ::getpid() && (::kill(writer, 0) == 0 || errno != ESRCH))) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && ::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) {
+            ++removed;
+        }
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::string SetFileAside(const std::string& path, std::string* reason) {

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-constexpr const char* kArea = "url";
+constexpr const char* kUrlOpenerTargetsArea = "url";
 
 bool StartsWithCaseless(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) {
@@ -33,7 +33,8 @@ bool UrlOpener::OpenFolder(const std::string& path) {
     struct stat st {};
     if (path.empty() || path.front() != '/' || ::stat(path.c_str(), &st) != 0 ||
         !S_ISDIR(st.st_mode)) {
-        Log(LogLevel::kWarning, kArea, "not a folder, not opened: %s", TargetForLog(path).c_str());
+        Log(LogLevel::kWarning, kUrlOpenerTargetsArea, "not a folder, not opened: %s",
+            TargetForLog(path).c_str());
         return false;
     }
     return Open(path);
@@ -45,7 +46,7 @@ bool UrlOpener::OpenMailLink(const std::string& link) {
         plain = plain && c > 0x20 && c < 0x7F;
     }
     if (!plain) {
-        Log(LogLevel::kWarning, kArea, "not a mail link, not opened: %s",
+        Log(LogLevel::kWarning, kUrlOpenerTargetsArea, "not a mail link, not opened: %s",
             TargetForLog(link).c_str());
         return false;
     }

@@ -178,6 +178,7 @@ int CClientDeviceControl::Connect() {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;  // the receiver's address, never a name
     addrinfo* list = nullptr;
     const int rc = ::getaddrinfo(m_Address.c_str(), m_Service.c_str(), &hints, &list);
     if (rc != 0) {
@@ -358,6 +359,11 @@ int CClientDeviceControl::DetachAllDevice() {
     const std::vector<DevicePtr> devices = Devices();
     int failures = 0;
     for (const DevicePtr& device : devices) {
+        // A device listed but never started (an attach that a lost link cut
+        // short) has nothing to detach and nothing to report.
+        if (device->GetState() == CZAMPDevice::kListed) {
+            continue;
+        }
         if (m_pForwarder->DetachDevice(*device) < 0) {
             WriteLog("DetachAllDevice()\n");
             m_Link.Report(device->GetBusId().c_str(), kCbDeviceDetached);

@@ -17,14 +17,15 @@ using namespace porvane;
 
 namespace {
 
-// How often a wait for another device's forwarding to end looks again.
-constexpr uint32_t kStatePollMs = 10;
 // Replies of one code kept for a request (the oldest go first).
 constexpr size_t kRepliesKeptPerCode = 4;
 
-bool FinishedState(int state) {
-    return state == CZAMPDevice::kDetached || state == CZAMPDevice::kForwardEnded ||
-           state >= CZAMPDevice::kTerminating;
+// True while a device's forwarding has been started and has not ended.
+bool ForwardingState(int state) {
+    const bool notStarted = state == CZAMPDevice::kNew || state == CZAMPDevice::kListed;
+    const bool ended = state == CZAMPDevice::kDetached || state == CZAMPDevice::kForwardEnded ||
+                       state >= CZAMPDevice::kTerminating;
+    return !notStarted && !ended;
 }
 
 }  // namespace
@@ -387,21 +388,20 @@ int CClientDeviceControl::AutoExportDevice(std::span<const uint8_t> message) {
         WriteLog("BusID value is null\n");
         return -1;
     }
-    // An earlier device with the same bus id must have finished first; it
-    // then leaves the list so that the bus id names one device only.
+    // A bus id names one device only. One still forwarded is not waited
+    // for: this runs on the reader thread, which would read nothing
+    // meanwhile (keep-alive requests included). One that is not forwarded
+    // leaves the list.
     std::vector<DevicePtr> devices = Devices();
     auto same = std::find_if(devices.begin(), devices.end(), [&](const DevicePtr& d) {
         return d->GetBusId() == entry.record.busId;
     });
     if (same != devices.end()) {
         const DevicePtr earlier = *same;
-        const uint64_t deadline = platform::NowMs() + m_Timings.sameBusIdWaitMs;
-        while (!FinishedState(earlier->GetState())) {
-            if (platform::NowMs() >= deadline || Stopping()) {
-                WriteLog("Busid=%8s is still shared; export refused\n", entry.record.busId.c_str());
-                return -1;
-            }
-            platform::SleepMs(kStatePollMs);
+        if (ForwardingState(earlier->GetState())) {
+            WriteLog("Busid=%8s is still shared; export refused\n", entry.record.busId.c_str());
+            m_Link.Report(entry.record.busId.c_str(), kCbRequestedFailed);
+            return -1;
         }
         m_pForwarder->TerminateDevice(*earlier);
         boost::lock_guard<boost::recursive_mutex> hold(m_DeviceLock);

@@ -1,18 +1,20 @@
-// Read-only access to a settings file in the ini format: "[section]" lines and
-// "key=value" lines. Section and key names are matched without regard to case,
-// values are trimmed, and a missing file or key gives the default, as the
-// sender's other readers of the same file expect.
+// Read-only access to the sender's settings file, which the sender writes
+// through platform/ini: the same reading rules (IniDocument: names without
+// regard to case, the first key wins, values trimmed and unquoted, ';' and
+// '#' comments), and a missing, unreadable or non-text file or a missing
+// key gives the default.
 #pragma once
 
-#include <map>
 #include <string>
+
+#include "platform/ini/ini_document.h"
 
 namespace porvane {
 
 class IniFile {
 public:
-    // Reads the file; false when it cannot be read (every lookup then gives
-    // its default).
+    // Reads the file; false when it cannot be read as text (every lookup
+    // then gives its default).
     bool Load(const std::string& path);
 
     // The value, cut to `maxChars` characters, or `def`.
@@ -24,8 +26,7 @@ public:
     int GetInt(const std::string& section, const std::string& key, int def) const;
 
 private:
-    static std::string Fold(const std::string& s);
-    std::map<std::string, std::string> m_values;  // "section\nkey" (folded) -> value
+    platform::IniDocument m_document;
 };
 
 }  // namespace porvane

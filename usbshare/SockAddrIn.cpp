@@ -43,6 +43,7 @@ bool SockAddrIn::Resolve(const char* host, const char* service, int family) {
     addrinfo hints{};
     hints.ai_family = family;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;  // addresses only, never a name lookup
     addrinfo* raw = nullptr;
     if (::getaddrinfo(host, service, &hints, &raw) != 0 || !raw) {
         return false;

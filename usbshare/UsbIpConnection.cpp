@@ -83,6 +83,7 @@ int ConnectDeviceSocket(const std::string& address, const std::string& service,
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;  // the receiver's address, never a name
     addrinfo* raw = nullptr;
     if (::getaddrinfo(address.c_str(), service.c_str(), &hints, &raw) != 0 || !raw) {
         errno = EHOSTUNREACH;

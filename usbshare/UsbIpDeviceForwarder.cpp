@@ -200,8 +200,8 @@ int UsbIpDeviceForwarder::DetachLocked(CZAMPDevice& dev, Session* session) {
     const int state = dev.GetState();
     // Nothing to stop: never started, forwarding over, detached already, or
     // going away. A port it had may belong to another device by now.
-    if (state == CZAMPDevice::kNew || state == CZAMPDevice::kForwardEnded ||
-        state == CZAMPDevice::kDetached || state > 12) {
+    if (state == CZAMPDevice::kNew || state == CZAMPDevice::kListed ||
+        state == CZAMPDevice::kForwardEnded || state == CZAMPDevice::kDetached || state > 12) {
         return 0;
     }
     WriteLog("*** Detach ***\n");

@@ -18,10 +18,6 @@ struct ZampTimings {
     uint32_t exportWaitMs = 500;
     // One keep-alive second (the keep-alive wait is "Seconds" of these).
     uint32_t keepAliveUnitMs = 1000;
-    // How long an export request waits for an earlier device with the same
-    // bus id to finish before it is refused. It runs on the reader thread,
-    // which reads nothing meanwhile, so it stays short.
-    uint32_t sameBusIdWaitMs = 3000;
     // Connecting the command socket, and sending one message.
     uint32_t connectTimeoutMs = 5000;
     uint32_t writeTimeoutMs = 5000;

@@ -8,21 +8,15 @@
 
 #include "app/features/feature_host.h"
 #include "platform/log.h"
+#include "platform/socket.h"
+#include "platform/thread.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "conference";
+constexpr const char* kConferenceInfoArea = "conference";
 constexpr char kRequest[] = "GET_CONFERENCE_INFO";
-
-std::string Dotted(uint32_t networkOrder) {
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr a{};
-    a.s_addr = networkOrder;
-    inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
 
 // The length of the UTF-8 character that starts with `lead`.
 size_t CharLength(unsigned char lead) {
@@ -45,20 +39,29 @@ std::vector<ConferenceEntry> ParseConferenceReply(const std::string& reply) {
     std::list<NccEntry> list;
     const NccParseResult result = ParseNccReply(reply, &ok, &list);
     if (!result.complete) {
-        platform::Log(platform::LogLevel::kWarning, kArea, "conference reply cut: %s",
+        platform::Log(platform::LogLevel::kWarning, kConferenceInfoArea, "conference reply cut: %s",
                       result.error.c_str());
     }
     std::vector<ConferenceEntry> entries;
     for (const NccEntry& n : list) {
         ConferenceEntry e;
         e.address = htonl(n.id);
-        e.dotted = Dotted(e.address);
+        e.dotted = platform::FormatIPv4(e.address);
         e.name = n.name;
         e.thumbnailUrl = n.detail;
         e.state = n.kind;
+        e.lockMarker = n.access;
+        e.signalLevel = SignalLevelOf(n.firstLevel);
         entries.push_back(std::move(e));
     }
     return entries;
+}
+
+int SignalLevelOf(int32_t firstLevel) {
+    if (firstLevel <= 0) {
+        return 3;  // nothing measured: the tile claims nothing bad
+    }
+    return firstLevel <= 20 ? 1 : firstLevel <= 40 ? 2 : 3;
 }
 
 bool HasThumbnail(const std::string& url) {
@@ -96,28 +99,25 @@ ConferenceInfo::~ConferenceInfo() {
 }
 
 void ConferenceInfo::WaitForWorkersForTest() {
-    if (m_requestWorker.joinable()) {
-        m_requestWorker.join();
-    }
-    if (m_thumbnailWorker.joinable()) {
-        m_thumbnailWorker.join();
-    }
+    platform::JoinThread(m_requestWorker);
+    platform::JoinThread(m_thumbnailWorker);
 }
 
 void ConferenceInfo::FetchConferenceInfo() {
     if (m_requestRunning) {
         return;
     }
-    if (m_requestWorker.joinable()) {
-        m_requestWorker.join();
-    }
+    platform::JoinThread(m_requestWorker);
     m_requestRunning = true;
-    m_requestWorker = std::thread([this, own = m_host.OwnAddresses()] {
+    m_requestWorker = platform::StartThread("conference", [this, own = m_host.OwnAddresses()] {
         if (Refresh(own)) {
             m_host.PostCommand(kCmdConferenceUpdated);
         }
         m_requestRunning = false;
     });
+    if (!m_requestWorker) {
+        m_requestRunning = false;  // asked again at the next refresh
+    }
 }
 
 bool ConferenceInfo::Refresh(const std::vector<uint32_t>& ownAddresses) {
@@ -129,7 +129,8 @@ bool ConferenceInfo::Refresh(const std::vector<uint32_t>& ownAddresses) {
     ByteString reply;
     if (client->ForwardMessage(kConferenceMessageId, sizeof kRequest - 1, kRequest, &reply) < 0 ||
         reply.empty()) {
-        platform::Log(platform::LogLevel::kInfo, kArea, "GetConferenceInfo ZAMP Function end");
+        platform::Log(platform::LogLevel::kInfo, kConferenceInfoArea,
+                      "GetConferenceInfo ZAMP Function end");
         return false;
     }
     std::vector<ConferenceEntry> entries = ParseConferenceReply(reply);
@@ -165,21 +166,35 @@ void ConferenceInfo::OnThumbnailsReady() {
     m_host.RefreshTiles(0);
 }
 
+std::vector<std::string> ConferenceInfo::CurrentNames() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::string> names;
+    for (const ConferenceEntry& e : m_entries) {
+        names.push_back(e.name);
+    }
+    return names;
+}
+
 void ConferenceInfo::StartThumbnailWorker() {
     if (m_thumbnailsRunning) {
         return;
     }
+    bool idle = false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_jobs.empty()) {
-            return;
-        }
+        idle = m_jobs.empty();
     }
-    if (m_thumbnailWorker.joinable()) {
-        m_thumbnailWorker.join();
+    if (idle) {
+        // Nothing to fetch: the thumbnails of those who left go all the same.
+        m_thumbnails.KeepOnly(CurrentNames());
+        return;
     }
+    platform::JoinThread(m_thumbnailWorker);
     m_thumbnailsRunning = true;
-    m_thumbnailWorker = std::thread([this] { RunThumbnailJobs(); });
+    m_thumbnailWorker = platform::StartThread("thumbnails", [this] { RunThumbnailJobs(); });
+    if (!m_thumbnailWorker) {
+        m_thumbnailsRunning = false;  // the jobs wait for the next start
+    }
 }
 
 void ConferenceInfo::RunThumbnailJobs() {
@@ -195,6 +210,8 @@ void ConferenceInfo::RunThumbnailJobs() {
         }
         m_thumbnails.Fetch(job.url, job.name);
     }
+    // The cache holds the current conference's thumbnails only.
+    m_thumbnails.KeepOnly(CurrentNames());
     m_host.PostCommand(kCmdThumbnailsReady);
     m_thumbnailsRunning = false;
 }
@@ -202,7 +219,7 @@ void ConferenceInfo::RunThumbnailJobs() {
 std::string ConferenceInfo::SetDeviceName(const std::string& name) {
     std::string sent;
     const std::string text = BuildSetReceiverName(name, &sent);
-    platform::Log(platform::LogLevel::kInfo, kArea, "SetDeviceName Function");
+    platform::Log(platform::LogLevel::kInfo, kConferenceInfoArea, "SetDeviceName Function");
     if (VRXClient* client = m_host.Client()) {
         client->ForwardMessageStr(kConferenceMessageId, static_cast<uint32_t>(text.size()),
                                   text.data());

@@ -14,14 +14,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/client/main_commands.h"
 #include "app/features/thumbnail_store.h"
-#include "app/maindlg/main_commands.h"
-#include "app/maindlg/ncc_control.h"
+#include "app/receiver/ncc_control.h"
 
 namespace pemuapp {
 
@@ -42,11 +43,19 @@ struct ConferenceEntry {
     std::string name;          // also the thumbnail file's base name
     std::string thumbnailUrl;  // may be empty
     int32_t state = 0;         // 0 idle, 1 projecting, 10 moderated
+    // "a" when the sender's position is locked by a code (its content is
+    // never sent); empty when it is open.
+    std::string lockMarker;
+    int signalLevel = 3;  // 1 low, 2 moderate, 3 excellent
     bool operator==(const ConferenceEntry&) const = default;
 };
 
 // The entries of a conference reply (the counted list of the NCC reply).
 std::vector<ConferenceEntry> ParseConferenceReply(const std::string& reply);
+// The tile's signal level of a reply's first level (10 to 60 in tens; 0
+// when the receiver measured none): up to 20 low (1), up to 40 moderate
+// (2), else excellent (3).
+int SignalLevelOf(int32_t firstLevel);
 // True when `url` holds ".jpg" after its first character.
 bool HasThumbnail(const std::string& url);
 // "SET_RECVNAME" and the name with its character count in front ("09...",
@@ -85,6 +94,8 @@ public:
     void WaitForWorkersForTest();
 
 private:
+    // The names of the current conference's participants.
+    std::vector<std::string> CurrentNames();
     void StartThumbnailWorker();
     void RunThumbnailJobs();
 
@@ -101,9 +112,9 @@ private:
     bool m_moreThanTwo = false;              // guarded by m_lock
     int m_ownPosition = -1;                  // guarded by m_lock
 
-    std::thread m_requestWorker;
+    std::unique_ptr<std::thread> m_requestWorker;
     std::atomic<bool> m_requestRunning{false};
-    std::thread m_thumbnailWorker;
+    std::unique_ptr<std::thread> m_thumbnailWorker;
     std::atomic<bool> m_thumbnailsRunning{false};
 };
 

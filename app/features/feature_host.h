@@ -1,25 +1,31 @@
 // FeatureHost: what the main window's features (update check, login code,
-// conference information, USB sharing, the menu commands) need of the main
-// window. The window implements it; tests use FakeFeatureHost
+// conference information and its refresh, USB sharing, the menu commands,
+// the quick profiles) need of the main window: its engine, its session and
+// what its page shows. The window implements it; tests use FakeFeatureHost
 // (tests/app/features/fake_feature_host.h).
 //
 // THREADING: user-interface thread, except PostCommand and Client, which
 // any thread may call (the client lives as long as the window).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/draw/geometry.h"
 #include "platform/window/window_id.h"
+#include "vrxclientsdk/VRXClient/capture/FrameBufferBase.h"
 #include "vrxclientsdk/VRXClient/senderserver/ReplySenderDiscovery.h"
 
+class Logger;
 class VRXClient;
 
 namespace platform {
+class DisplaySettings;
 class UrlOpener;
-}
+}  // namespace platform
 namespace ui {
 struct DialogEnvironment;
 struct ConnectionProfile;
@@ -27,7 +33,12 @@ struct ConnectionProfile;
 
 namespace pemuapp {
 
+struct QuickProfile;
 struct SenderSettings;
+
+// How often a feature that waits for a worker dispatches the window's
+// messages meanwhile.
+inline constexpr std::chrono::milliseconds kFeaturePumpPeriod{50};
 
 class FeatureHost {
 public:
@@ -37,9 +48,15 @@ public:
     // The environment every dialog is built with (its runner runs them).
     virtual ui::DialogEnvironment& DialogEnv() = 0;
     virtual platform::WindowId MainWindowId() = 0;
+    // The search page while it is open (null id otherwise): the window the
+    // program made for it, never one found by its title.
+    virtual platform::WindowId SearchPageWindow() = 0;
 
     // --- settings ----------------------------------------------------------------
     virtual const SenderSettings& Settings() = 0;
+    // The settings of this run, for a feature that changes one of them (it
+    // writes the file itself).
+    virtual SenderSettings& MutableSettings() = 0;
     // One key as the settings file holds it now; empty when missing.
     virtual std::string ReadSetting(const std::string& key) = 0;
     virtual bool WriteSetting(const std::string& key, const std::string& value) = 0;
@@ -47,6 +64,13 @@ public:
     // --- the client ----------------------------------------------------------------
     // The main receiver session; null when none was made.
     virtual VRXClient* Client() = 0;
+    // The engine's own client, whichever client the session's login is on
+    // (the pages about the receiver in use work with it); null when none.
+    virtual VRXClient* MainClient() = 0;
+    // What Client() answers from now on, on every thread: the session's
+    // client as the window finds it now (a login handed over by another
+    // start is the command runner's). Before a request on a worker.
+    virtual void NoteSessionClient() = 0;
     // The sender-server side: the login code (mode 2 and the code, or mode
     // 0 and an empty text) and the announce record.
     virtual void HandOverLoginCode(int mode, const std::string& code) = 0;
@@ -55,22 +79,55 @@ public:
     virtual std::string UserName() = 0;
 
     // --- the window --------------------------------------------------------------------
+    // Two or four tiles: the window's height and shape follow, and the
+    // hidden window waits centred at that size.
     virtual void SetMainWindowHeight(bool fourTiles) = 0;
     virtual void RefreshTiles(int argument) = 0;
     virtual void ShowMainWindow() = 0;
+    // The title bar shows `name` as the receiver in use.
+    virtual void ShowReceiverName(const std::string& name) = 0;
+    // The page drawn again and presented.
+    virtual void RedrawPage() = 0;
+    // The quick connect's status on the search page (kConnectReached or
+    // kConnectFailed of quick_profile_flow.h).
+    virtual void ShowConnectStatus(uint32_t widgetId) = 0;
+    virtual void HideMainWindow() = 0;
     // The login-code overlay for ten seconds (the window's timer hides it).
     virtual void ShowLoginCodeOverlay(const std::string& code) = 0;
     // Posts the command `id` to the main window. Any thread.
     virtual void PostCommand(uint32_t id) = 0;
+    // Arms (again) or stops the main window's timer `id` (main_timers.h);
+    // the window hands its ticks to the features. KillTimer: false when it
+    // was not armed.
+    virtual void SetTimer(uint32_t id, uint32_t ms) = 0;
+    virtual bool KillTimer(uint32_t id) = 0;
+    // The search page's receiver choice is open.
+    virtual bool SearchChoiceOpen() = 0;
+    // The device-name box is open for editing.
+    virtual bool DeviceNameEditing() = 0;
+    // The sender status (F5, command 10381), read by the features between
+    // these two: Begin is false while the page is in the middle of a choice
+    // from its receiver list or of a tile action (nothing is read then),
+    // and closes the device-name box; End shows the conference just read
+    // (`read` false: the tiles keep theirs), the window's height follows it,
+    // and the page is redrawn.
+    virtual bool BeginSenderStatus() = 0;
+    virtual void EndSenderStatus(bool read) = 0;
     // Dispatches the queued messages of the user-interface thread while a
     // feature waits on it.
     virtual void PumpMessages() = 0;
     // The orderly exit of the program.
     virtual void ExitProgram() = 0;
+    // The program is ending.
+    virtual bool Exiting() = 0;
+    // The application log; null when it is off.
+    virtual Logger* AppLog() = 0;
     // Opens web addresses; null when the desktop has no opener.
     virtual platform::UrlOpener* UrlOpener() = 0;
     // This PC's IPv4 addresses (network order).
     virtual std::vector<uint32_t> OwnAddresses() = 0;
+    // The size of the primary screen.
+    virtual platform::Size PrimaryScreenSize() = 0;
 
     // --- projection ----------------------------------------------------------------
     // The window after a failed restart: idle page, no overlay, no tiles.
@@ -86,18 +143,47 @@ public:
     // Projects at `position` (1 to 4, 128 full screen); true when the start
     // failed (its message has been shown).
     virtual bool Presentation(int position) = 0;
+    // The display settings of the PC (null: none to switch).
+    virtual platform::DisplaySettings* Display() { return nullptr; }
+    // While held, a start of the session's projection sends no request and
+    // counts as started (USB sharing attaches and starts the stream itself).
+    virtual void HoldProjectionStart(bool held) = 0;
     // The latency mode (pre-buffer time 0 or 1000 ms), restarting a running
     // stream; later logins keep it.
     virtual void SetSpeedScreen(bool speedy) = 0;
     // Connects and logs in to the receiver at `address` (dotted IPv4),
     // asking for its code when it wants one; true when logged in.
     virtual bool LoginToReceiver(const std::string& address) = 0;
+    // Connects to a quick profile's receiver and logs in (projecting when
+    // it is free), saving the profile when it is reached; true when
+    // reached.
+    virtual bool ConnectReceiverByIp(const QuickProfile& profile) = 0;
+    // Whether the connect that follows moved the PC onto the profile's
+    // network (the profile is saved with it then).
+    virtual void SetWifiJoined(bool joined) = 0;
     // The connected receiver as a profile: its name, dotted address, the
     // user name and the login code of the session (empty fields: none).
     virtual ui::ConnectionProfile CurrentConnection() = 0;
     // Keeps the PC awake (the own power scheme) or gives the plan back;
     // true when the PC's plan is as asked afterwards.
     virtual bool SetPowerManagement(bool on) = 0;
+    // Whether the virtual extended screen can be used on this PC, putting
+    // it in place when it can; when it cannot, *message is the string id of
+    // the "Info" box that says why (0: none). A host without the check has
+    // no extended screen to offer.
+    virtual bool CheckExtendedScreen(uint32_t* message) {
+        *message = 0;
+        return false;
+    }
+    // After a check that passed: projections show the extended screen from
+    // now on; *area is where it lies on the screen. False when it has no
+    // display (nothing changes then).
+    virtual bool EnterExtendedScreen(CaptureArea* area) {
+        (void)area;
+        return false;
+    }
+    // Projections show the primary screen again; the extended screen goes.
+    virtual void LeaveExtendedScreen() {}
     // A receiver added by address joins the engine's receiver list at once;
     // an empty name lists it under its address, a known address only takes
     // a given name.

@@ -13,7 +13,7 @@
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "grisp";
+constexpr const char* kGrispLauncherArea = "grisp";
 
 std::string RunningProgramPath() {
     char buf[PATH_MAX] = {};
@@ -44,7 +44,7 @@ bool GrispLauncher::Start(const std::string& argument) {
                      m_children.end());
     const std::string program = m_folder + "/" + kGrispName;
     if (::access(program.c_str(), X_OK) != 0) {
-        platform::Log(platform::LogLevel::kWarning, kArea,
+        platform::Log(platform::LogLevel::kWarning, kGrispLauncherArea,
                       "Grisp is not installed beside the program (%s)", program.c_str());
         return false;
     }
@@ -52,11 +52,12 @@ bool GrispLauncher::Start(const std::string& argument) {
     std::unique_ptr<platform::ChildProcess> child =
         platform::ChildProcess::Start(program, {argument}, &error, -1, m_folder);
     if (!child) {
-        platform::Log(platform::LogLevel::kWarning, kArea, "Grisp did not start (%s: %d)",
-                      program.c_str(), error);
+        platform::Log(platform::LogLevel::kWarning, kGrispLauncherArea,
+                      "Grisp did not start (%s: %d)", program.c_str(), error);
         return false;
     }
-    platform::Log(platform::LogLevel::kInfo, kArea, "Grisp started (%s)", argument.c_str());
+    platform::Log(platform::LogLevel::kInfo, kGrispLauncherArea, "Grisp started (%s)",
+                  argument.c_str());
     m_children.push_back(std::move(child));
     return true;
 }

@@ -9,12 +9,13 @@
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "ui/dialogs/dialog_environment.h"
 #include "ui/dialogs/dialog_runner.h"
+#include "vrxclientsdk/VRXClient/VRXClient.h"
 #include "vrxclientsdk/VRXClient/senderserver/SenderServer.h"
 
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "logincode";
+constexpr const char* kLoginCodeArea = "logincode";
 
 }  // namespace
 
@@ -41,7 +42,7 @@ std::optional<std::string> LoginCodeFeature::AskForCode(int type, bool layered,
 
 bool LoginCodeFeature::Store(const std::string& code) {
     m_code = code;
-    platform::Log(platform::LogLevel::kInfo, kArea, "LoginCode changed: %s",
+    platform::Log(platform::LogLevel::kInfo, kLoginCodeArea, "LoginCode changed: %s",
                   code.empty() ? "(none)" : "xxxx");
     return m_host.WriteSetting("LoginCode", code);
 }
@@ -51,7 +52,7 @@ void LoginCodeFeature::ShowFirstStartLoginCodeDialog() {
         return;
     }
     const std::string offered = m_code.empty() ? SenderServer::MakeRandomLoginCode() : m_code;
-    if (const auto code = AskForCode(35, false, offered)) {
+    if (const auto code = AskForCode(ui::kDlgSetPassword, false, offered)) {
         Store(*code);
     }
     m_firstStart = false;
@@ -83,15 +84,23 @@ void LoginCodeFeature::OnChangeLoginCode() {
         return;
     }
     m_changeOpen = true;
-    if (const auto code = AskForCode(31, true, m_code)) {
+    if (const auto code = AskForCode(ui::kDlgChangePassword, true, m_code)) {
         Store(*code);
         HandOver();
     }
     m_changeOpen = false;
 }
 
+void LoginCodeFeature::Change(const std::string& code) {
+    if (code == m_code) {
+        return;
+    }
+    Store(code);
+    HandOver();
+}
+
 void LoginCodeFeature::OnShowLoginCode() {
-    if (m_code.empty() || m_code == kFixedDefaultLoginCode) {
+    if (m_code.empty() || m_code == VRXClient::kDefaultLoginCode) {
         return;
     }
     m_host.ShowLoginCodeOverlay(m_code);

@@ -14,8 +14,6 @@ namespace pemuapp {
 
 class FeatureHost;
 
-inline constexpr const char* kFixedDefaultLoginCode = "6049";
-
 class LoginCodeFeature {
 public:
     // Reads the code and the first-start flag from the host's settings.
@@ -33,6 +31,9 @@ public:
     void OnChangeLoginCode();
     // Command 2001: the overlay, unless there is no own code.
     void OnShowLoginCode();
+    // A code the user set elsewhere (the settings panel's Change Password):
+    // stored and handed over as command 20230 does, when it differs.
+    void Change(const std::string& code);
     // The code to the sender-server side.
     void HandOver();
 

@@ -2,7 +2,7 @@
 
 #include "app/features/conference_info.h"
 #include "app/features/feature_host.h"
-#include "app/maindlg/address_text.h"
+#include "app/receiver/address_text.h"
 #include "platform/log.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/cqk_common_dlg.h"
@@ -11,28 +11,28 @@
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "manualadd";
+constexpr const char* kManualAddArea = "manualadd";
 
 }  // namespace
 
-bool ManualAdd::HandToCompanionWindow() {
+bool ManualAdd::HandToSearchPage() {
     platform::WindowManager* wm = platform::WindowManager::Current();
     if (!wm || !wm->IsUiThread()) {
         return false;
     }
-    const platform::WindowId companion = wm->FindTopLevel("", kCompanionWindowTitle);
-    if (!companion) {
+    const platform::WindowId page = m_host.SearchPageWindow();
+    if (!page || !wm->IsAlive(page)) {
         return false;
     }
-    wm->Show(companion, true);
-    wm->PostCommand(companion, kCmdConnectByAddress);
+    wm->Show(page, true);
+    wm->PostCommand(page, kCmdConnectByAddress);
     return true;
 }
 
 bool ManualAdd::OnManualAddDevice() {
-    platform::Log(platform::LogLevel::kInfo, kArea, "OnManualAddDevice");
-    if (HandToCompanionWindow()) {
-        platform::Log(platform::LogLevel::kInfo, kArea, "OnManualAddDevice:___END");
+    platform::Log(platform::LogLevel::kInfo, kManualAddArea, "OnManualAddDevice");
+    if (HandToSearchPage()) {
+        platform::Log(platform::LogLevel::kInfo, kManualAddArea, "OnManualAddDevice:___END");
         return false;
     }
     ui::DialogEnvironment& env = m_host.DialogEnv();
@@ -41,7 +41,7 @@ bool ManualAdd::OnManualAddDevice() {
     }
     m_running = true;
     ui::CQKCommonDlg page(env);
-    page.SetType(32);
+    page.SetType(ui::kDlgEnterAddress);
     page.SetReference(m_host.MainWindowId());
     page.SetClient(m_host.Client());
     page.SetReceiverName(m_host.CurrentConnection().name);
@@ -57,6 +57,9 @@ bool ManualAdd::OnManualAddDevice() {
             const std::string name = m_host.CurrentConnection().name;
             if (!name.empty()) {
                 m_host.AddListedReceiver(name, dotted);
+                // The title names the added receiver at once, not when its
+                // thumbnails arrive.
+                m_host.ShowReceiverName(name);
             }
             m_conference.FetchConferenceInfo();
             m_host.ShowMainWindow();
@@ -65,7 +68,7 @@ bool ManualAdd::OnManualAddDevice() {
         }
     }
     m_running = false;
-    platform::Log(platform::LogLevel::kInfo, kArea, "OnManualAddDevice:___END");
+    platform::Log(platform::LogLevel::kInfo, kManualAddArea, "OnManualAddDevice:___END");
     return added;
 }
 

@@ -6,7 +6,8 @@
 // login names it). One add at a time; a failed login returns the window to
 // its search page. While the search page's companion window (titled
 // "Pemu ") is open, the command only brings it up and asks it to connect by
-// address itself.
+// address itself (the window the program made for the page, never one
+// found by its title).
 //
 // THREADING: user-interface thread.
 #pragma once
@@ -21,8 +22,6 @@ class FeatureHost;
 inline constexpr uint32_t kCmdManualAddDevice = 20231;
 // Asks the search page's window to connect by address from its own page.
 inline constexpr uint32_t kCmdConnectByAddress = 10383;
-// The title of the search page's companion window (the name and one blank).
-inline constexpr const char* kCompanionWindowTitle = "Pemu ";
 
 class ManualAdd {
 public:
@@ -31,9 +30,9 @@ public:
 
     // True when a receiver was added and logged in to.
     bool OnManualAddDevice();
-    // The search page's companion window, when one is open: shown and sent
+    // The search page, when it is open: shown and sent
     // kCmdConnectByAddress; true then.
-    static bool HandToCompanionWindow();
+    bool HandToSearchPage();
     bool Running() const { return m_running; }
 
 private:

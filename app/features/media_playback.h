@@ -3,9 +3,9 @@
 // stop, mute, repeat, volume, seek and the one-second progress of the knob
 // (194 pixels over the file's duration).
 //
-// The checked rows come through CheckedReceivers (the list view's projector
-// rows); the main page offers no media buttons, so the window's own
-// controls, if it has any, call these operations.
+// The checked rows come through CheckedReceivers (ClientRows: the receivers
+// the media page lists with their checks); the media page's controls call
+// these operations.
 //
 // THREADING: user-interface thread.
 #pragma once

@@ -1,7 +1,5 @@
 #include "app/features/menu_commands.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <iterator>
 #include <utility>
@@ -11,7 +9,9 @@
 #include "app/features/message_box.h"
 #include "app/res/translator.h"
 #include "app/settings/sender_settings.h"
+#include "app/system/capture_acceleration.h"
 #include "platform/log.h"
+#include "platform/socket.h"
 #include "platform/url_opener.h"
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "ui/dialogs/ctv_expand_dlg.h"
@@ -22,7 +22,7 @@
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "commands";
+constexpr const char* kMenuCommandsArea = "commands";
 constexpr int kBestJpegQuality = 85;
 constexpr int kTvExpandMaximum = 250;
 
@@ -134,11 +134,7 @@ void MenuCommands::OnReceiverWebPage(uint32_t) {
     if (peer == 0) {
         return;
     }
-    char dotted[INET_ADDRSTRLEN] = {};
-    in_addr a{};
-    a.s_addr = peer;
-    inet_ntop(AF_INET, &a, dotted, sizeof dotted);
-    const std::string address = std::string("http://") + dotted;
+    const std::string address = "http://" + platform::FormatIPv4(peer);
     platform::UrlOpener* opener = m_host.UrlOpener();
     if (!opener || !opener->Open(address)) {
         ShowFeatureMessage(m_host, appres::Translator::LoadString(65291), address);
@@ -150,23 +146,28 @@ void MenuCommands::OnAutoPowerManager(uint32_t) {
     WriteFlag("AutoPowerManager", m_ownPowerScheme);
     if (!m_host.SetPowerManagement(m_ownPowerScheme) && m_ownPowerScheme) {
         // The choice is kept for a PC that offers power plans.
-        platform::Log(platform::LogLevel::kWarning, kArea,
+        platform::Log(platform::LogLevel::kWarning, kMenuCommandsArea,
                       "AutoPowerManager: this PC offers no power plan to switch; it keeps its own");
     }
 }
 
 void MenuCommands::SetAdvancedCapture(bool on) {
-    const bool projecting = Projecting();
-    VRXClient* client = m_host.Client();
-    const uint8_t mode = projecting ? client->GetPlayImageMode() : 0;
-    if (projecting) {
-        client->StopPlayImage();
+    // Advanced capture on is the display's acceleration off, with the
+    // capture layer on; a running projection starts again where it was.
+    CaptureAccelerationContext context;
+    context.client = m_host.Client();
+    context.display = m_host.Display();
+    if (Projecting()) {
+        context.splitPosition = context.client->GetPlayImageMode();
     }
-    if (client) {
-        client->SetCapLayer(on);
-    }
-    if (projecting) {
-        StartAgain(mode);
+    context.onStartFailure = [this](int errorCode) {
+        m_host.ResetProjectionState();
+        m_host.ShowErrorMessage(errorCode);
+    };
+    if (on) {
+        AccelerationOffForCapture(context);
+    } else {
+        AccelerationOnForCapture(context);
     }
 }
 
@@ -177,11 +178,11 @@ void MenuCommands::OnEnableAsc(uint32_t) {
         WriteFlag("EnableASC", false);
         return;
     }
-    if (!Ask(12, 65291, 65315)) {
+    if (!Ask(ui::kDlgWideMessageBox, 65291, 65315)) {
         return;
     }
     if (m_uiHidden) {
-        if (!Ask(9, 65292, 65316)) {
+        if (!Ask(ui::kDlgOkCancelScreenBox, 65292, 65316)) {
             return;
         }
         m_host.SetMainWindowLayered(false);
@@ -201,7 +202,7 @@ void MenuCommands::OnHideUi(uint32_t) {
         return;
     }
     if (m_advancedCapture) {
-        if (!Ask(9, 65292, 65317)) {
+        if (!Ask(ui::kDlgOkCancelScreenBox, 65292, 65317)) {
             return;
         }
         SetAdvancedCapture(false);
@@ -231,22 +232,45 @@ void MenuCommands::OnMirror(uint32_t) {
     if (!m_extend) {
         return;
     }
-    platform::Log(platform::LogLevel::kInfo, kArea, "OnProjectingMirror");
+    platform::Log(platform::LogLevel::kInfo, kMenuCommandsArea, "OnProjectingMirror");
+    m_host.LeaveExtendedScreen();
     m_extend = false;
     m_host.WriteSetting("ProjectMode", "0");
     if (VRXClient* client = m_host.Client()) {
         client->SetScreenCapture(0);
+        client->SetCaptureArea({});
     }
     RestartIfProjecting();
-    platform::Log(platform::LogLevel::kInfo, kArea, "OnProjectingMirror:___END");
+    platform::Log(platform::LogLevel::kInfo, kMenuCommandsArea, "OnProjectingMirror:___END");
 }
 
 void MenuCommands::OnExtend(uint32_t) {
     if (m_extend) {
         return;
     }
-    // This desktop offers no virtual extended screen to project.
-    platform::Log(platform::LogLevel::kWarning, kArea, "enable extend desktop failed");
+    platform::Log(platform::LogLevel::kInfo, kMenuCommandsArea, "OnProjectingExtend");
+    // The check first: where the PC cannot have the screen, the user is told why.
+    uint32_t message = 0;
+    if (!m_host.CheckExtendedScreen(&message)) {
+        platform::Log(platform::LogLevel::kWarning, kMenuCommandsArea,
+                      "enable extend desktop failed");
+        if (message != 0) {
+            Ask(ui::kDlgMessageBox, 65291, message);
+        }
+        return;
+    }
+    CaptureArea area;
+    if (!m_host.EnterExtendedScreen(&area)) {
+        platform::Log(platform::LogLevel::kWarning, kMenuCommandsArea, "get extend display NO. -1");
+        return;
+    }
+    if (VRXClient* client = m_host.Client()) {
+        client->SetCaptureArea(area);
+    }
+    m_extend = true;
+    m_host.WriteSetting("ProjectMode", "1");
+    RestartIfProjecting();
+    platform::Log(platform::LogLevel::kInfo, kMenuCommandsArea, "OnProjectingExtend:___END");
 }
 
 void MenuCommands::OnAutoWifi(uint32_t) {
@@ -261,6 +285,7 @@ void MenuCommands::OnTvExpand(uint32_t) {
     dlg.SetVerticalRange(kTvExpandMaximum);
     dlg.SetHorizontalOffset(m_tvWidth);
     dlg.SetVerticalOffset(m_tvHeight);
+    dlg.SetOwnerWindow(m_host.MainWindowId());
     if (!env.runner || env.runner->DoModal(dlg) != ui::kIdOk) {
         return;
     }
@@ -346,7 +371,7 @@ void MenuCommands::ShowAirProofQuestion() {
     }
     ui::DialogEnvironment& env = m_host.DialogEnv();
     ui::CQKCommonDlg dlg(env);
-    dlg.SetType(20);
+    dlg.SetType(ui::kDlgScreenMessageBox);
     dlg.SetTitleText(appres::Translator::LoadString(65292));
     dlg.SetMessageText(appres::Translator::LoadString(65439));
     dlg.SetReference(m_host.MainWindowId());

@@ -38,6 +38,11 @@ public:
     bool UiHidden() const { return m_uiHidden; }
     bool AdvancedCapture() const { return m_advancedCapture; }
     bool Extend() const { return m_extend; }
+    bool JpegBest() const { return m_jpegQuality >= kBestQuality; }
+    bool AutoWifi() const { return m_autoWifi; }
+    bool OwnPowerScheme() const { return m_ownPowerScheme; }
+    // JPEG quality "Best" (Normal is 65).
+    static constexpr int kBestQuality = 85;
 
 private:
     struct Entry {

@@ -14,7 +14,7 @@ int ShowFeatureMessage(FeatureHost& host, const std::string& title, const std::s
         return ui::kIdCancel;
     }
     ui::CQKCommonDlg box(env);
-    box.SetType(10);
+    box.SetType(ui::kDlgMessageBox);
     box.SetTitleText(title);
     box.SetMessageText(text);
     box.SetReference(host.MainWindowId());

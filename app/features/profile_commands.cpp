@@ -4,7 +4,8 @@
 
 #include "app/features/feature_host.h"
 #include "app/features/message_box.h"
-#include "app/maindlg/address_text.h"
+#include "app/receiver/address_text.h"
+#include "app/res/translator.h"
 #include "platform/log.h"
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "ui/dialogs/dialog_runner.h"
@@ -13,7 +14,7 @@
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "profiles";
+constexpr const char* kProfileCommandsArea = "profiles";
 
 }  // namespace
 
@@ -25,9 +26,12 @@ ProfileCommands::ProfileCommands(FeatureHost& host, std::string profilePath)
 void ProfileCommands::Save(const std::vector<ui::ConnectionProfile>& profiles) {
     ui::ProfileFile file(m_path);
     if (!file.SaveProfiles(profiles)) {
-        platform::Log(platform::LogLevel::kWarning, kArea, "the profiles were not saved: %s",
-                      file.LastError().c_str());
-        ShowFeatureMessage(m_host, "Warning", "The profiles were not saved:\n" + file.LastError());
+        platform::Log(platform::LogLevel::kWarning, kProfileCommandsArea,
+                      "the profiles were not saved: %s", file.LastError().c_str());
+        ShowFeatureMessage(
+            m_host, "Warning",
+            appres::Translator::Translate(std::string_view("The profiles were not saved:")) + "\n" +
+                file.LastError());
     }
 }
 
@@ -37,7 +41,7 @@ void ProfileCommands::OnSaveProfile() {
         return;
     }
     ui::CQKCommonDlg page(env);
-    page.SetType(7);
+    page.SetType(ui::kDlgProfileEdit);
     page.SetReference(m_host.MainWindowId());
     page.SetClient(m_host.Client());
     const ui::ConnectionProfile current = m_host.CurrentConnection();
@@ -52,7 +56,8 @@ void ProfileCommands::OnSaveProfile() {
     }
     const ui::ConnectionProfile saved = page.CurrentProfile();
     if (saved.name.empty()) {
-        platform::Log(platform::LogLevel::kInfo, kArea, "a profile without a name is not saved");
+        platform::Log(platform::LogLevel::kInfo, kProfileCommandsArea,
+                      "a profile without a name is not saved");
         return;
     }
     std::vector<ui::ConnectionProfile> profiles{saved};
@@ -71,7 +76,7 @@ void ProfileCommands::OnManageProfile() {
     }
     // The list page reads the file itself when it opens.
     ui::CQKCommonDlg list(env);
-    list.SetType(13);
+    list.SetType(ui::kDlgProfileList);
     list.SetReference(m_host.MainWindowId());
     list.SetClient(m_host.Client());
     // An empty list saves nothing: the page's own remove button rewrites

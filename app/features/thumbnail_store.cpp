@@ -1,36 +1,27 @@
 #include "app/features/thumbnail_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <set>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "app/maindlg/safe_base_name.h"
+#include "app/receiver/safe_base_name.h"
 #include "platform/draw/bmp_codec.h"
 #include "platform/draw/jpeg_decoder.h"
 #include "platform/log.h"
+#include "platform/text_file.h"
 #include "platform/user_folders.h"
 
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "thumbnail";
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+constexpr const char* kThumbnailStoreArea = "thumbnail";
 
 }  // namespace
 
@@ -55,7 +46,8 @@ std::string ThumbnailStore::BmpPath(const std::string& name) const {
 
 bool ThumbnailStore::Fetch(const std::string& url, const std::string& name, std::string* error) {
     const auto fail = [&](std::string why) {
-        platform::Log(platform::LogLevel::kWarning, kArea, "no thumbnail: %s", why.c_str());
+        platform::Log(platform::LogLevel::kWarning, kThumbnailStoreArea, "no thumbnail: %s",
+                      why.c_str());
         if (error) {
             *error = std::move(why);
         }
@@ -70,8 +62,9 @@ bool ThumbnailStore::Fetch(const std::string& url, const std::string& name, std:
         return fail(got.error);
     }
     std::string reason;
-    const auto image = platform::DecodeJpeg(
-        std::span(reinterpret_cast<const uint8_t*>(got.body.data()), got.body.size()), &reason);
+    const auto image = platform::DecodeJpegWithin(
+        std::span(reinterpret_cast<const uint8_t*>(got.body.data()), got.body.size()),
+        kMaxThumbnailSide, kMaxThumbnailSide, &reason);
     if (!image) {
         return fail("not a JPEG picture: " + reason);
     }
@@ -81,18 +74,41 @@ bool ThumbnailStore::Fetch(const std::string& url, const std::string& name, std:
     if (!platform::MakeFolders(m_folder, 0700, &folderError)) {
         return fail(folderError);
     }
-    std::string temp = m_folder + "/.thumbnail-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        return fail("no temporary file");
-    }
-    const bool written = WriteAll(fd, bmp);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return fail("the picture could not be written");
+    std::string writeError;
+    if (platform::ReplaceFileAtomically(
+            path, std::string_view(reinterpret_cast<const char*>(bmp.data()), bmp.size()), 0600,
+            &writeError) < 0) {
+        return fail("the picture could not be written: " + writeError);
     }
     return true;
+}
+
+void ThumbnailStore::KeepOnly(const std::vector<std::string>& names) {
+    std::set<std::string> keep;
+    for (const std::string& name : names) {
+        const std::string path = BmpPath(name);
+        if (!path.empty()) {
+            keep.insert(path.substr(m_folder.size() + 1));
+        }
+    }
+    // What a write killed on its way left behind.
+    platform::RemoveLeftTempFiles(m_folder);
+    DIR* dir = ::opendir(m_folder.c_str());
+    if (!dir) {
+        return;
+    }
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string file = entry->d_name;
+        const bool bmp = file.size() > 4 && file.compare(file.size() - 4, 4, ".bmp") == 0;
+        struct stat st {};
+        if (!bmp || keep.count(file) != 0 ||
+            ::fstatat(fd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        ::unlinkat(fd, file.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 }  // namespace pemuapp

@@ -7,12 +7,16 @@
 // form has no thumbnail. Only a whole JPEG (http or https, 10 s, 2 MiB) that
 // decodes is converted; the BMP is written to a temporary file and renamed,
 // so a reader never sees half a picture and a failed fetch leaves no file.
+// Pictures are decoded at most kMaxThumbnailSide pixels each way (the header
+// is read first: a huge picture is never decoded whole), and only the
+// current conference's thumbnails are kept.
 //
 // THREADING: any thread; one Fetch at a time per file name is the
 // caller's business (the thumbnail worker runs the jobs one by one).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/features/http_get.h"
 
@@ -24,6 +28,11 @@ inline constexpr const char* kThumbnailFolderName = "Pemu Quorvane Sender/thumbn
 // is kept, and where the tiles look for it; empty when the name has no safe
 // form or there is no folder.
 std::string ThumbnailBmpPath(const std::string& folder, const std::string& name);
+
+// The largest thumbnail kept, in pixels each way: tiles are smaller. A
+// larger picture is decoded scaled down (at most to 1/8); one still larger
+// at 1/8 is refused.
+inline constexpr int kMaxThumbnailSide = 512;
 
 class ThumbnailStore {
 public:
@@ -37,6 +46,10 @@ public:
     // Fetches `url` and writes the BMP of `name`; false (logged) when
     // nothing was written.
     bool Fetch(const std::string& url, const std::string& name, std::string* error = nullptr);
+    // Deletes the thumbnails of everyone but `names` (the current
+    // conference's participants), and the temporary files of writes that
+    // were killed.
+    void KeepOnly(const std::vector<std::string>& names);
 
     const std::string& Folder() const { return m_folder; }
     void SetLimitsForTest(const HttpLimits& limits) { m_limits = limits; }

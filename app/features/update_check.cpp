@@ -8,6 +8,7 @@
 #include "app/features/version_text.h"
 #include "app/res/translator.h"
 #include "platform/log.h"
+#include "platform/thread.h"
 #include "platform/url_opener.h"
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "ui/dialogs/dialog_environment.h"
@@ -16,8 +17,7 @@
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "update";
-constexpr auto kPumpPeriod = std::chrono::milliseconds(50);
+constexpr const char* kUpdateCheckArea = "update";
 
 }  // namespace
 
@@ -29,9 +29,9 @@ UpdateCheck::~UpdateCheck() {
 }
 
 void UpdateCheck::StopWorker() {
-    if (m_worker.joinable()) {
+    if (m_worker) {
         m_abort = true;
-        m_worker.join();
+        platform::JoinThread(m_worker);
     }
     m_abort = false;
 }
@@ -51,24 +51,29 @@ std::string UpdateCheck::RunUpdateCheck(int ms) {
     StopWorker();  // an earlier fetch that outlived its wait
     const uint64_t attempt = ++m_attempt;
     const std::string url = BaseAddress() + kVersionTextPath;
-    m_worker = std::thread([this, attempt, url, limits = m_limits] {
+    m_worker = platform::StartThread("update-check", [this, attempt, url, limits = m_limits] {
         HttpResult r = HttpGet(url, limits, &m_abort);
         if (!r.ok) {
-            platform::Log(platform::LogLevel::kWarning, kArea, "version text not fetched: %s",
-                          r.error.c_str());
+            platform::Log(platform::LogLevel::kWarning, kUpdateCheckArea,
+                          "version text not fetched: %s", r.error.c_str());
         }
         std::lock_guard<std::mutex> guard(m_lock);
         m_doneAttempt = attempt;
         m_fetchedText = r.ok ? std::move(r.body) : std::string();
         m_done.notify_all();
     });
+    if (!m_worker) {
+        platform::Log(platform::LogLevel::kWarning, kUpdateCheckArea,
+                      "version text not fetched: no thread for the fetch");
+        return std::string();
+    }
     std::unique_lock<std::mutex> lock(m_lock);
     const auto finished = [&] { return m_doneAttempt >= attempt; };
     if (ms != 0) {
         m_done.wait_for(lock, std::chrono::milliseconds(ms), finished);
     } else {
         // The fetch ends by its own limits; the window stays alive meanwhile.
-        while (!m_done.wait_for(lock, kPumpPeriod, finished)) {
+        while (!m_done.wait_for(lock, kFeaturePumpPeriod, finished)) {
             lock.unlock();
             m_host.PumpMessages();
             lock.lock();
@@ -80,7 +85,7 @@ std::string UpdateCheck::RunUpdateCheck(int ms) {
 void UpdateCheck::ShowVersionDialog(const std::string& version, bool newer, int* result) {
     ui::DialogEnvironment& env = m_host.DialogEnv();
     ui::CQKCommonDlg dlg(env);
-    dlg.SetType(25);
+    dlg.SetType(ui::kDlgSoftwareUpdate);
     dlg.SetVersionText("v" + version);
     dlg.SetUpdateIsNewer(newer);
     dlg.SetDownloadText(appres::Translator::Translate(std::string_view("Download")));
@@ -103,12 +108,18 @@ int UpdateCheck::Check(bool atStart) {
 
 int UpdateCheck::CheckOnce(bool atStart) {
     m_serverVersion.clear();
+    if (BaseAddress().empty()) {
+        // Builds for systems whose package manager brings updates name no server.
+        platform::Log(platform::LogLevel::kInfo, kUpdateCheckArea, "no update server configured");
+        return kUpdateNoServer;
+    }
     const std::string fetched = RunUpdateCheck(atStart ? kUpdateWaitAtStartMs : 0);
     const std::optional<std::string> text = UsableVersionText(fetched);
     const auto numbers = text ? ParseVersionNumbers(*text) : std::nullopt;
     if (!numbers) {
         if (!fetched.empty()) {
-            platform::Log(platform::LogLevel::kWarning, kArea, "unusable version text refused");
+            platform::Log(platform::LogLevel::kWarning, kUpdateCheckArea,
+                          "unusable version text refused");
         }
         return -1;
     }
@@ -146,7 +157,11 @@ void UpdateCheck::OnCheckForUpdate() {
         return;
     }
     const int result = CheckForUpdate();
-    if (result == -1) {
+    if (result == kUpdateNoServer) {
+        ShowFeatureMessage(
+            m_host, appres::Translator::LoadString(65378),
+            appres::Translator::Translate(std::string_view("No update server configured.")));
+    } else if (result == -1) {
         ShowFeatureMessage(m_host, 65292, 65381);
     } else if (result == 0) {
         ShowVersionDialog(m_serverVersion, false, nullptr);

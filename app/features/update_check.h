@@ -3,13 +3,16 @@
 //
 // The text is fetched by a worker thread ("<base>/winUpdate/
 // PemuQuorvaneSender.txt"; <base> is the setting "UpdateServer", else the
-// build's default) with connect, total and size limits. The thread is never
+// build's default, which is empty unless the build names a server) with
+// connect, total and size limits. Without a server nothing is fetched: the
+// check logs "no update server configured" and the command says the same. The thread is never
 // killed: a later check, and the destructor, raise its abort flag and join
 // it. Its answer is handed over under a lock, tagged with the check it
 // belongs to, so a late answer of an earlier check is dropped.
 //
 // Results: 1 the user took the update, 0 the server's version is not newer,
-// -1 no usable version text, -2 the user declined.
+// -1 no usable version text, -2 the user declined, -3 no update server is
+// configured (nothing was fetched).
 //
 // THREADING: user-interface thread; the fetch runs on its own thread.
 #pragma once
@@ -17,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +35,7 @@ class FeatureHost;
 inline constexpr const char* kVersionTextPath = "/winUpdate/PemuQuorvaneSender.txt";
 inline constexpr const char* kInstallerPath = "/winUpdate/PemuQuorvaneSender.exe";
 inline constexpr int kUpdateWaitAtStartMs = 3000;
+inline constexpr int kUpdateNoServer = -3;
 
 class UpdateCheck {
 public:
@@ -48,7 +53,7 @@ public:
     // Command 2033: the check and its notices.
     void OnCheckForUpdate();
 
-    // "<base>" without a trailing '/'.
+    // "<base>" without a trailing '/'; empty when no server is configured.
     std::string BaseAddress();
     void SetLimitsForTest(const HttpLimits& limits) { m_limits = limits; }
 
@@ -66,7 +71,7 @@ private:
     appres::FileVersion m_own;
     HttpLimits m_limits{5000, 15000, 64 * 1024};
 
-    std::thread m_worker;
+    std::unique_ptr<std::thread> m_worker;
     std::atomic<bool> m_abort{false};
     std::mutex m_lock;
     std::condition_variable m_done;

@@ -1,6 +1,5 @@
 #include "app/features/usb_sharing.h"
 
-#include <arpa/inet.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 #include "app/settings/sender_settings.h"
 #include "platform/child_process.h"
 #include "platform/log.h"
+#include "platform/socket.h"
+#include "platform/thread.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "ui/dialogs/dialog_runner.h"
@@ -26,8 +27,7 @@
 namespace pemuapp {
 namespace {
 
-constexpr const char* kArea = "usbsharing";
-constexpr auto kPumpPeriod = std::chrono::milliseconds(50);
+constexpr const char* kUsbSharingArea = "usbsharing";
 constexpr uint8_t kFullScreenPosition = 128;
 constexpr const char* kUdevadmPlaces[] = {"/usr/bin/udevadm", "/bin/udevadm", "/usr/sbin/udevadm",
                                           "/sbin/udevadm"};
@@ -89,8 +89,8 @@ bool UsbSharing::CheckZAMPStatus(bool busy) {
         return true;
     }
     const int status = m_control->GetStatus();
-    platform::Log(platform::LogLevel::kInfo, kArea, "CheckZAMPStatus::%d,status:%d", status,
-                  busy ? 1 : 0);
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "CheckZAMPStatus::%d,status:%d",
+                  status, busy ? 1 : 0);
     return UsbStatusAllowsGoingOn(status, busy);
 }
 
@@ -108,11 +108,7 @@ bool UsbSharing::ReceiverConnected(std::string* ip) {
     if (status != kVrxProjecting && status != kVrxPaused) {
         return false;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr a{};
-    a.s_addr = client->GetPeerAddress();
-    inet_ntop(AF_INET, &a, text, sizeof text);
-    *ip = text;
+    *ip = platform::FormatIPv4(client->GetPeerAddress());
     return true;
 }
 
@@ -144,7 +140,7 @@ void UsbSharing::RunAndPump(const std::function<void()>& work, uint32_t noticeTe
     std::condition_variable cv;
     bool done = false;
     std::atomic<bool> workDone{false};
-    std::thread worker([&] {
+    std::unique_ptr<std::thread> worker = platform::StartThread("usb-sharing", [&] {
         work();
         workDone = true;
         if (noticeTextId != 0) {
@@ -154,10 +150,14 @@ void UsbSharing::RunAndPump(const std::function<void()>& work, uint32_t noticeTe
         done = true;
         cv.notify_all();
     });
+    if (!worker) {
+        work();  // no thread to spare: the work blocks the window instead
+        return;
+    }
     ui::DialogEnvironment& env = m_host.DialogEnv();
     if (noticeTextId != 0 && env.runner) {
         ui::CQKCommonDlg notice(env);
-        notice.SetType(26);
+        notice.SetType(ui::kDlgInfoBox);
         notice.SetTitleText(appres::Translator::LoadString(65291));
         notice.SetMessageText(appres::Translator::LoadString(noticeTextId));
         notice.SetReference(m_host.MainWindowId());
@@ -170,13 +170,13 @@ void UsbSharing::RunAndPump(const std::function<void()>& work, uint32_t noticeTe
     // A notice that ended first (closed by the user, or none could open)
     // leaves the wait to the pump.
     std::unique_lock<std::mutex> hold(lock);
-    while (!cv.wait_for(hold, kPumpPeriod, [&] { return done; })) {
+    while (!cv.wait_for(hold, kFeaturePumpPeriod, [&] { return done; })) {
         hold.unlock();
         m_host.PumpMessages();
         hold.lock();
     }
     hold.unlock();
-    worker.join();
+    platform::JoinThread(worker);
 }
 
 bool UsbSharing::OnCloseNotice() {
@@ -214,14 +214,14 @@ std::string UsbSharing::FindUdevadm() const {
 
 bool UsbSharing::WaitForDeviceInstalls(const std::string& udevadm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(m_config.driverCheckDelayMs));
-    platform::Log(platform::LogLevel::kInfo, kArea, "CheckUSBDeviceDriverInstalled");
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "CheckUSBDeviceDriverInstalled");
     const auto start = std::chrono::steady_clock::now();
     int error = 0;
     std::unique_ptr<platform::ChildProcess> settle = platform::ChildProcess::Start(
         udevadm, {"settle", "--timeout=" + std::to_string(m_config.settleSeconds)}, &error);
     if (!settle) {
-        platform::Log(platform::LogLevel::kWarning, kArea, "udevadm did not start (%s: %d)",
-                      udevadm.c_str(), error);
+        platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
+                      "udevadm did not start (%s: %d)", udevadm.c_str(), error);
         return false;
     }
     // udevadm keeps its own time limit; one that overstays ours is stopped.
@@ -229,7 +229,7 @@ bool UsbSharing::WaitForDeviceInstalls(const std::string& udevadm) {
                           std::chrono::milliseconds(m_config.settleGraceMs);
     while (!settle->HasExited()) {
         if (std::chrono::steady_clock::now() >= deadline) {
-            platform::Log(platform::LogLevel::kWarning, kArea,
+            platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
                           "udevadm settle overstayed its time; stopped");
             settle->Terminate(1000);
             break;
@@ -239,7 +239,7 @@ bool UsbSharing::WaitForDeviceInstalls(const std::string& udevadm) {
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
             .count();
-    platform::Log(platform::LogLevel::kInfo, kArea,
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea,
                   "CheckUSBDeviceDriverInstalled finish:%d seconds", static_cast<int>(seconds));
     return true;
 }
@@ -249,19 +249,21 @@ bool UsbSharing::StartSharing(const std::string& ip) {
         return false;  // a flow already runs: its messages are being dispatched
     }
     if (!CheckZAMPDriverFolder()) {
-        platform::Log(platform::LogLevel::kWarning, kArea,
+        platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
                       "no vhci-hcd bus: USB devices are not shared");
         return false;
     }
     m_flowRunning = true;
     m_stopWanted = false;
     ConnectResult result = ConnectResult::kInitFailed;
-    platform::Log(platform::LogLevel::kInfo, kArea, "Init ZAMP Message");
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Init ZAMP Message");
     m_attaching = true;
+    m_host.HoldProjectionStart(true);
     StartFullScreenIfWanted();
     RunAndPump([&] { result = ConnectZAMP(ip); }, 65418);
+    m_host.HoldProjectionStart(false);
     m_attaching = false;
-    platform::Log(platform::LogLevel::kInfo, kArea, "Init ZAMP Message:___[END]");
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Init ZAMP Message:___[END]");
     const bool ok = result == ConnectResult::kAttached;
     if (result == ConnectResult::kFailed) {
         ShowFeatureMessage(m_host, 65292, 65421);
@@ -272,7 +274,7 @@ bool UsbSharing::StartSharing(const std::string& ip) {
         // Stopped while it attached: nothing stays shared.
         m_stopWanted = false;
         if (result != ConnectResult::kFailed) {
-            platform::Log(platform::LogLevel::kInfo, kArea, "Remove ZAMP Message");
+            platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Remove ZAMP Message");
             RunAndPump([&] { DoUnBind(); }, 65419);
         }
         m_active = false;
@@ -284,12 +286,13 @@ bool UsbSharing::StartSharing(const std::string& ip) {
         // The attached devices are being installed: wait for that, bounded.
         const std::string udevadm = FindUdevadm();
         if (udevadm.empty()) {
-            platform::Log(platform::LogLevel::kInfo, kArea,
+            platform::Log(platform::LogLevel::kInfo, kUsbSharingArea,
                           "udevadm is not installed: device installations are not waited for");
         } else {
-            platform::Log(platform::LogLevel::kInfo, kArea, "Init USB driver install Message");
+            platform::Log(platform::LogLevel::kInfo, kUsbSharingArea,
+                          "Init USB driver install Message");
             RunAndPump([&] { WaitForDeviceInstalls(udevadm); }, 65437);
-            platform::Log(platform::LogLevel::kInfo, kArea,
+            platform::Log(platform::LogLevel::kInfo, kUsbSharingArea,
                           "Init USB driver install Message:___[END]");
         }
     }
@@ -301,7 +304,8 @@ UsbSharing::ConnectResult UsbSharing::ConnectZAMP(const std::string& ip) {
     std::vector<char> address(ip.begin(), ip.end());
     address.push_back('\0');
     if (m_control->Init(address.data(), nullptr, &UsbSharing::ZAMPMsgCallBack, false) < 0) {
-        platform::Log(platform::LogLevel::kWarning, kArea, "ZAMP Init failed for %s", ip.c_str());
+        platform::Log(platform::LogLevel::kWarning, kUsbSharingArea, "ZAMP Init failed for %s",
+                      ip.c_str());
         return ConnectResult::kInitFailed;
     }
     int positives = 0;
@@ -313,14 +317,15 @@ UsbSharing::ConnectResult UsbSharing::ConnectZAMP(const std::string& ip) {
     }
     const int bind = m_control->DoBind();
     const int attach = bind < 0 ? -1 : m_control->AttachAllDevice();
-    platform::Log(platform::LogLevel::kInfo, kArea, "ConnectZAMP bind:%d attach:%d", bind, attach);
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "ConnectZAMP bind:%d attach:%d", bind,
+                  attach);
     return bind >= 0 && attach >= 0 ? ConnectResult::kAttached : ConnectResult::kFailed;
 }
 
 int UsbSharing::DoUnBind() {
-    platform::Log(platform::LogLevel::kInfo, kArea, "DoUnBind");
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "DoUnBind");
     m_control->DetachAllDevice();
-    platform::Log(platform::LogLevel::kInfo, kArea, "Terminate");
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Terminate");
     m_control->Terminate();
     return 0;
 }
@@ -341,11 +346,11 @@ void UsbSharing::StopSharing() {
         return;
     }
     m_flowRunning = true;
-    platform::Log(platform::LogLevel::kInfo, kArea, "Remove ZAMP Message");
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Remove ZAMP Message");
     RunAndPump([&] { DoUnBind(); }, 65419);
     m_active = false;
     m_flowRunning = false;
-    platform::Log(platform::LogLevel::kInfo, kArea, "Remove ZAMP Message:___[END]");
+    platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Remove ZAMP Message:___[END]");
 }
 
 }  // namespace pemuapp

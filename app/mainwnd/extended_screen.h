@@ -2,15 +2,18 @@
 // leaving it: one decision over the operating-system code and the answers
 // of the extended-desktop driver behind ExtendedScreenDriver.
 //
-// The program's driver on this platform finds no extended screen
-// (NoExtendedScreenDriver), so the check ends with its message; tests give
-// their own drivers.
+// The program's driver is the extended desktop's virtual monitor
+// (DesktopScreenDriver): activating it puts the monitor beside the physical
+// ones; where the X server has no room for one, the check ends with its
+// message. Tests give drivers of their own.
 // THREADING: user-interface thread only (the messages are shown by the caller).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "app/system/extended_desktop.h"
 
 namespace pemuapp {
 
@@ -37,17 +40,25 @@ public:
     virtual bool Leave(int mode) = 0;
 };
 
-// The driver of this platform: installed, version 1.0.2.1, detects nothing
-// and cannot activate.
-class NoExtendedScreenDriver final : public ExtendedScreenDriver {
+// The driver of this platform, over the extended desktop's virtual monitor:
+// always installed (the X server's own extension makes the monitor), its
+// version that of the extension, never active before it is asked to be (the
+// detection answers 0), activated by putting the virtual monitor in place,
+// and left by taking it away.
+class DesktopScreenDriver final : public ExtendedScreenDriver {
 public:
+    // `desktop` is borrowed and outlives the driver.
+    explicit DesktopScreenDriver(ExtendedDesktop& desktop) : m_desktop(desktop) {}
     bool ComponentInstalled() override { return true; }
-    std::string VirtualDisplayDriverVersion() override { return "1.0.2.1"; }
+    std::string VirtualDisplayDriverVersion() override { return m_desktop.DriverVersion(); }
     int Detect() override { return 0; }
-    int32_t Activate(int) override { return kDriverGeneralFailure; }
+    int32_t Activate(int) override { return m_desktop.Enable(); }
     bool ExtraDisplayFlag() override { return false; }
     void RestoreExtraExtendedDesktop() override {}
-    bool Leave(int) override { return false; }
+    bool Leave(int) override { return m_desktop.Disable() == 0; }
+
+private:
+    ExtendedDesktop& m_desktop;
 };
 
 struct ExtendedScreenState {

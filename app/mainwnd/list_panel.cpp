@@ -1,5 +1,7 @@
 // The receiver list panel sized to the window's height: the rounded
 // outline, the rows shown, the first visible row and the list's box.
+#include <algorithm>
+
 #include "app/mainwnd/main_window.h"
 #include "app/mainwnd/window_shape.h"
 #include "ui/widgets/qk_list_view.h"
@@ -42,6 +44,24 @@ void MainWindow::LayoutListPanel(int top, int bottom) {
     }
     RefreshPage();
     m_wm.Invalidate(window);
+}
+
+void MainWindow::ScrollReceiverList(int rows) {
+    if (!m_listView || !m_listShown || rows == 0) {
+        return;
+    }
+    const int shown = std::max(1, m_listView->GetRect().Height() / kRowHeight);
+    const int last = std::max(0, m_listView->RowCount() - shown);
+    const int first = std::clamp(m_listView->FirstVisible() + rows, 0, last);
+    if (first == m_listView->FirstVisible()) {
+        return;  // at its end already
+    }
+    m_listView->SetFirstVisible(first);
+    if (ui::CQKScrollbar* bar = m_listView->Scrollbar()) {
+        bar->SetFirstVisible(first);
+    }
+    RefreshPage();
+    m_wm.Invalidate(Window());
 }
 
 }  // namespace pemuapp

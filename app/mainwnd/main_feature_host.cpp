@@ -1,10 +1,12 @@
 #include "app/mainwnd/main_feature_host.h"
 
+#include "app/mainwnd/extended_screen.h"
+
 #include <algorithm>
 
-#include "app/maindlg/address_text.h"
-#include "app/maindlg/main_dlg.h"
+#include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/main_window.h"
+#include "app/receiver/address_text.h"
 #include "app/settings/settings_file.h"
 #include "platform/display/display_settings.h"
 #include "platform/pump.h"
@@ -27,8 +29,16 @@ platform::WindowId MainFeatureHost::MainWindowId() {
     return m_engine.Window();
 }
 
+platform::WindowId MainFeatureHost::SearchPageWindow() {
+    return m_engine.Search().ChoiceWindow();
+}
+
 const SenderSettings& MainFeatureHost::Settings() {
     return m_engine.Settings();
+}
+
+SenderSettings& MainFeatureHost::MutableSettings() {
+    return m_engine.MutableSettings();
 }
 
 std::string MainFeatureHost::ReadSetting(const std::string& key) {
@@ -45,6 +55,14 @@ VRXClient* MainFeatureHost::Client() {
     // window has looked.
     VRXClient* session = m_window.LastSessionClient();
     return session ? session : m_engine.Client();
+}
+
+VRXClient* MainFeatureHost::MainClient() {
+    return m_engine.Client();
+}
+
+void MainFeatureHost::NoteSessionClient() {
+    m_window.NoteSessionClient();
 }
 
 void MainFeatureHost::HandOverLoginCode(int mode, const std::string& code) {
@@ -69,6 +87,8 @@ std::string MainFeatureHost::UserName() {
 }
 
 void MainFeatureHost::SetMainWindowHeight(bool fourTiles) {
+    // The hidden window waits centred at this size too.
+    m_engine.SetTallSize(fourTiles);
     m_window.SetMainWindowHeight(fourTiles);
 }
 
@@ -82,6 +102,23 @@ void MainFeatureHost::ShowMainWindow() {
     m_engine.ShowMainWindow();
 }
 
+void MainFeatureHost::ShowReceiverName(const std::string& name) {
+    m_window.ShowReceiverName(name);
+}
+
+void MainFeatureHost::RedrawPage() {
+    m_window.RefreshPage();
+    m_wm.Invalidate(m_engine.Window());
+}
+
+void MainFeatureHost::ShowConnectStatus(uint32_t widgetId) {
+    m_window.ShowConnectStatus(widgetId);
+}
+
+void MainFeatureHost::HideMainWindow() {
+    m_wm.Show(m_engine.Window(), false);
+}
+
 void MainFeatureHost::ShowLoginCodeOverlay(const std::string& code) {
     m_engine.ShowLoginCodeOverlay(code);
 }
@@ -90,12 +127,44 @@ void MainFeatureHost::PostCommand(uint32_t id) {
     m_wm.PostCommand(m_engine.Window(), id);
 }
 
+void MainFeatureHost::SetTimer(uint32_t id, uint32_t ms) {
+    m_wm.SetTimer(m_engine.Window(), id, ms);
+}
+
+bool MainFeatureHost::KillTimer(uint32_t id) {
+    return m_wm.KillTimer(m_engine.Window(), id);
+}
+
+bool MainFeatureHost::SearchChoiceOpen() {
+    return m_engine.Search().ChoiceOpen();
+}
+
+bool MainFeatureHost::DeviceNameEditing() {
+    return m_window.IsDeviceNameEditVisible();
+}
+
+bool MainFeatureHost::BeginSenderStatus() {
+    return m_window.BeginSenderStatus();
+}
+
+void MainFeatureHost::EndSenderStatus(bool read) {
+    m_window.EndSenderStatus(read);
+}
+
 void MainFeatureHost::PumpMessages() {
     ::PumpMessages();
 }
 
 void MainFeatureHost::ExitProgram() {
     m_engine.AppExit();
+}
+
+bool MainFeatureHost::Exiting() {
+    return m_engine.Exiting();
+}
+
+Logger* MainFeatureHost::AppLog() {
+    return m_engine.AppLog();
 }
 
 platform::UrlOpener* MainFeatureHost::UrlOpener() {
@@ -110,15 +179,20 @@ std::vector<uint32_t> MainFeatureHost::OwnAddresses() {
     return m_window.OwnAddresses();
 }
 
+platform::Size MainFeatureHost::PrimaryScreenSize() {
+    const platform::Rect screen = m_wm.ScreenArea();
+    return {screen.Width(), screen.Height()};
+}
+
 void MainFeatureHost::ResetProjectionState() {
-    m_engine.ResetToSearchPage();
+    m_engine.Session().ResetToSearchPage();
     m_engine.Overlay().Hide();
     m_window.SetPositions({});
     m_window.AdjustHeightAndTiles();
 }
 
 void MainFeatureHost::ShowErrorMessage(int code) {
-    m_engine.ShowErrorMessage(code);
+    m_engine.Session().ShowErrorMessage(code);
 }
 
 void MainFeatureHost::SetMainWindowLayered(bool layered) {
@@ -141,16 +215,32 @@ std::vector<std::pair<int, int>> MainFeatureHost::DisplayModes() {
     return modes;
 }
 
+platform::DisplaySettings* MainFeatureHost::Display() {
+    return m_engine.Display();
+}
+
 bool MainFeatureHost::Presentation(int position) {
-    return m_engine.Presentation(position);
+    return m_engine.Session().Presentation(position);
+}
+
+void MainFeatureHost::HoldProjectionStart(bool held) {
+    m_engine.Session().HoldProjectionStart(held);
 }
 
 void MainFeatureHost::SetSpeedScreen(bool speedy) {
-    m_engine.SetSpeedScreen(speedy);
+    m_engine.Session().SetSpeedScreen(speedy);
 }
 
 bool MainFeatureHost::LoginToReceiver(const std::string& address) {
-    return m_engine.LoginToReceiver(address);
+    return m_engine.Session().LoginToReceiver(address);
+}
+
+bool MainFeatureHost::ConnectReceiverByIp(const QuickProfile& profile) {
+    return m_engine.Session().ConnectReceiverByIp(profile);
+}
+
+void MainFeatureHost::SetWifiJoined(bool joined) {
+    m_engine.Session().SetWifiJoined(joined);
 }
 
 ui::ConnectionProfile MainFeatureHost::CurrentConnection() {
@@ -165,7 +255,7 @@ ui::ConnectionProfile MainFeatureHost::CurrentConnection() {
 }
 
 void MainFeatureHost::AddListedReceiver(const std::string& name, const std::string& address) {
-    m_engine.AddListedReceiver({name, address});
+    m_engine.Search().AddListedReceiver({name, address});
 }
 
 bool MainFeatureHost::SetPowerManagement(bool on) {
@@ -174,6 +264,62 @@ bool MainFeatureHost::SetPowerManagement(bool on) {
         system->SetPowerManagement(on);
     }
     return system && system->PowerSwitched() == on;
+}
+
+bool MainFeatureHost::CheckExtendedScreen(uint32_t* message) {
+    *message = 0;
+    MainSystemSide* system = m_engine.SystemSide();
+    if (!system) {
+        return false;
+    }
+    DesktopScreenDriver driver(system->Extended());
+    const ExtendedScreenCheck check =
+        pemuapp::CheckExtendedScreen(&driver, system->OsCode(), m_extendedState);
+    system->SetExtendedDriverState(m_extendedState.driverState);
+    *message = check.messageId;
+    return check.usable;
+}
+
+bool MainFeatureHost::EnterExtendedScreen(CaptureArea* area) {
+    MainSystemSide* system = m_engine.SystemSide();
+    if (!system || system->Extended().GetScreenNumber() < 0) {
+        return false;
+    }
+    const std::optional<platform::ScreenArea> screen = system->Extended().ScreenArea();
+    if (!screen) {
+        return false;
+    }
+    *area = {screen->x, screen->y, screen->width, screen->height};
+    m_extendedState.extendedMode = true;
+    system->SetExtendedScreenWanted(true);
+    return true;
+}
+
+void MainFeatureHost::BringWindowFromMonitor(ExtendedDesktop& desktop) {
+    const std::optional<platform::ScreenArea> monitor = desktop.ScreenArea();
+    const std::optional<platform::Rect> rect = m_wm.GetRect(m_engine.Window());
+    // The primary screen ends where the monitor, placed on its right, begins.
+    if (!monitor || !rect || rect->left < monitor->x) {
+        return;
+    }
+    const int screenWidth = monitor->x;
+    const int screenHeight = monitor->height;
+    m_wm.Move(m_engine.Window(),
+              platform::Rect::FromXywh((screenWidth - kBackFromMonitorWidth) / 2,
+                                       (screenHeight - kBackFromMonitorHeight) / 3, rect->Width(),
+                                       rect->Height()));
+}
+
+void MainFeatureHost::LeaveExtendedScreen() {
+    MainSystemSide* system = m_engine.SystemSide();
+    if (!system) {
+        return;
+    }
+    BringWindowFromMonitor(system->Extended());
+    DesktopScreenDriver driver(system->Extended());
+    pemuapp::LeaveExtendedScreen(&driver, system->OsCode(), m_extendedState);
+    system->SetExtendedScreenWanted(false);
+    system->EndExtendedScreen();
 }
 
 }  // namespace pemuapp

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/features/feature_host.h"
+#include "app/mainwnd/extended_screen.h"
 
 namespace platform {
 class WindowManager;
@@ -30,31 +31,62 @@ public:
 
     ui::DialogEnvironment& DialogEnv() override;
     platform::WindowId MainWindowId() override;
+    platform::WindowId SearchPageWindow() override;
     const SenderSettings& Settings() override;
+    SenderSettings& MutableSettings() override;
     std::string ReadSetting(const std::string& key) override;
     bool WriteSetting(const std::string& key, const std::string& value) override;
     VRXClient* Client() override;
+    VRXClient* MainClient() override;
+    void NoteSessionClient() override;
     void HandOverLoginCode(int mode, const std::string& code) override;
     void HandOverSenderIdentity(const ReplySenderDiscovery::AnnounceType& record) override;
     std::string UserName() override;
     void SetMainWindowHeight(bool fourTiles) override;
     void RefreshTiles(int argument) override;
     void ShowMainWindow() override;
+    void ShowReceiverName(const std::string& name) override;
+    void RedrawPage() override;
+    void ShowConnectStatus(uint32_t widgetId) override;
+    void HideMainWindow() override;
     void ShowLoginCodeOverlay(const std::string& code) override;
     void PostCommand(uint32_t id) override;
+    void SetTimer(uint32_t id, uint32_t ms) override;
+    bool KillTimer(uint32_t id) override;
+    bool SearchChoiceOpen() override;
+    bool DeviceNameEditing() override;
+    bool BeginSenderStatus() override;
+    void EndSenderStatus(bool read) override;
     void PumpMessages() override;
     void ExitProgram() override;
+    bool Exiting() override;
+    Logger* AppLog() override;
     platform::UrlOpener* UrlOpener() override;
     std::vector<uint32_t> OwnAddresses() override;
+    platform::Size PrimaryScreenSize() override;
     void ResetProjectionState() override;
     void ShowErrorMessage(int code) override;
     void SetMainWindowLayered(bool layered) override;
     std::vector<std::pair<int, int>> DisplayModes() override;
+    platform::DisplaySettings* Display() override;
     bool Presentation(int position) override;
+    void HoldProjectionStart(bool held) override;
     void SetSpeedScreen(bool speedy) override;
     bool LoginToReceiver(const std::string& address) override;
+    bool ConnectReceiverByIp(const QuickProfile& profile) override;
+    void SetWifiJoined(bool joined) override;
     ui::ConnectionProfile CurrentConnection() override;
     bool SetPowerManagement(bool on) override;
+    bool CheckExtendedScreen(uint32_t* message) override;
+    bool EnterExtendedScreen(CaptureArea* area) override;
+    void LeaveExtendedScreen() override;
+    // The window, moved onto the extended screen's monitor, would lie off
+    // the screen once the monitor goes: it comes back to the primary screen,
+    // centred and a third down as a 320 x 86 box would be (its own size
+    // stays: the page does not fit a smaller one).
+    void BringWindowFromMonitor(ExtendedDesktop& desktop);
+    static constexpr int kBackFromMonitorWidth = 320;
+    static constexpr int kBackFromMonitorHeight = 86;
     void AddListedReceiver(const std::string& name, const std::string& address) override;
 
 private:
@@ -64,6 +96,8 @@ private:
     // Made on first use: a desktop without an opener logs it once.
     std::unique_ptr<platform::UrlOpener> m_opener;
     bool m_openerTried = false;
+    // The extended screen's flags as its check and its leaving keep them.
+    ExtendedScreenState m_extendedState;
 };
 
 }  // namespace pemuapp

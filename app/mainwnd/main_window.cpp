@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
-#include "app/maindlg/main_dlg.h"
+#include "app/features/main_window_features.h"
+#include "app/features/media_page.h"
+#include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/window_shape.h"
 #include "app/res/dialog_templates.h"
 #include "app/res/translator.h"
@@ -19,6 +21,7 @@
 #include "ui/widgets/qk_text.h"
 #include "ui/widgets/skin_images.h"
 #include "ui/widgets/template_controls.h"
+#include "ui/widgets/widget_events.h"
 
 namespace pemuapp {
 namespace {
@@ -29,6 +32,7 @@ constexpr platform::ColorRef kWhite(0xFFFFFF);
 constexpr platform::ColorRef kNameBlue(0xBC6B1A);
 constexpr platform::ColorRef kNameGrey(0x707070);
 constexpr uint8_t kTextCentreVertically = 4;
+constexpr uint8_t kTextOneLineEllipsis = 0x20;
 constexpr int kNameTextSize = 15;
 
 bool IsOverlay(uint32_t id) {
@@ -52,7 +56,7 @@ const ui::LayoutElement* RecordOf(uint32_t id) {
 std::span<const ui::LayoutElement> MainPageTable() {
     // The common dialog shows this page again as its type 29, from the
     // same table.
-    return ui::LayoutTableOf(29);
+    return ui::LayoutTableOf(ui::kDlgMainMenu);
 }
 
 float VolumeScalar(int value) {
@@ -66,13 +70,52 @@ MainWindow::MainWindow(platform::WindowManager& wm, MainWindowHooks hooks)
     : m_wm(wm), m_hooks(std::move(hooks)) {}
 
 MainWindow::~MainWindow() {
+    m_mediaPage.reset();
     m_listView = nullptr;
     m_widgets.clear();
     m_controls.reset();
 }
 
+void MainWindow::Attach(CQKinMainDlg& engine, MainWindowFeatures& features) {
+    m_engine = &engine;
+    m_features = &features;
+    engine.Session().AddObserver(*this);
+}
+
+void MainWindow::Detach() {
+    m_mediaPage.reset();
+    if (m_engine) {
+        m_engine->Session().RemoveObserver(*this);
+    }
+    m_engine = nullptr;
+    m_features = nullptr;
+}
+
+bool MainWindow::Connected() const {
+    VRXClient* client = SessionClient();
+    return client && client->GetStatus() != kVrxDisconnected;
+}
+
+void MainWindow::OnSessionStateChanged(SessionState, SessionState) {
+    // The features that act on the move ask through the client noted here.
+    NoteSessionClient();
+    RefreshPage();
+}
+
+void MainWindow::OnPlayStateChanged(uint32_t) {
+    RefreshPage();
+}
+
+void MainWindow::OnStoppedByReceiver() {
+    RefreshPage();
+}
+
 platform::WindowId MainWindow::Window() const {
     return m_engine ? m_engine->Window() : platform::WindowId();
+}
+
+std::string MainWindow::CurrentLoginCode() const {
+    return m_engine ? m_engine->Settings().loginCode : std::string();
 }
 
 ui::SkinImages* MainWindow::Skin() {
@@ -83,18 +126,27 @@ std::string MainWindow::TranslateText(std::string_view english) {
     return english.empty() ? std::string() : appres::Translator::Translate(english);
 }
 
+void MainWindow::OnMediaButton() {
+    MediaPlayback* media = m_features->Media();
+    if (!media || !m_mediaRows) {
+        return;
+    }
+    if (!m_mediaPage) {
+        m_mediaPage = std::make_unique<MediaPage>(m_wm, *media, *m_mediaRows);
+    }
+    m_mediaPage->Show(Window());
+}
+
 // --- building ----------------------------------------------------------------
 
 void MainWindow::BuildMainPage() {
     if (!m_engine || !Window() || m_back) {
         return;
     }
-    m_connected = false;
     m_fourTiles = false;
     if (!m_engine->DialogEnv().fontName.empty()) {
         m_fontFamily = m_engine->DialogEnv().fontName;
     }
-    m_loginCode = m_engine->Settings().loginCode;
     m_volumeValue = std::clamp(m_engine->Settings().volume, 0, 157);
     m_back = platform::Surface::Create(kMainWidth, kFourTileHeight);
     if (!m_back) {
@@ -108,6 +160,11 @@ void MainWindow::BuildMainPage() {
     for (const ui::LayoutElement& record : MainPageTable()) {
         BuildWidget(record);
     }
+    // The media page's button, on the title bar left of the settings button.
+    static constexpr ui::LayoutElement kMediaButton =
+        ui::MakeLayoutElement(kMediaButtonId, u"QKINMAIN_CONNECT_TO_TV_MEDIA_BUTTON", u"CQKButton",
+                              411, 1, 50, 25, u"PNG", 5239, 2);
+    BuildWidget(kMediaButton);
     m_wm.SetRegion(Window(), MainWindowRegion(true));
     RefreshTiles(kBackgroundId);
 }
@@ -166,7 +223,8 @@ void MainWindow::BuildWidget(const ui::LayoutElement& record) {
         if (name == "QKINMAIN_CONNECT_TO_TV_DEVICE_NAME_TEXT") {
             text->SetTextColour(kWhite);
             text->SetTextSize(15);
-            text->SetFormatFlags(kTextCentreVertically);
+            // One line on the title bar: a longer name ends in an ellipsis.
+            text->SetFormatFlags(kTextCentreVertically | kTextOneLineEllipsis);
         } else if (record.id >= kNameFirst && record.id < kNameFirst + kTileCount) {
             text->SetTextColour(kNameBlue);
             text->SetTextSize(kNameTextSize);
@@ -361,11 +419,10 @@ platform::Point MainWindow::PointerInClient() const {
 }
 
 void MainWindow::RefreshTiles(int hoverId) {
-    if (VRXClient* client = NoteSessionClient()) {
-        m_connected = client->GetStatus() != kVrxDisconnected;
-    }
+    NoteSessionClient();
+    const bool connected = Connected();
     TileInputs in;
-    in.connected = m_connected;
+    in.connected = connected;
     in.fourTiles = m_fourTiles;
     in.positions = &m_positions;
     in.hoverId = static_cast<uint32_t>(hoverId);
@@ -374,7 +431,7 @@ void MainWindow::RefreshTiles(int hoverId) {
     in.thumbnailFolder = m_hooks.thumbnailFolder;
     in.fileExists = m_hooks.fileExists;
     Apply(pemuapp::RefreshTiles(in));
-    if (m_connected) {
+    if (connected) {
         for (int k = 0; k < kTileCount && k < static_cast<int>(m_positions.size()); ++k) {
             if (ui::CQKin* name = FindWidget(kNameFirst + k)) {
                 name->SetCaption(TileNameText(m_positions[k]));
@@ -397,9 +454,9 @@ void MainWindow::SetTileNameText(uint32_t hoverCode, uint32_t textId) {
     if (k < m_positions.size()) {
         text->SetCaption(TileNameText(m_positions[k]));
     }
-    if (hoverCode == kPointerEntered) {
+    if (hoverCode == ui::kEventHover) {
         text->SetTextColour(kNameBlue);
-    } else if (hoverCode == kPointerLeft) {
+    } else if (hoverCode == ui::kEventLeave) {
         text->SetTextColour(kNameGrey);
     }
     RefreshPage();
@@ -443,10 +500,21 @@ void MainWindow::AdjustHeightAndTiles() {
 
 // --- device name and receiver list ---------------------------------------------------
 
-void MainWindow::ShowReceiverName(const std::string& name) {
-    if (name.empty()) {
+std::string OneLineName(const std::string& name) {
+    std::string line = name;
+    for (char& c : line) {
+        if (c == '\r' || c == '\n' || c == '\t') {
+            c = ' ';  // a receiver's name with line breaks stays on the title bar
+        }
+    }
+    return line;
+}
+
+void MainWindow::ShowReceiverName(const std::string& received) {
+    if (received.empty()) {
         return;
     }
+    const std::string name = OneLineName(received);
     if (platform::Control* edit = DeviceNameEdit()) {
         edit->SetText(name);
         if (edit->HasFocus()) {
@@ -481,6 +549,64 @@ void MainWindow::FillReceiverList(const std::vector<ReceiverRow>& rows) {
         }
     }
     RefreshPage();
+}
+
+std::string MainWindow::DeviceNameEditText() {
+    platform::Control* edit = DeviceNameEdit();
+    return edit ? edit->Text() : std::string();
+}
+
+void MainWindow::SetDeviceNameEditText(const std::string& text) {
+    if (platform::Control* edit = DeviceNameEdit()) {
+        edit->SetText(text);
+    }
+}
+
+void MainWindow::SetDeviceName(const std::string& name) {
+    if (name.empty()) {
+        return;  // no receiver is nameless: the old name stays
+    }
+    // SET_RECVNAME goes to the session's receiver; the title, the client's
+    // name and the receiver list follow the name as sent.
+    const std::string sent = m_features->Conference().SetDeviceName(name);
+    if (sent.empty()) {
+        return;
+    }
+    const std::string old = [&] {
+        ui::CQKin* text = FindWidget(kDeviceNameTextId);
+        return text ? text->Caption() : std::string();
+    }();
+    for (ReceiverRow& row : m_receivers) {
+        if (!old.empty() && row.name == old) {
+            row.name = sent;
+        }
+    }
+    if (m_engine && m_engine->Client()) {
+        m_engine->Client()->receiverName = sent;
+    }
+    ShowReceiverName(sent);
+}
+
+void MainWindow::HideDeviceNameEdit() {
+    if (platform::Control* edit = DeviceNameEdit()) {
+        edit->Show(false);
+        if (edit->HasFocus()) {
+            m_wm.SetFocus({});
+        }
+    }
+    RefreshPage();
+    m_wm.Invalidate(Window());
+}
+
+void MainWindow::CancelDeviceNameEdit() {
+    ui::CQKin* text = FindWidget(kDeviceNameTextId);
+    SetDeviceNameEditText(text ? text->Caption() : std::string());
+    HideDeviceNameEdit();
+}
+
+platform::WindowId MainWindow::DeviceNameEditWindow() {
+    platform::Control* edit = DeviceNameEdit();
+    return edit ? edit->Window() : platform::WindowId();
 }
 
 bool MainWindow::IsDeviceNameEditVisible() {

@@ -6,12 +6,15 @@
 // the tiles kept in step with the receiver's position list (the pure rules
 // of tile_rules.h); the window's height and region by tile mode.
 //
-// The window itself is the engine's (CQKinMainDlg): Attach() gives it
-// before the engine creates it. What the window needs from the rest of the
-// program and cannot reach through the engine goes through Hooks, so tests
-// replace it: the conference refresh, the NCC_CONTROL request, the lock-code
-// question, the PC's own addresses, the USB-sharing rules and the text
-// measurement.
+// The window itself is the engine's (CQKinMainDlg): Attach() gives it and
+// the window's features before the engine creates it. A tile click takes
+// the program's one path: the conference read by the features, their
+// USB-sharing rule, then the session's projection; another sender's tile
+// asks for its code in the code-entry box and sends NCC_CONTROL through the
+// session's client. Where this PC projects is the session's state, asked
+// each time. What the window needs of the platform goes through Hooks, so
+// tests give fakes: the PC's own addresses, the text measurement, the
+// audio output, the thumbnails.
 //
 // Ownership: the program owns the window and the engine; the window must
 // outlive the engine's window (it draws for it). It owns its widgets and
@@ -29,10 +32,10 @@
 #include <string>
 #include <vector>
 
-#include "app/maindlg/main_window_parts.h"
+#include "app/mainwnd/main_window_parts.h"
 #include "app/mainwnd/position_record.h"
 #include "app/mainwnd/tile_rules.h"
-#include "app/mainwnd/wifi_join.h"
+#include "app/session/session_observer.h"
 #include "platform/controls/control_set.h"
 #include "platform/draw/surface.h"
 #include "platform/window/window_manager.h"
@@ -43,7 +46,6 @@
 
 namespace platform {
 class AudioEndpoint;
-class WifiProvider;
 }  // namespace platform
 
 namespace ui {
@@ -55,7 +57,9 @@ class VRXClient;
 namespace pemuapp {
 
 class CQKinMainDlg;
+class ClientRows;
 class MainWindowFeatures;
+class MediaPage;
 
 // The main page's table: 45 records in widget order.
 std::span<const ui::LayoutElement> MainPageTable();
@@ -69,6 +73,8 @@ inline constexpr uint32_t kDeviceListButtonId = 30205;
 inline constexpr uint32_t kListViewId = 30206;
 inline constexpr uint32_t kDeviceNameTextId = 30221;
 inline constexpr uint32_t kDeviceNameEditId = 1004;
+// The media page's button on the title bar (not a record of the table).
+inline constexpr uint32_t kMediaButtonId = 30226;
 inline constexpr size_t kDeviceNameLimit = 16;
 // The request id of NCC_CONTROL as a forwarded text.
 inline constexpr uint32_t kNccControlMessage = 0x1000020;
@@ -77,27 +83,24 @@ inline constexpr uint32_t kNccControlMessage = 0x1000020;
 using TextMeasure =
     std::function<int(const std::string& text, const std::string& family, int pixels, int weight)>;
 
+// A receiver's name as the title bar shows it: line breaks and tabs as
+// blanks.
+std::string OneLineName(const std::string& name);
+
 // The volume scalar of a volume knob value (0..157): 157 is 1.0, otherwise
 // value / 138 capped at 1.0.
 float VolumeScalar(int value);
 
-// What the window needs beyond the engine; tests give their own.
+// The search animations' next frame: the blink (timer 170) runs 1, 2, 3, 0
+// and again; the progress (timer 171) counts up to the last of its widget's
+// `frames`, then starts at 0 again (without frames it stays at 0).
+int NextBlinkFrame(int frame);
+int NextProgressFrame(int frame, int frames);
+
+// What the window needs of the platform beyond the engine; tests give fakes.
 struct MainWindowHooks {
-    // Re-reads the receiver's conference information into the position
-    // list (SetPositions); true when it was read. Null: nothing read.
-    std::function<bool()> refreshConference;
-    // Sends the NCC_CONTROL request for `record` (its new state, position
-    // and lock text set); the client's answer. Null: through the engine's
-    // client as a forwarded text.
-    std::function<int(const PositionRecord& record)> sendNccControl;
-    // Asks for the lock code of a position; nullopt when refused. Null:
-    // the password dialog (type 30).
-    std::function<std::optional<std::string>(const PositionRecord& record)> askLockCode;
     // The PC's IPv4 addresses (network order). Null: the adapters'.
     std::function<std::vector<uint32_t>()> ownAddresses;
-    // The USB-sharing start and stop rules. Null: no USB sharing.
-    std::function<void()> usbSharingStart;
-    std::function<void()> usbSharingStop;
     // Text widths. Null: pango.
     TextMeasure measure;
     // The PC's audio output. Null: none (the settings show no volume).
@@ -106,25 +109,12 @@ struct MainWindowHooks {
     std::string thumbnailFolder;
     // Whether a thumbnail file exists. Null: the file system.
     std::function<bool(const std::string&)> fileExists;
-    // The PC's wireless networks (the Wi-Fi join); null: no joins.
-    platform::WifiProvider* wifi = nullptr;
-    // The join's settling time after the address change (ms).
-    uint32_t wifiSettleMs = kSettleMs;
-    // The settings file's stored values (the join's restore keys); null: none.
-    std::function<std::string(const std::string& key)> readSetting;
-    // The primary screen's size; null: the window layer's screen.
-    std::function<platform::Size()> primaryScreen;
-    // Whether the display service can switch the screen to 1920 x 1080;
-    // null: it cannot (the resolution question never comes).
-    std::function<bool()> canChangeResolution;
-    // The quick profiles' file (profile.ini); empty: the one in the
-    // user's settings folder.
-    std::string profileFile;
-    // Closes the USB-sharing notice when one shows; null: none shows.
-    std::function<void()> closeUsbNotice;
 };
 
-class MainWindow final : public MainWindowParts, public ui::WidgetHost, public ui::MainDialogSide {
+class MainWindow final : public MainWindowParts,
+                         public SessionObserver,
+                         public ui::WidgetHost,
+                         public ui::MainDialogSide {
 public:
     using Hooks = MainWindowHooks;
 
@@ -133,36 +123,63 @@ public:
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
 
-    // The engine whose window this page fills; before the engine's Create.
-    void Attach(CQKinMainDlg& engine) { m_engine = &engine; }
-    // The window's features (borrowed; null: the defaults). They are made
-    // after the window and must outlive the engine's window.
-    void SetFeatures(MainWindowFeatures* features) { m_features = features; }
+    // The engine whose window this page fills and the window's features,
+    // both before the engine's Create (borrowed: they must stay until
+    // Detach). The page observes the engine's session from now on. The
+    // features are made after the window, so the page cannot take them in
+    // its constructor.
+    void Attach(CQKinMainDlg& engine, MainWindowFeatures& features);
+    // The end of the run, before the features go: the media page (which
+    // plays through them) ends and the page no longer observes the session.
+    void Detach();
+    // The receivers the media page lists (borrowed; null: no media page).
+    void SetMediaRows(ClientRows* rows) { m_mediaRows = rows; }
+    MediaPage* MediaPageWindow() { return m_mediaPage.get(); }
 
     // --- MainWindowParts --------------------------------------------------------
     void BuildMainPage() override;
-    void SetPageState(int page) override { m_pageState = page; }
-    void RefreshPlayButtons() override { RefreshPage(); }
     void ShowReceiverName(const std::string& name) override;
     void FillReceiverList(const std::vector<ReceiverRow>& rows) override;
     void RefreshTiles(int hoverId) override;
-    void SetMainWindowHeight(bool fourTiles) override;
+    // Two or four tiles: the window's height, shape and copy height follow.
+    void SetMainWindowHeight(bool fourTiles);
     bool IsDeviceNameEditVisible() override;
-    bool ConfirmLeave() override;
+    // The search animations (timers 170 and 171): the blink steps for id
+    // 10004 (or 10060), the progress for 10005 (or 10059); the first widget
+    // of the page with one of those ids shows the frame. The main page's
+    // table has none of them, so the steps are kept and the page stays.
+    void AnimateWidget(uint32_t id) override;
+    // The quick connect's status, 10012 (reached) or 10013 (failed): kept,
+    // and shown by the page's widget of that id (the other one hidden),
+    // where the page has them (the main page's table has not).
+    void ShowConnectStatus(uint32_t widgetId);
+    int BlinkFrame() const { return m_blinkFrame; }
+    int ProgressFrame() const { return m_progressFrame; }
+    uint32_t ConnectStatus() const { return m_connectStatus; }
     bool PaintMainWindow(const platform::Rect& area) override;
-    // CheckChangeResolution: asks once whether to switch to 1920 x 1080.
-    void CheckResolution() override;
-    // The features' part of the engine's calls (the defaults without them).
-    bool IsUsbSharingOn() override;
-    void StopUsbSharing() override;
-    void StartUsbSharing(const std::string& ip) override;
-    bool RunUpdateCheck() override;
-    void ShowFirstStartDialog() override;
-    void SetupSenderIdentity() override;
-    void FetchConferenceInfo() override;
-    // Menu command 2026 is the window's own; the others go to the features.
-    bool OnFeatureCommand(uint32_t id) override;
-    bool IsUsbAttachRunning() override;
+    // The settings item of the tray-less menu is the page's own.
+    bool OnPageCommand(uint32_t id) override;
+    // The device-name box: Enter commits the name (sent as the receiver's
+    // new name, the title follows); Esc and a click elsewhere cancel it.
+    std::string DeviceNameEditText() override;
+    void SetDeviceNameEditText(const std::string& text) override;
+    void SetDeviceName(const std::string& name) override;
+    void HideDeviceNameEdit() override;
+    void CancelDeviceNameEdit() override;
+    platform::WindowId DeviceNameEditWindow() override;
+
+    // The sender status (F5, command 10381, the end of a tile action) as
+    // the features read it: Begin is false while a choice from the
+    // receiver list or a tile action runs, and closes the device-name box;
+    // End takes the conference just read (when `read`) into the tiles and
+    // the window's height, and redraws the page.
+    bool BeginSenderStatus();
+    void EndSenderStatus(bool read);
+
+    // --- SessionObserver: the page shows where the session stands ----------------
+    void OnSessionStateChanged(SessionState from, SessionState to) override;
+    void OnPlayStateChanged(uint32_t playState) override;
+    void OnStoppedByReceiver() override;
 
     // --- the page's state ---------------------------------------------------------
     // The receiver's position records (the conference information).
@@ -171,10 +188,9 @@ public:
     // answer); nothing without features.
     void TakeConferencePositions();
     const PositionList& Positions() const { return m_positions; }
-    void SetConnected(bool connected) { m_connected = connected; }
-    bool Connected() const { return m_connected; }
+    // The session the window shows is logged in (its client is connected).
+    bool Connected() const;
     bool FourTiles() const { return m_fourTiles; }
-    int PageState() const { return m_pageState; }
     int ModeratedTile() const { return m_moderatedTile; }
     bool ListShown() const { return m_listShown; }
     int CopyHeight() const;
@@ -213,6 +229,8 @@ public:
     // SessionClient as the user-interface thread last found it (refreshing
     // the tiles or asking for the conference), for any thread; null before.
     VRXClient* LastSessionClient() const { return m_sessionClient.load(); }
+    // Notes SessionClient for LastSessionClient (user-interface thread).
+    VRXClient* NoteSessionClient();
 
     // --- WidgetHost -------------------------------------------------------------------
     platform::WindowId Window() const override;
@@ -232,7 +250,7 @@ public:
     bool IsSpeedSwitchLocked() const override { return false; }
     uint8_t FirstChoice() const override { return 0; }
     uint8_t SecondChoice() const override { return 0; }
-    std::string CurrentLoginCode() const override { return m_loginCode; }
+    std::string CurrentLoginCode() const override;
     ui::CQKListView* ListView() override { return m_listView; }
     void LayoutVolumeSlider(int) override {}
     void KillMediaPositionTimer() override {}
@@ -242,44 +260,26 @@ public:
 
     // --- actions (DoEvent's) ----------------------------------------------------------
     void OnTileClick(int tile);
+    // The settings button: the settings panel, or on a desktop without a
+    // tray the tray menu's commands with the panel as their first item.
     void OnSettingsButton();
+    // Opens the media page (made on first use).
+    void OnMediaButton();
+    void OnSettingsPanel();
     void OnDeviceListButton();
     void OnReceiverListSelect();
-    // A quick profile's network: joined when AutoWifi is on and the profile
-    // names one (not "<<Existing Network>>"). 50006 tells the user and
-    // turns AutoWifi off. The join result, or 0 when nothing was joined.
-    int JoinProfileNetwork(ui::ConnectionProfile& profile);
+    bool ShowCommandMenu(platform::Point screen) override;
 
-    // --- quick profiles and the receiver's access-point-client setup -----------
-    // The quick-profile flow: the profile choice (type 18, preset with the
-    // file's current profile), its network joined, then the connect to its
-    // receiver. 0 when the receiver was reached, -2 when the connect was
-    // abandoned (the program is ending), -1 otherwise.
-    int RunQuickProfile() override;
-    // After the receiver's access-point-client setup: tells the user that
-    // the receiver reboots, forgets the profiles and hides the window.
-    void ShowReceiverRebootNotice() override;
-    // Deletes the quick profiles' file; false (logged) when it stays.
-    bool ClearProfiles();
-    // Menu command 2026: the receiver's access-point-client page (type 21).
-    void OnApClientSetup();
     // Sizes the receiver list panel to a window from `top` to `bottom`: the
     // outline, the rows shown, the first visible row and the list's box.
     void LayoutListPanel(int top, int bottom);
     void LayoutForHeight(int height) override { LayoutListPanel(0, height); }
-    // The main dialog's flags these flows keep.
-    bool ExitPending() const { return m_exitPending; }
-    bool ProfileChosen() const { return m_profileChosen; }
-    bool ReconnectFlag() const { return m_reconnectFlag; }
-    int ReconnectCount() const { return m_reconnectCount; }
-    const ui::ConnectionProfile& CurrentQuickProfile() const { return m_quickProfile; }
-    std::string ProfileFilePath() const;
+    // The receiver list panel: its bottom edge resizes the window, the
+    // wheel and Up/Down scroll it (one row; not past its ends).
+    bool AllowsResize() override { return m_listShown; }
+    void ScrollReceiverList(int rows) override;
 
 private:
-    VRXClient* NoteSessionClient();
-    bool ForwardFeatureCommand(uint32_t id);
-    // A page about the receiver in use: its type, the client and its name.
-    void PrepareReceiverPage(ui::CQKCommonDlg& dlg, int type);
     void BuildWidget(const ui::LayoutElement& record);
     void SetUpDeviceNameEdit(const ui::LayoutElement& record);
     void Apply(const TileChanges& changes);
@@ -287,7 +287,12 @@ private:
     bool IsBusy() const;
     bool IsOwnAddress(uint32_t address) const;
     int SendNcc(const PositionRecord& record);
-    void RefreshSenderStatus();
+    // The conference read again (the features' request, on this thread)
+    // into the tiles; true when it was read.
+    bool RefreshConference();
+    // The features' USB-sharing start and stop rules.
+    void UsbSharingStart();
+    void UsbSharingStop();
     platform::Point PointerInClient() const;
     int MeasureText(const std::string& text, const std::string& family, int pixels,
                     int weight) const;
@@ -297,6 +302,8 @@ private:
     Hooks m_hooks;
     CQKinMainDlg* m_engine = nullptr;
     MainWindowFeatures* m_features = nullptr;
+    ClientRows* m_mediaRows = nullptr;
+    std::unique_ptr<MediaPage> m_mediaPage;
     std::unique_ptr<platform::Surface> m_back;
     std::unique_ptr<platform::ControlSet> m_controls;
     std::vector<ui::WidgetPtr<>> m_widgets;
@@ -305,10 +312,8 @@ private:
 
     PositionList m_positions;
     std::vector<ReceiverRow> m_receivers;
-    bool m_connected = false;
     bool m_fourTiles = false;
     bool m_drawing = true;
-    bool m_ready = true;
     bool m_listShown = false;
     bool m_refusal = false;
     bool m_tileLock = false;
@@ -320,16 +325,12 @@ private:
     int m_ownIndex = -1;
     bool m_listChoice = false;
     bool m_severalReceivers = false;
-    int m_pageState = 0;
     int m_volumeValue = 0;
     bool m_muted = false;
-    std::string m_loginCode;
     int m_currentNameIndex = -1;
-    bool m_exitPending = false;
-    bool m_profileChosen = false;
-    bool m_reconnectFlag = false;
-    int m_reconnectCount = 0;
-    ui::ConnectionProfile m_quickProfile;
+    int m_blinkFrame = 0;
+    int m_progressFrame = 0;
+    uint32_t m_connectStatus = 0;  // none shown yet
     std::atomic<VRXClient*> m_sessionClient{nullptr};
 };
 

@@ -5,26 +5,29 @@
 
 #include <algorithm>
 
-#include "app/maindlg/address_text.h"
-#include "app/maindlg/main_dlg.h"
-#include "app/maindlg/ncc_control.h"
+#include "app/features/command_menu.h"
+#include "app/features/main_window_features.h"
+#include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/main_window.h"
-#include "app/mainwnd/wifi_join.h"
+#include "app/receiver/address_text.h"
+#include "app/receiver/ncc_control.h"
 #include "app/res/translator.h"
 #include "platform/adapters.h"
 #include "platform/audio/audio_endpoint.h"
-#include "platform/clock.h"
 #include "platform/controls/control_set.h"
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "ui/widgets/qk_list_view.h"
 #include "ui/widgets/qk_text.h"
+#include "ui/widgets/widget_events.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
+#include "vrxclientsdk/VRXClient/capture/FrameBufferBase.h"
 
 namespace pemuapp {
 namespace {
 
-constexpr uint32_t kDeviceNameClick = 0x100000;
 constexpr uint32_t kBlankDeviceNameText = 30207;
+// Where the settings button's menu opens: under the button.
+constexpr int kSettingsMenuX = 439, kSettingsMenuY = 26;
 
 Logger* LogOf(CQKinMainDlg* engine) {
     return engine ? engine->AppLog() : nullptr;
@@ -33,10 +36,10 @@ Logger* LogOf(CQKinMainDlg* engine) {
 }  // namespace
 
 bool MainWindow::IsBusy() const {
-    if (!m_ready) {
+    if (!m_engine->Session().Ready()) {
         return true;
     }
-    CQKVRXClientEx* client = m_engine ? m_engine->Client() : nullptr;
+    CQKVRXClientEx* client = m_engine->Client();
     return client && client->IsBusy();
 }
 
@@ -59,49 +62,37 @@ bool MainWindow::IsOwnAddress(uint32_t address) const {
     return std::find(own.begin(), own.end(), address) != own.end();
 }
 
-void MainWindow::MarkOwnRecords() {
-    m_ownIndex = pemuapp::MarkOwnRecords(m_positions, OwnAddresses());
+bool MainWindow::RefreshConference() {
+    // The features' request, on this thread; the tiles take its answer.
+    NoteSessionClient();
+    if (!m_features->Conference().Refresh(OwnAddresses())) {
+        return false;
+    }
+    TakeConferencePositions();
+    return true;
 }
 
-void MainWindow::CheckResolution() {
-    if (!m_engine || !m_engine->Settings().showResolutionConfirm || !m_hooks.canChangeResolution ||
-        !m_hooks.canChangeResolution()) {
-        return;
+void MainWindow::UsbSharingStart() {
+    if (CQKVRXClientEx* client = m_engine->Client()) {
+        const std::string ip = DottedAddress(client->receiverAddress);
+        QK_LOG(LogOf(m_engine), LOG_DEBUG, "DoEvent:IP Address %s", ip.c_str());
+        m_features->StartUsbSharing(ip);
     }
-    platform::Size screen;
-    if (m_hooks.primaryScreen) {
-        screen = m_hooks.primaryScreen();
-    } else {
-        const platform::Rect r = m_wm.ScreenArea();
-        screen = {r.Width(), r.Height()};
-    }
-    if (screen.width == 1920 && screen.height == 1080) {
-        return;
-    }
-    // The catalogue text is never used as a format: its two numbers are
-    // put in by hand.
-    std::string text = appres::Translator::LoadString(65436);
-    for (const char* number : {"1920", "1080"}) {
-        const size_t at = text.find("%d");
-        if (at != std::string::npos) {
-            text.replace(at, 2, number);
-        }
-    }
-    ui::CQKCommonDlg box(m_engine->DialogEnv());
-    box.SetType(38);
-    box.SetTitleText(appres::Translator::LoadString(65292));
-    box.SetMessageText(text);
-    box.SetReference(Window());
-    const bool ok = m_engine->DialogEnv().runner->DoModal(box) == ui::kIdOk;
-    m_engine->MutableSettings().changeResolution = ok;
-    m_engine->WriteSetting("ChangeResolution", ok ? "true" : "false");
+}
+
+void MainWindow::UsbSharingStop() {
+    m_features->StopUsbSharing();
+}
+
+void MainWindow::MarkOwnRecords() {
+    // The own tile shows what the session does, not what the receiver last
+    // reported (which lags a start or a stop by a refresh).
+    m_ownIndex = pemuapp::MarkOwnRecords(m_positions, OwnAddresses(),
+                                         ShowsScreen(m_engine->Session().State()));
 }
 
 int MainWindow::SendNcc(const PositionRecord& record) {
-    if (m_hooks.sendNccControl) {
-        return m_hooks.sendNccControl(record);
-    }
-    CQKVRXClientEx* client = m_engine ? m_engine->Client() : nullptr;
+    CQKVRXClientEx* client = m_engine->Client();
     if (!client) {
         return -1;
     }
@@ -118,9 +109,9 @@ int MainWindow::SendNcc(const PositionRecord& record) {
                                       &reply);
 }
 
-void MainWindow::RefreshSenderStatus() {
+bool MainWindow::BeginSenderStatus() {
     if (m_listChoice || m_tileLock) {
-        return;
+        return false;
     }
     Logger* log = LogOf(m_engine);
     QK_LOG(log, LOG_DEBUG, "RefreshSenderStatus start");
@@ -129,27 +120,32 @@ void MainWindow::RefreshSenderStatus() {
         m_wm.SetFocus({});
     }
     QK_LOG(log, LOG_DEBUG, "RefreshSenderStatus GetConferenceInfo");
-    if (m_hooks.refreshConference) {
-        m_hooks.refreshConference();
+    NoteSessionClient();  // the features read through it
+    return true;
+}
+
+void MainWindow::EndSenderStatus(bool read) {
+    if (read) {
+        TakeConferencePositions();
     }
     AdjustHeightAndTiles();
     RefreshPage();
     m_wm.Invalidate(Window());
-    QK_LOG(log, LOG_DEBUG, "RefreshSenderStatus end");
+    QK_LOG(LogOf(m_engine), LOG_DEBUG, "RefreshSenderStatus end");
 }
 
 void MainWindow::DoEvent(ui::CQKin& widget, uint32_t flags) {
     const uint32_t id = widget.ControlId();
-    if (flags == kDeviceNameClick) {
+    if (flags == ui::kEventTextClick) {
         if (platform::Control* edit = DeviceNameEdit()) {
             edit->Show(true);
             edit->SetFocus();
         }
         return;
     }
-    if (flags == kPointerEntered || flags == kPointerLeft) {
+    if (flags == ui::kEventHover || flags == ui::kEventLeave) {
         if (id >= kTileButtonFirst && id < kTileButtonFirst + kTileCount) {
-            if (m_connected) {
+            if (Connected()) {
                 SetTileNameText(flags, id + 18);
                 UpdateTileButtons(id, flags);
                 RefreshPage();
@@ -160,24 +156,27 @@ void MainWindow::DoEvent(ui::CQKin& widget, uint32_t flags) {
         if (id == kBlankDeviceNameText) {
             if (auto* text = dynamic_cast<ui::CQKText*>(&widget)) {
                 text->SetTextColour(
-                    platform::ColorRef(flags == kPointerEntered ? 0xBC6B1A : 0x7A7A7A));
+                    platform::ColorRef(flags == ui::kEventHover ? 0xBC6B1A : 0x7A7A7A));
             }
             RefreshPage();
             m_wm.Invalidate(Window());
             return;
         }
-        if (id == kSettingsButtonId) {
+        if (id == kSettingsButtonId || id == kMediaButtonId) {
             return;
         }
     }
     switch (id) {
         case kExitButtonId:
-            if (m_engine) {
-                m_engine->MinimizeToTray();
-            }
+            // To the tray when one shows the icon, else minimised; ending the
+            // program is the menu's Exit.
+            m_engine->HideToTrayOrMinimize();
             break;
         case kSettingsButtonId:
             OnSettingsButton();
+            break;
+        case kMediaButtonId:
+            OnMediaButton();
             break;
         case kDeviceListButtonId:
             OnDeviceListButton();
@@ -209,7 +208,7 @@ void MainWindow::OnTileClick(int tile) {
         return;
     }
     m_currentTile = tile;
-    if (m_tileLocks[tile] || !m_connected || m_listShown || IsBusy() || m_refusal) {
+    if (m_tileLocks[tile] || !Connected() || m_listShown || IsBusy() || m_refusal) {
         return;
     }
     Logger* log = LogOf(m_engine);
@@ -228,21 +227,17 @@ void MainWindow::OnTileClick(int tile) {
     const size_t n = static_cast<size_t>(tile);
     if (n < m_positions.size() && IsOwnAddress(m_positions[n].address)) {
         m_ownEntry = true;
-        CQKVRXClientEx* client = m_engine ? m_engine->Client() : nullptr;
-        const int status = client ? client->GetStatus() : kVrxDisconnected;
-        const bool presenting = status == kVrxProjecting || status == kVrxPaused;
-        if (!presenting) {
+        // Whether this PC projects is the session's to say.
+        if (!ShowsScreen(m_engine->Session().State())) {
             m_moderatedTile = tile;
             m_tileStart = true;
-            if (m_hooks.refreshConference && m_hooks.refreshConference()) {
+            // The order the window keeps: the conference read again and the
+            // tiles with it, the USB-sharing rule, then the projection.
+            if (RefreshConference()) {
                 AdjustHeightAndTiles();
             }
-            if (m_hooks.usbSharingStart) {
-                m_hooks.usbSharingStart();
-            }
-            if (m_engine) {
-                m_engine->Presentation(128);
-            }
+            UsbSharingStart();
+            m_engine->Session().Presentation(128);
             if (m_ownIndex >= 0 && static_cast<size_t>(m_ownIndex) < m_positions.size()) {
                 m_positions[m_ownIndex].state = kPositionProjecting;
             } else if (n < m_positions.size()) {
@@ -253,19 +248,15 @@ void MainWindow::OnTileClick(int tile) {
             if (m_moderatedTile == tile) {
                 m_moderatedTile = -1;
             }
-            if (m_hooks.usbSharingStop) {
-                m_hooks.usbSharingStop();
-            }
+            UsbSharingStop();
             m_ownEntry = false;
-            if (m_engine) {
-                m_engine->StopProjection();
-            }
+            m_engine->Session().StopProjection();
             const size_t own = m_ownIndex >= 0 ? static_cast<size_t>(m_ownIndex) : n;
             if (own < m_positions.size()) {
                 m_positions[own].state = kPositionIdle;
             }
         }
-        UpdateTileButtons(kTileButtonFirst + tile, kPointerLeft);
+        UpdateTileButtons(kTileButtonFirst + tile, ui::kEventLeave);
         RefreshPage();
         m_wm.Invalidate(Window());
     } else {
@@ -276,40 +267,32 @@ void MainWindow::OnTileClick(int tile) {
         }
         std::string lockText;
         if (!m_positions[n].lockText.empty()) {
-            std::optional<std::string> entered;
-            if (m_hooks.askLockCode) {
-                entered = m_hooks.askLockCode(m_positions[n]);
-            } else if (m_engine) {
-                ui::CQKCommonDlg box(m_engine->DialogEnv());
-                box.SetType(30);
-                box.SetReference(Window());
-                if (m_engine->DialogEnv().runner->DoModal(box) == ui::kIdOk) {
-                    entered = box.EnteredText();
-                }
-            }
-            if (!entered) {
+            // The position's code, asked in the code-entry box.
+            ui::CQKCommonDlg box(m_engine->DialogEnv());
+            box.SetType(ui::kDlgLoginCodePrompt);
+            box.SetReference(Window());
+            if (m_engine->DialogEnv().runner->DoModal(box) != ui::kIdOk) {
                 release();
                 return;
             }
-            lockText = *entered;
+            lockText = box.EnteredText();
         }
         m_ownEntry = false;
         PositionRecord& record = m_positions[n];
         if (record.state == kPositionIdle || record.state == kPositionModerated) {
             QK_LOG(log, LOG_DEBUG, "Start ZAMP Function");
-            m_ready = false;
+            const ReceiverSession::Action action(m_engine->Session());
             m_moderatedTile = tile;
             record.state = kPositionProjecting;
             record.position = 128;
             record.lockText = lockText;
             SendNcc(record);
             RefreshTiles(static_cast<int>(kTileButtonFirst + tile));
-            UpdateTileButtons(kTileButtonFirst + tile, kPointerLeft);
+            UpdateTileButtons(kTileButtonFirst + tile, ui::kEventLeave);
             m_wm.Invalidate(Window());
-            m_ready = true;
             QK_LOG(log, LOG_DEBUG, "Start ZAMP Function:___[END]");
         } else if (record.state == kPositionProjecting) {
-            m_ready = false;
+            const ReceiverSession::Action action(m_engine->Session());
             m_tileStart = false;
             if (m_moderatedTile == tile) {
                 m_moderatedTile = -1;
@@ -321,18 +304,22 @@ void MainWindow::OnTileClick(int tile) {
             SendNcc(record);
             QK_LOG(log, LOG_DEBUG, "Stop ZAMP Function:____END");
             RefreshTiles(static_cast<int>(kTileButtonFirst + tile));
-            UpdateTileButtons(kTileButtonFirst + tile, kPointerLeft);
+            UpdateTileButtons(kTileButtonFirst + tile, ui::kEventLeave);
             m_wm.Invalidate(Window());
-            m_ready = true;
         }
     }
-    RefreshSenderStatus();
+    m_features->RefreshSenderStatus();
     release();
 }
 
 void MainWindow::ShowListPanel(bool shown) {
     m_listShown = shown;
     m_refusal = shown;
+    // While the list is open its own search (every 5 s) fills it and the
+    // main page's search rests; a choice or a close ends that.
+    if (m_engine) {
+        m_engine->Search().SetListPage(shown);
+    }
     if (m_listView) {
         m_listView->SetSelection(-1);
     }
@@ -345,9 +332,7 @@ void MainWindow::OnDeviceListButton() {
         RefreshPage();
         FillReceiverList(m_receivers);
         m_wm.Invalidate(Window());
-        if (m_engine) {
-            m_engine->StartDiscoveryThread(true);
-        }
+        m_engine->Search().StartDiscoveryThread(true);
     } else {
         m_wm.KillTimer(Window(), kTimerListPage);
         ShowListPanel(false);
@@ -362,7 +347,7 @@ void MainWindow::OnReceiverListSelect() {
     const int row = m_listView ? m_listView->Selection() : -1;
     ShowListPanel(false);
     ShowTileWidgets(false);
-    if (!m_listView || !m_engine) {
+    if (!m_listView) {
         return;
     }
     ui::CQKin* text = FindWidget(kDeviceNameTextId);
@@ -382,13 +367,11 @@ void MainWindow::OnReceiverListSelect() {
         RefreshPage();
         return;
     }
-    if (!m_engine->LoginToReceiver(chosen.address)) {
+    if (!m_engine->Session().LoginToReceiver(chosen.address)) {
         return;  // the previous receiver stays current; nothing is redrawn
     }
     m_wm.SetOverrideCursor(platform::CursorShape::kWait);
-    if (m_hooks.refreshConference) {
-        m_hooks.refreshConference();
-    }
+    RefreshConference();
     ShowReceiverName(m_engine->Client() ? m_engine->Client()->receiverName : chosen.name);
     AdjustHeightAndTiles();
     m_wm.SetOverrideCursor(std::nullopt);
@@ -397,13 +380,61 @@ void MainWindow::OnReceiverListSelect() {
 }
 
 void MainWindow::OnSettingsButton() {
-    if (!m_engine) {
+    if (!m_engine->InTray()) {
+        // No tray holds the icon, so no tray menu can be opened: the
+        // settings button offers its commands (Exit among them), after
+        // the settings panel itself.
+        const std::optional<platform::Point> at =
+            m_wm.ClientToScreen(Window(), {kSettingsMenuX, kSettingsMenuY});
+        std::vector<ui::MenuItem> extra(2);
+        extra[0].id = kSettingsButtonId;
+        extra[0].text = TranslateText("Settings");
+        extra[1].separator = true;
+        extra[1].id = 2024;
+        m_engine->ShowTrayMenuAt(at.value_or(platform::Point{0, 0}), std::move(extra));
         return;
     }
+    OnSettingsPanel();
+}
+
+bool MainWindow::OnPageCommand(uint32_t id) {
+    // The settings item of the menu a tray-less desktop gets.
+    if (id == kSettingsButtonId) {
+        OnSettingsPanel();
+        return true;
+    }
+    return false;
+}
+
+bool MainWindow::ShowCommandMenu(platform::Point screen) {
+    // The commands with their check marks, then the tray menu's own, so that
+    // a desktop without a tray reaches them too.
+    std::vector<ui::MenuItem> items = CommandMenuItems(
+        m_features->Commands(), m_features->Usb().Enabled(),
+        [](uint32_t id) { return appres::Translator::LoadString(id); },
+        [this](std::string_view english) { return TranslateText(english); });
+    ui::MenuItem separator;
+    separator.separator = true;
+    separator.id = 2024;
+    items.push_back(separator);
+    m_engine->ShowTrayMenuAt(screen, std::move(items));
+    return true;
+}
+
+void MainWindow::OnSettingsPanel() {
     Logger* log = LogOf(m_engine);
     QK_LOG(log, LOG_DEBUG, "IDC_QKINMAIN_CONNECT_TO_TV_SETTING_BUTTON");
     m_refusal = true;
     RefreshPage();
+    // What the panel shows is read now, from the settings as they are (the
+    // first-start box and the login-code page may have changed them since
+    // the window was built); only what the user changes is written back.
+    SenderSettings& settings = m_engine->MutableSettings();
+    const std::string shownCode = settings.loginCode;
+    const int shownFps = settings.maxFps;
+    const bool shownVsyncOff = settings.turnOffVsync;
+    m_volumeValue = std::clamp(settings.volume, 0, 157);
+    m_muted = settings.turnOffAudio;
     platform::AudioEndpoint* audio = m_hooks.audio;
     const bool endpoint = audio && audio->HasDefaultOutput();
     if (endpoint) {
@@ -417,14 +448,13 @@ void MainWindow::OnSettingsButton() {
             m_volumeValue = static_cast<int>(scalar * 138.0f);
         }
     }
-    SenderSettings& settings = m_engine->MutableSettings();
     ui::CQKCommonDlg dlg(m_engine->DialogEnv());
-    dlg.SetType(33);
+    dlg.SetType(ui::kDlgAudioSettings);
     dlg.SetReference(Window());
-    dlg.SetLoginCode(m_loginCode);
-    dlg.SetFrameRateLimit(settings.maxFps);
+    dlg.SetLoginCode(shownCode);
+    dlg.SetFrameRateLimit(shownFps);
     dlg.SetTurnOffAudio(m_muted);
-    dlg.SetTurnOffVsync(settings.turnOffVsync);
+    dlg.SetTurnOffVsync(shownVsyncOff);
     dlg.SetVolume(m_volumeValue);
     CQKVRXClientEx* client = m_engine->Client();
     dlg.SetClient(client);
@@ -432,10 +462,13 @@ void MainWindow::OnSettingsButton() {
     const bool ok = m_engine->DialogEnv().runner->DoModal(dlg) == ui::kIdOk;
     bool restart = false;
     if (ok) {
-        m_loginCode = dlg.LoginCode();
-        settings.loginCode = m_loginCode;
-        m_engine->WriteSetting("LoginCode", m_loginCode);
-        if (dlg.FrameRateLimit() != settings.maxFps) {
+        // The page has written its volume keys itself.
+        if (dlg.LoginCode() != shownCode) {
+            // The sender server listens with the new code from now on (or
+            // no longer, without one), as after command 20230.
+            m_features->LoginCode().Change(dlg.LoginCode());
+        }
+        if (dlg.FrameRateLimit() != shownFps) {
             settings.maxFps = dlg.FrameRateLimit();
             m_engine->WriteSetting("MaxFPS", std::to_string(settings.maxFps));
             restart = true;
@@ -445,8 +478,7 @@ void MainWindow::OnSettingsButton() {
         settings.volume = m_volumeValue;
         settings.turnOffAudio = m_muted;
         settings.turnOffVsync = dlg.TurnOffVsync();
-        m_engine->WriteSetting("Volume", std::to_string(m_volumeValue));
-        m_engine->WriteSetting("TurnOffVsync", settings.turnOffVsync ? "true" : "false");
+        SetDXEVSync(settings.turnOffVsync ? 0 : 1);
     }
     m_refusal = false;
     RefreshPage();
@@ -456,77 +488,15 @@ void MainWindow::OnSettingsButton() {
         audio->SetVolume(VolumeScalar(m_volumeValue));
     }
     if (restart && client && client->GetStatus() == kVrxProjecting) {
-        if (m_hooks.usbSharingStop) {
-            m_hooks.usbSharingStop();
-        }
+        UsbSharingStop();
         client->StopPlayImage();
-        m_engine->SetVrxSpecFunc();
-        if (m_hooks.usbSharingStart) {
-            m_hooks.usbSharingStart();
-        }
+        m_engine->Session().SetVrxSpecFunc();
+        UsbSharingStart();
         client->StartPlayImage(128);
     } else if (restart) {
-        m_engine->SetVrxSpecFunc();
+        m_engine->Session().SetVrxSpecFunc();
     }
     QK_LOG(log, LOG_DEBUG, "IDC_QKINMAIN_CONNECT_TO_TV_SETTING_BUTTON:__END");
-}
-
-int MainWindow::JoinProfileNetwork(ui::ConnectionProfile& profile) {
-    if (!m_engine || !ProfileStartsJoin(m_engine->Settings().autoWifi, profile.ssid)) {
-        return 0;
-    }
-    WifiJoinContext context;
-    context.wifi = m_hooks.wifi;
-    context.settleMs = m_hooks.wifiSettleMs;
-    context.readSetting = m_hooks.readSetting;
-    context.writeSetting = [this](const std::string& key, const std::string& value) {
-        m_engine->WriteSetting(key, value);
-    };
-    context.env = m_engine->DialogEnv();
-    context.owner = Window();
-    context.pump = [this](uint32_t ms) {
-        m_wm.PumpPending(platform::PumpKind::kAll);
-        platform::SleepMs(ms);
-    };
-    Logger* log = LogOf(m_engine);
-    context.log = [log](const std::string& line) { QK_LOG(log, LOG_INFO, "%s", line.c_str()); };
-    WifiJoinFlow flow(std::move(context));
-    const int result = flow.ChooseAndJoin(true, profile);
-    if (result == kJoinNotManaged) {
-        ui::CQKCommonDlg box(m_engine->DialogEnv());
-        box.SetType(12);
-        box.SetTitleText(appres::Translator::LoadString(65292));
-        box.SetMessageText(appres::Translator::LoadString(65320));
-        box.SetReference(Window());
-        m_engine->DialogEnv().runner->DoModal(box);
-        m_engine->MutableSettings().autoWifi = false;
-        m_engine->WriteSetting("AutoWifi", "false");
-    }
-    return result;
-}
-
-bool MainWindow::ConfirmLeave() {
-    CQKVRXClientEx* client = m_engine ? m_engine->Client() : nullptr;
-    if (!client) {
-        return true;
-    }
-    const int status = client->GetStatus();
-    if (status != kVrxProjecting && status != kVrxPaused) {
-        client->Logout();
-        return true;
-    }
-    ui::CQKCommonDlg box(m_engine->DialogEnv());
-    box.SetType(9);
-    box.SetTitleText(appres::Translator::LoadString(65292));
-    box.SetMessageText(appres::Translator::LoadString(65305));
-    box.SetReference(Window());
-    if (m_engine->DialogEnv().runner->DoModal(box) != ui::kIdOk) {
-        return false;
-    }
-    m_wm.KillTimer(Window(), kTimerNetQuality);
-    m_engine->Overlay().Hide();
-    client->Logout();
-    return true;
 }
 
 }  // namespace pemuapp

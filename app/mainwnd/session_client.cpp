@@ -1,5 +1,5 @@
 // The client of the session the window shows.
-#include "app/maindlg/main_dlg.h"
+#include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/main_window.h"
 #include "app/startup/command_runner.h"
 

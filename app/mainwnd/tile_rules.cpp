@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "app/features/thumbnail_store.h"
-#include "app/maindlg/address_text.h"
+#include "app/receiver/address_text.h"
+#include "ui/widgets/widget_events.h"
 
 namespace pemuapp {
 namespace {
@@ -154,7 +155,7 @@ TileChanges UpdateTileButtons(uint32_t tileId, uint32_t hoverCode, const Positio
             continue;  // missing positions keep their widgets as they are
         }
         const PositionRecord& r = positions[j];
-        if (hoverCode == kPointerEntered) {
+        if (hoverCode == ui::kEventHover) {
             if (j == k) {
                 out.Set(kLockFirst + j, true,
                         Png(r.lockText.empty() ? kPngLockOpen : kPngLockClosed));
@@ -167,7 +168,7 @@ TileChanges UpdateTileButtons(uint32_t tileId, uint32_t hoverCode, const Positio
                 out.Set(kSwapFirst + j, false);
             }
         } else {
-            if (hoverCode == kPointerLeft) {
+            if (hoverCode == ui::kEventLeave) {
                 out.Set(kPlayFirst + 2 * j, false);
                 out.Set(kPauseFirst + 2 * j, false);
                 // A locked position keeps its closed padlock in sight.
@@ -181,12 +182,13 @@ TileChanges UpdateTileButtons(uint32_t tileId, uint32_t hoverCode, const Positio
     return out;
 }
 
-int MarkOwnRecords(PositionList& positions, const std::vector<uint32_t>& ownAddresses) {
+int MarkOwnRecords(PositionList& positions, const std::vector<uint32_t>& ownAddresses,
+                   bool projecting) {
     int last = -1;
     for (size_t i = 0; i < positions.size(); ++i) {
         if (std::find(ownAddresses.begin(), ownAddresses.end(), positions[i].address) !=
             ownAddresses.end()) {
-            positions[i].state = kPositionProjecting;
+            positions[i].state = projecting ? kPositionProjecting : kPositionIdle;
             last = static_cast<int>(i);
         }
     }

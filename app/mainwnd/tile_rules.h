@@ -32,10 +32,6 @@ inline constexpr uint32_t kSwapFirst = 30214;        // + k
 inline constexpr uint32_t kTileImageFirst = 30222;   // + k
 inline constexpr int kTileCount = 4;
 
-// Hover codes the tiles send.
-inline constexpr uint32_t kPointerEntered = 0x4000000;
-inline constexpr uint32_t kPointerLeft = 0x8000000;
-
 // Pictures of the page.
 inline constexpr uint32_t kBitmapFourTiles = 5206;
 inline constexpr uint32_t kBitmapTwoTiles = 5179;
@@ -116,11 +112,14 @@ std::string TileNameText(const PositionRecord& record);
 std::string ThumbnailPath(const std::string& folder, const PositionRecord& record);
 
 TileChanges RefreshTiles(const TileInputs& in);
+// `hoverCode`: the tile's ui::kEventHover or ui::kEventLeave.
 TileChanges UpdateTileButtons(uint32_t tileId, uint32_t hoverCode, const PositionList& positions);
 
 // Marks this PC's own records (their address is one of `ownAddresses`,
-// network order) as projecting; the index of the last one, or -1.
-int MarkOwnRecords(PositionList& positions, const std::vector<uint32_t>& ownAddresses);
+// network order) with what the session does: projecting while it projects,
+// else idle. The index of the last one, or -1.
+int MarkOwnRecords(PositionList& positions, const std::vector<uint32_t>& ownAddresses,
+                   bool projecting = true);
 
 // LayoutTileTexts arithmetic: the left edge of a tile name `textWidth`
 // wide in the tile whose left edge is `tileLeft`; the left edge of the

@@ -17,25 +17,27 @@
 #include <string>
 #include <vector>
 
+#include "app/features/client_rows.h"
 #include "app/features/main_window_features.h"
 #include "app/features/thumbnail_store.h"
-#include "app/features/usb_sharing.h"
-#include "app/maindlg/main_dlg.h"
-#include "app/mainwnd/main_feature_host.h"
+#include "app/mainwnd/attached_features.h"
+#include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/main_window.h"
 #include "app/settings/settings_file.h"
 #include "app/startup/startup.h"
-#include "app/system/extended_desktop.h"
 #include "platform/audio/audio_endpoint.h"
 #include "platform/display/display_settings.h"
+#include "platform/display/virtual_monitor.h"
 #include "platform/dynload.h"
 #include "platform/icmp_pinger.h"
 #include "platform/network_adapters.h"
 #include "platform/nm_wifi_provider.h"
+#include "platform/power/keep_awake.h"
 #include "platform/power/power_plans.h"
 #include "platform/window/window_backend_x11.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/settings_pages.h"
+#include "ui/widgets/wnd_shadow.h"
 #include "usbshare/ClientDeviceControl.h"
 #include "vrxclientsdk/VRPClient/DiscoveryNetwork.h"
 #include "vrxclientsdk/VRXClient/capture/CaptureSourceFactory.h"
@@ -125,14 +127,28 @@ int RunMainWindow(pemuapp::StartupContext& context) {
         std::fprintf(stderr, "pemu: cannot start the window layer\n");
         return 1;
     }
+    // The drop shadow's class, once, before the main dialog is built.
+    ui::CWndShadow::Initialize();
     FrawlPool* pool = FrawlPool::Acquire();
     pool->SetCaptureFactory(
         [](const CaptureClientRecord& record) { return CreateCaptureSource(record, nullptr); });
 
+    // The PC's speakers, power plans and display modes.
+    std::unique_ptr<platform::AudioEndpoint> audio = platform::AudioEndpoint::Create();
+    std::unique_ptr<platform::PowerPlans> power = platform::PowerPlans::Create();
+    std::unique_ptr<platform::DisplaySettings> display = platform::DisplaySettings::Create();
+    platform::KeepAwake awake;
+    // The extended screen: a virtual monitor beside the physical ones.
+    std::unique_ptr<platform::VirtualMonitor> monitor = platform::VirtualMonitor::Create();
     pemuapp::SettingsFile settingsFile(context.paths, nullptr);
     pemuapp::SettingsLoadContext load;
     load.startFolder = CurrentFolder();
     load.programFolder = platform::ProgramFolder();
+    // Volume is 0 while the PC's default output is missing or muted.
+    load.defaultOutputAudible = [a = audio.get()] {
+        bool muted = false;
+        return a && a->HasDefaultOutput() && a->GetMute(&muted) && !muted;
+    };
     pemuapp::CQKinMainDlg::Services services;
     settingsFile.Load(load, &services.settings);
     services.paths = context.paths;
@@ -145,11 +161,9 @@ int RunMainWindow(pemuapp::StartupContext& context) {
             return client;
         };
     }
-    // The PC's speakers, power plans and display modes.
-    std::unique_ptr<platform::AudioEndpoint> audio = platform::AudioEndpoint::Create();
-    std::unique_ptr<platform::PowerPlans> power = platform::PowerPlans::Create();
-    std::unique_ptr<platform::DisplaySettings> display = platform::DisplaySettings::Create();
     services.system = {audio.get(), power.get(), display.get()};
+    services.system.awake = &awake;
+    services.system.monitor = monitor.get();
     // The dialogs' page code: profiles, Wi-Fi through NetworkManager, the
     // self-check on the real adapters.
     std::unique_ptr<platform::NmWifiProvider> wifi = platform::NmWifiProvider::Create();
@@ -174,30 +188,33 @@ int RunMainWindow(pemuapp::StartupContext& context) {
     services.wifi = wifi.get();
     pemuapp::MainWindow::Hooks hooks;
     hooks.audio = audio.get();
-    hooks.wifi = wifi.get();
-    // After the receiver's access-point-client setup the USB-sharing notice
-    // closes (when its flow has ended).
-    hooks.closeUsbNotice = [] { PostToMain(pemuapp::kCmdCloseUsbNotice); };
-    // The resolution question only when the screen can take 1920 x 1080.
-    hooks.canChangeResolution = [d = display.get()] {
-        return pemuapp::ExtendedDesktop(d, nullptr).IsMode1920x1080Available();
-    };
     // The tiles show the thumbnails the conference information stores.
     hooks.thumbnailFolder = pemuapp::ThumbnailStore::DefaultFolder();
     // The page outlives the engine, whose window it draws.
     pemuapp::MainWindow page(*wm, std::move(hooks));
-    services.parts = &page;
     int status = 0;
     {
-        pemuapp::CQKinMainDlg dialog(*wm, std::move(services));
-        page.Attach(dialog);
+        pemuapp::CQKinMainDlg dialog(*wm, page, std::move(services));
         // The window's features: the update check, the login code, the
-        // conference information, USB sharing through Porvane and the menu
-        // commands. They end before the engine, whose window they serve.
+        // conference information, USB sharing through Porvane, the menu
+        // commands and the quick profiles (with the Wi-Fi join). They end
+        // before the engine, whose window they serve.
         CClientDeviceControl usbControl;
-        pemuapp::MainFeatureHost featureHost(*wm, dialog, page);
-        pemuapp::MainWindowFeatures features(featureHost, {.usbControl = &usbControl});
-        page.SetFeatures(&features);
+        // The media page lists the receiver of the main session while it
+        // is connected.
+        pemuapp::ClientRows mediaRows([&dialog] {
+            std::vector<pemuapp::ClientRows::Receiver> receivers;
+            pemuapp::CQKVRXClientEx* client = dialog.Client();
+            if (client && client->GetStatus() != kVrxDisconnected) {
+                receivers.push_back({client->receiverName, client});
+            }
+            return receivers;
+        });
+        page.SetMediaRows(&mediaRows);
+        std::optional<pemuapp::AttachedFeatures> features(
+            std::in_place, *wm, dialog, page,
+            pemuapp::FeatureOptions{
+                .usbControl = &usbControl, .checkedRows = &mediaRows, .wifi = wifi.get()});
         if (!dialog.Create()) {
             std::fprintf(stderr, "pemu: the display refused the main window\n");
             status = 1;
@@ -207,7 +224,8 @@ int RunMainWindow(pemuapp::StartupContext& context) {
             g_mainWindow = 0;
         }
         // The features end here; the engine's own ending does not reach them.
-        page.SetFeatures(nullptr);
+        features.reset();
+        page.SetMediaRows(nullptr);
     }
     FrawlPool::Release();
     return status;
@@ -233,5 +251,5 @@ int main(int argc, char** argv) {
     hooks.runMainWindow = RunMainWindow;
     hooks.onActionQueued = [] { PostToMain(pemuapp::kCmdProcessCommandFile); };
     hooks.onRestore = [] { PostToMain(pemuapp::kCmdConnect); };
-    return pemuapp::RunStartup(std::vector<std::string>(argv + 1, argv + argc), hooks);
+    return pemuapp::RunStartup(pemuapp::TakeArguments(argc, argv, hooks.longOptions), hooks);
 }

@@ -3,6 +3,9 @@
 //   pemu_resgen images <skin_manifest.txt> <skin folder>
 //       draws every image of the manifest into <skin folder>/png/<id>.png
 //       and <skin folder>/bmp/<id>.bmp
+//   pemu_resgen test-images <skin_manifest.txt> <skin folder>
+//       the same images with a marker pixel in every frame (skin_marker.h),
+//       the tests' copy of the skin
 //   pemu_resgen sheet <skin_manifest.txt> <skin folder> <out.png>
 //       writes the contact sheet of the images in the skin folder
 //   pemu_resgen strings <strings.txt> <out.cpp>
@@ -70,7 +73,8 @@ bool WriteFile(const std::string& path, const std::string& text, std::string* re
     return WriteFile(path, text.data(), text.size(), reason);
 }
 
-int MakeImages(const std::string& manifestPath, const std::string& folder) {
+int MakeImages(const std::string& manifestPath, const std::string& folder,
+               appres::SkinImagePainter::Markers markers) {
     appres::SkinManifest manifest;
     std::string reason;
     if (!appres::SkinManifest::Load(manifestPath, &manifest, &reason) ||
@@ -80,7 +84,8 @@ int MakeImages(const std::string& manifestPath, const std::string& folder) {
     }
     std::vector<uint8_t> bytes;
     for (const appres::SkinImageSpec& spec : manifest.Images()) {
-        const auto surface = appres::SkinImagePainter::Paint(spec);
+        const auto surface =
+            appres::SkinImagePainter::Paint(spec, appres::SkinImagePainter::Layers::kAll, markers);
         if (!surface) {
             return Fail("image " + std::to_string(spec.id) + ": cannot make the surface");
         }
@@ -259,7 +264,10 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 3 && args[0] == "images") {
-        return MakeImages(args[1], args[2]);
+        return MakeImages(args[1], args[2], appres::SkinImagePainter::Markers::kNone);
+    }
+    if (args.size() == 3 && args[0] == "test-images") {
+        return MakeImages(args[1], args[2], appres::SkinImagePainter::Markers::kEveryFrame);
     }
     if (args.size() == 4 && args[0] == "sheet") {
         return MakeContactSheet(args[1], args[2], args[3]);
@@ -271,7 +279,8 @@ int main(int argc, char** argv) {
         return MakePseudoCatalog(args[1], args[2], args[3]);
     }
     return Fail(
-        "usage: pemu_resgen images <manifest> <skin folder> | sheet <manifest> <skin folder> "
+        "usage: pemu_resgen images|test-images <manifest> <skin folder> | sheet <manifest> <skin "
+        "folder> "
         "<out.png> | strings <strings.txt> <out.cpp> | pseudo <strings.txt> <captions.txt> "
         "<out.po>");
 }

@@ -37,6 +37,7 @@ constexpr std::array kNames = {
     Entry{SkinGlyph::kExit, "exit"},
     Entry{SkinGlyph::kMinimise, "minimise"},
     Entry{SkinGlyph::kSettings, "settings"},
+    Entry{SkinGlyph::kMedia, "media"},
     Entry{SkinGlyph::kPlay, "play"},
     Entry{SkinGlyph::kPause, "pause"},
     Entry{SkinGlyph::kSwap, "swap"},

@@ -43,6 +43,7 @@ enum class SkinGlyph {
     kExit,
     kMinimise,
     kSettings,
+    kMedia,  // the title bar's button of the media page: a play triangle
     kPlay,
     kPause,
     kSwap,

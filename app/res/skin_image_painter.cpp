@@ -57,8 +57,8 @@ void ClearMarkerRange(platform::Surface& surface) {
 
 }  // namespace
 
-std::unique_ptr<platform::Surface> SkinImagePainter::Paint(const SkinImageSpec& spec,
-                                                           Layers layers) {
+std::unique_ptr<platform::Surface> SkinImagePainter::Paint(const SkinImageSpec& spec, Layers layers,
+                                                           Markers markers) {
     auto surface = platform::Surface::Create(spec.width, spec.height);
     if (!surface) {
         return nullptr;
@@ -91,6 +91,7 @@ std::unique_ptr<platform::Surface> SkinImagePainter::Paint(const SkinImageSpec& 
     if (bitmap) {
         FlattenForBitmap(*surface, matte);
     }
+    // Cleared in both skins, so that the two differ at the marker pixels only.
     ClearMarkerRange(*surface);
     // Marker and key pixels are written directly: they must hold their exact
     // colour.
@@ -101,8 +102,10 @@ std::unique_ptr<platform::Surface> SkinImagePainter::Paint(const SkinImageSpec& 
     };
     for (int i = 0; i < spec.frames; ++i) {
         const platform::Rect frame = spec.FrameRect(i);
-        put(frame.left + kSkinMarkerOffset.x, frame.top + kSkinMarkerOffset.y,
-            SkinMarkerColour(spec.id, i));
+        if (markers == Markers::kEveryFrame) {
+            put(frame.left + kSkinMarkerOffset.x, frame.top + kSkinMarkerOffset.y,
+                SkinMarkerColour(spec.id, i));
+        }
         if (bitmap) {
             put(frame.left, frame.top, platform::kMagentaKey);
             put(frame.right - 1, frame.top, platform::kMagentaKey);

@@ -1,6 +1,7 @@
 // Draws the program's own skin images: pictures of the size and frame count
-// the manifest gives, showing each image's glyph, with the marker pixel of
-// skin_marker.h in every frame.
+// the manifest gives, showing each image's glyph. The tests' copy of the skin
+// carries the marker pixel of skin_marker.h in every frame; the program's
+// skin carries none, and is otherwise the same picture.
 //
 // The look: flat and modern, one accent colour (the program's blue) and one
 // neutral ramp (skin_style.h); dark title bars over light bodies; 1-2 pixel
@@ -28,11 +29,15 @@ public:
     // What to draw: the whole image, or its bodies alone (what the symbols
     // stand on, for checking that every symbol leaves ink).
     enum class Layers { kAll, kBodiesOnly };
+    // Whether each frame carries its marker pixel: only the tests' skin does;
+    // what the program shows never does.
+    enum class Markers { kNone, kEveryFrame };
 
     // The picture for `spec`, or nullptr when the surface cannot be made
     // (size outside the image limits, out of memory). The caller owns it.
     static std::unique_ptr<platform::Surface> Paint(const SkinImageSpec& spec,
-                                                    Layers layers = Layers::kAll);
+                                                    Layers layers = Layers::kAll,
+                                                    Markers markers = Markers::kNone);
 };
 
 }  // namespace appres

@@ -1,8 +1,9 @@
-// The marker pixel of the generated skin images: which image and which frame
-// a drawn picture came from, readable from one pixel.
+// The marker pixel of the tests' copy of the skin: which image and which
+// frame a drawn picture came from, readable from one pixel.
 //
-// Every frame of every generated skin image carries one marker pixel at
-// kSkinMarkerOffset from the frame's top-left corner. Its colour encodes the
+// Every frame of every image of the tests' skin folder carries one marker
+// pixel at kSkinMarkerOffset from the frame's top-left corner; the program's
+// own skin carries none and is otherwise the same. Its colour encodes the
 // resource id (red: high byte, green: low byte) and the frame index (blue:
 // 0xA0 + frame), fully opaque. No other opaque pixel of a generated image has a blue
 // byte in 0xA0..0xAF, and a marker is never the magenta colour key. Tests read

@@ -306,6 +306,7 @@ BodyKind BodyOf(SkinGlyph glyph) {
         case G::kExit:
         case G::kMinimise:
         case G::kSettings:
+        case G::kMedia:
         case G::kDropdown:
             return BodyKind::kTitleButton;
         case G::kSelect:

@@ -386,6 +386,7 @@ void ButtonSymbol(VectorPainter& vp, SkinGlyph glyph, double cx, double cy, doub
             ListLines(vp, ink, sw);
             break;
         case G::kPlay:
+        case G::kMedia:
             PlayTriangle(vp, ink);
             break;
         case G::kPause:

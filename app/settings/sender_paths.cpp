@@ -27,4 +27,11 @@ SenderPaths SenderPaths::Under(const std::string& config, const std::string& dat
     return p;
 }
 
+std::string SenderPaths::LibraryLogPath(const std::string& logFile) const {
+    if (!logFile.empty() && logFile.front() == '/') {
+        return logFile;
+    }
+    return logFolder + "/" + logFile;
+}
+
 }  // namespace pemuapp

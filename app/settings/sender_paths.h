@@ -43,6 +43,11 @@ struct SenderPaths {
     static SenderPaths FromUserFolders();
     // The same layout under two given folders (tests, tools).
     static SenderPaths Under(const std::string& config, const std::string& data);
+
+    // The client library's log of the setting LogFile: a name lies in the
+    // log folder, an absolute path (the log tool writes one) is taken as
+    // it is.
+    std::string LibraryLogPath(const std::string& logFile) const;
 };
 
 }  // namespace pemuapp

@@ -58,6 +58,8 @@ struct SenderSettings {
     // Derived values the main dialog keeps beside them.
     bool JpegQualityChanged() const { return jpegQuality != kNormalJpegQuality; }
     bool LibraryLogWanted() const { return !logFile.empty(); }
+
+    bool operator==(const SenderSettings&) const = default;
 };
 
 }  // namespace pemuapp

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/log.h"
 #include "platform/syserror.h"
 #include "platform/text_file.h"
 #include "platform/unique_fd.h"
@@ -79,6 +80,10 @@ bool SettingsFile::Load(const SettingsLoadContext& context, SenderSettings* sett
     if (loaded == platform::IniStore::LoadResult::kSetAside ||
         loaded == platform::IniStore::LoadResult::kUnreadable) {
         QK_LOG(m_log, LOG_WARN, "LoadSettings: %s", reason.c_str());
+        // Said where the user sees it too: the program's log is not open
+        // yet when the settings are read at start.
+        platform::Log(platform::LogLevel::kWarning, "settings", "%s: %s; the defaults are used",
+                      m_paths.settingsFile.c_str(), reason.c_str());
     }
     if (!haveFile) {
         QK_LOG(m_log, LOG_DEBUG, "LoadSettings: no settings file; the defaults are used");
@@ -97,6 +102,13 @@ void SettingsFile::PrepareFolders() {
         if (!platform::MakeFolders(*folder, 0700, &error)) {
             QK_LOG(m_log, LOG_WARN, "LoadSettings: %s", error.c_str());
         }
+    }
+    // A write killed half way left its temporary file, which holds every
+    // setting (the login code too).
+    if (const int removed = platform::RemoveLeftTempFiles(m_paths.configFolder, &error);
+        removed > 0) {
+        QK_LOG(m_log, LOG_NOTICE, "LoadSettings: %d temporary files of killed writes deleted",
+               removed);
     }
     struct stat st {};
     if (::stat(m_paths.scratchFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -159,18 +171,14 @@ bool SettingsFile::EnsureSettingsFile(const SettingsLoadContext& context) {
             QK_LOG(m_log, LOG_WARN, "LoadSettings: default file not used: %s", reason.c_str());
             continue;
         }
-        // O_EXCL: a file that appeared meanwhile is never overwritten.
-        platform::UniqueFd out(
-            ::open(m_paths.settingsFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!out.valid()) {
-            return errno == EEXIST;
+        // Whole or not at all, and never over a file that appeared meanwhile.
+        const int rc = platform::CreateFileAtomically(m_paths.settingsFile, text, 0600, &reason);
+        if (rc == -EEXIST) {
+            return true;
         }
-        const bool written =
-            ::write(out.get(), text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-            out.Close() == 0;
-        if (!written) {
-            ::unlink(m_paths.settingsFile.c_str());
-            QK_LOG(m_log, LOG_WARN, "LoadSettings: cannot copy %s", source.c_str());
+        if (rc < 0) {
+            QK_LOG(m_log, LOG_WARN, "LoadSettings: cannot copy %s: %s", source.c_str(),
+                   reason.c_str());
             return false;
         }
         QK_LOG(m_log, LOG_DEBUG, "LoadSettings: settings file copied from %s", source.c_str());

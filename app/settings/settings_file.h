@@ -2,7 +2,8 @@
 // "Quorvane_Sender"), read once at start and written one key at a time.
 //
 // Load() prepares the folders (settings, log, and the scratch folder, which
-// it empties of files), puts a default file in place when there is none
+// it empties of files; the temporary files that killed writes left in the
+// settings folder go too), puts a default file in place when there is none
 // (copied from the start folder, else from the program's folder, never over
 // an existing file) and reads every key into SenderSettings:
 //   flag     true exactly for "true" (LogAppend: any letter case)

@@ -27,6 +27,22 @@ bool UiLanguage::ReadLanguageFromEnvironment() {
     return true;
 }
 
+std::string UiLanguage::ChooseAtStart(const std::string& storedName, std::string_view userLocale) {
+    if (ReadLanguageFromEnvironment()) {
+        return m_name;
+    }
+    if (!storedName.empty()) {
+        // A name the table lacks speaks English (its code is en_US).
+        m_name = appres::LanguageNameForCode(appres::LanguageCodeForName(storedName));
+        return m_name;
+    }
+    const std::string code = appres::LanguageCodeForLocale(userLocale);
+    m_name = appres::LanguageNameForCode(code.empty() ? appres::kFallbackLanguageCode : code);
+    QK_LOG(m_log, LOG_DEBUG, "ChooseAtStart: no choice kept; locale \"%.*s\" -> %s",
+           static_cast<int>(userLocale.size()), userLocale.data(), m_name.c_str());
+    return m_name;
+}
+
 std::string UiLanguage::SelectLanguage(std::string_view userLocale) {
     appres::Translator::SelectLanguage(appres::LanguageCodeForLocale(userLocale));
     // The catalog names its own code as the translation of "en"; without a

@@ -4,9 +4,10 @@
 // The language is a name of the language table ("Korean"); its catalog code
 // ("ko_KO") is kept as LANG in the user's registry file, never system-wide,
 // and LanguageID in the settings file holds the name. At start the main
-// dialog takes LANG when present (ReadLanguageFromEnvironment), else
-// LanguageID; at the first start SelectLanguage picks the language of the
-// user's locale when a catalog for it answers the "en" check; the language
+// dialog takes LANG when present, else LanguageID, else the language of the
+// user's locale when a catalog speaks it, else English (ChooseAtStart); at
+// the first start SelectLanguage picks the language of the user's locale
+// when a catalog for it answers the "en" check and keeps it; the language
 // menu calls ApplyLanguageName, which switches the catalog at once (open
 // windows re-read their texts through the translator's notice).
 //
@@ -37,6 +38,13 @@ public:
     // Takes LANG from the registry file as the language (an unknown code
     // gives "English"). False, and the name unchanged, when there is none.
     bool ReadLanguageFromEnvironment();
+
+    // The language of a start: LANG of the registry file, else the stored
+    // LanguageID (`storedName`, empty when the settings file has none),
+    // else the language of `userLocale` (as UserLocaleName() gives it) when
+    // a catalog speaks it, else "English". Nothing is written: only the
+    // first start and the language menu keep a choice. Returns the name.
+    std::string ChooseAtStart(const std::string& storedName, std::string_view userLocale);
 
     // First start: selects the catalog of the language of `userLocale` (as
     // UserLocaleName() gives it), asks that catalog for its code through the

@@ -1,5 +1,7 @@
 #include "app/startup/command_checks.h"
 
+#include "app/startup/command_action.h"
+
 #include <algorithm>
 
 namespace pemuapp {
@@ -39,6 +41,30 @@ bool IsValidIPv4Text(std::string_view text) {
 
 bool IsValidLoginCodeText(std::string_view text) {
     return text.empty() || (text.size() == 4 && IsDigits(text));
+}
+
+}  // namespace pemuapp
+
+namespace pemuapp {
+
+std::string RefusalOf(const CommandAction& a) {
+    const bool withReceiver = a.action == "Login" || a.action == "Presentation" ||
+                              a.action == "Video" || a.action == "Stop" || a.action == "Pause";
+    if (withReceiver && !IsValidIPv4Text(a.ip)) {
+        return "bad address";
+    }
+    const bool logsIn = a.action == "Login" || a.action == "Presentation" || a.action == "Video";
+    if (logsIn && !IsValidLoginCodeText(a.code)) {
+        return "bad login code";
+    }
+    if (a.action == "Presentation") {
+        // Without a code, only the positions 0 to 4 are accepted.
+        const std::string id = a.id.empty() ? "0" : a.id;
+        if (a.code.size() != 4 && (id.size() != 1 || id[0] < '0' || id[0] > '4')) {
+            return "bad position";
+        }
+    }
+    return {};
 }
 
 }  // namespace pemuapp

@@ -1,5 +1,7 @@
 #include "app/startup/command_line.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 #include "app/startup/command_file.h"
@@ -172,6 +174,21 @@ std::string UsageText(const std::string& program, const std::vector<LongOption>&
         text += left + o.help + "\n";
     }
     return text;
+}
+
+std::vector<std::string> TakeArguments(int argc, char** argv,
+                                       const std::vector<LongOption>& longOptions) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedCommandLine parsed = ParseCommandLine(args, longOptions);
+    const std::string& code = parsed.action.code;
+    if (parsed.result == ParsedCommandLine::Result::kAction && !code.empty()) {
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i] == code) {
+                std::memset(argv[i], 0, code.size());
+            }
+        }
+    }
+    return args;
 }
 
 }  // namespace pemuapp

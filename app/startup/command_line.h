@@ -60,6 +60,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
 ParsedCommandLine::Result TranslateCommandLine(const std::vector<std::string>& args,
                                                CommandAction* action, std::string* error);
 
+// The words after the program's name, copied; then every word of `argv`
+// that holds the login code given with -C or -c is blanked in place, so
+// that the code is not readable in the process's command line (ps) for as
+// long as the program runs.
+std::vector<std::string> TakeArguments(int argc, char** argv,
+                                       const std::vector<LongOption>& longOptions);
+
 // The usage text for --help.
 std::string UsageText(const std::string& program, const std::vector<LongOption>& longOptions);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdarg>
 
+#include "app/startup/command_checks.h"
 #include "app/startup/command_file.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
@@ -40,10 +41,12 @@ private:
     int HandOff(const CommandAction& action, std::map<std::string, std::string> options);
     int AskToRestore(std::map<std::string, std::string> options);
     // Sends `command` until the running copy takes it or the wait ends. On
-    // the way the lock may come free: then *lock holds it.
+    // the way the lock may come free: then *lock holds it. 0 taken, 1 the
+    // lock is ours, -2 refused (*reason says why), -1 no answer.
     int SendToRunningCopy(const char* command, std::unique_ptr<platform::SingleInstanceLock>* lock,
                           std::string* reason);
-    void OnCommand(const std::string& command);
+    // A command of another start; why it is refused, or "" when taken.
+    std::string OnCommand(const std::string& command);
     void Report(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     const StartupHooks& m_hooks;
@@ -83,14 +86,21 @@ int Startup::Run(const std::vector<std::string>& args) {
             break;
     }
     std::unique_ptr<platform::SingleInstanceLock> lock;
+    std::string why;
     const auto taken =
-        platform::SingleInstanceLock::TryAcquire(kInstanceName, m_env.instanceFolder, &lock);
+        platform::SingleInstanceLock::TryAcquire(kInstanceName, m_env.instanceFolder, &lock, &why);
     if (taken == platform::SingleInstanceLock::Result::kError) {
-        std::fprintf(m_env.err, "%s: no usable instance folder; see the messages above\n",
-                     m_env.programName.c_str());
+        std::fprintf(m_env.err, "%s: cannot start: %s\n", m_env.programName.c_str(), why.c_str());
         return 1;
     }
     const bool hasAction = parsed.result == ParsedCommandLine::Result::kAction;
+    if (lock && hasAction && parsed.action.action == "Exit") {
+        // Nothing runs that could end: starting the program to end it at
+        // once would only show its first-start steps.
+        std::fprintf(m_env.err, "%s: no copy of the program runs; nothing to end\n",
+                     m_env.programName.c_str());
+        return 1;
+    }
     if (lock) {
         return RunFirstCopy(std::move(lock), std::move(parsed.options),
                             hasAction ? &parsed.action : nullptr);
@@ -104,11 +114,13 @@ int Startup::RunFirstCopy(std::unique_ptr<platform::SingleInstanceLock> lock,
     if (action) {
         m_actions.Push(*action);  // run once the window has started
     }
+    std::string why;
     auto server = platform::InstanceCommandServer::Start(
-        kInstanceName, m_env.instanceFolder, [this](const std::string& c) { OnCommand(c); });
+        kInstanceName, m_env.instanceFolder, [this](const std::string& c) { return OnCommand(c); },
+        &why);
     if (!server) {
         // The program still runs; later starts will say they got no answer.
-        Report("later starts cannot reach this copy: no command socket");
+        Report("later starts cannot reach this copy: no command socket: %s", why.c_str());
     }
     StartupContext context{m_actions, std::move(options), m_env.paths};
     const int status = m_hooks.runMainWindow ? m_hooks.runMainWindow(context) : 0;
@@ -117,27 +129,34 @@ int Startup::RunFirstCopy(std::unique_ptr<platform::SingleInstanceLock> lock,
     return status;
 }
 
-void Startup::OnCommand(const std::string& command) {
+std::string Startup::OnCommand(const std::string& command) {
     if (command == kRestoreCommand) {
         if (m_hooks.onRestore) {
             m_hooks.onRestore();
         }
-        return;
+        return {};
     }
     if (command != kHandOffCommand) {
         Report("unknown command \"%.40s\" from another start ignored", command.c_str());
-        return;
+        return "unknown command";
     }
     CommandAction action;
     std::string reason;
     if (!TakeCommandFile(m_env.paths, &action, &reason)) {
         Report("hand-off without a usable command file: %s", reason.c_str());
-        return;
+        return "no usable command file: " + reason;
+    }
+    // What this copy would refuse to run is refused now: the start that
+    // handed it over says so, instead of ending as if it went through.
+    if (const std::string refused = RefusalOf(action); !refused.empty()) {
+        Report("hand-off of %s refused: %s", action.action.c_str(), refused.c_str());
+        return refused;
     }
     m_actions.Push(std::move(action));
     if (m_hooks.onActionQueued) {
         m_hooks.onActionQueued();
     }
+    return {};
 }
 
 int Startup::SendToRunningCopy(const char* command,
@@ -149,9 +168,12 @@ int Startup::SendToRunningCopy(const char* command,
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         const int rc =
             platform::SendInstanceCommand(kInstanceName, m_env.instanceFolder, command,
-                                          std::max<int>(1, static_cast<int>(left.count())));
+                                          std::max<int>(1, static_cast<int>(left.count())), reason);
         if (rc == 0) {
             return 0;
+        }
+        if (rc == -EPERM) {
+            return -2;  // refused: *reason says why
         }
         *reason = rc == -ENOENT || rc == -ECONNREFUSED ? "it does not listen for commands"
                   : rc == -ETIMEDOUT                   ? "it gave no answer"
@@ -203,6 +225,11 @@ int Startup::HandOff(const CommandAction& action, std::map<std::string, std::str
     // Not taken: the file must not wait for a copy that never reads it.
     ::unlink(paths.commandFile.c_str());
     commandLock.reset();
+    if (sent == -2) {
+        std::fprintf(m_env.err, "%s: the running copy refused the action: %s\n",
+                     m_env.programName.c_str(), reason.c_str());
+        return 1;
+    }
     if (sent > 0) {
         return RunFirstCopy(std::move(lock), std::move(options), &action);
     }

@@ -10,32 +10,61 @@ bool ExtendedDesktop::Init(const OsVersionInfo& os) {
         QK_LOG(m_log, LOG_DEBUG, "ExtendedDesktop: system not classified");
         return false;
     }
-    QK_LOG(m_log, LOG_DEBUG,
-           "ExtendedDesktop: type %d; the extended-desktop driver is not installed on this system",
-           m_type);
-    return false;
+    if (!m_monitor || !m_monitor->Supported()) {
+        QK_LOG(m_log, LOG_DEBUG, "ExtendedDesktop: type %d; the X server keeps no virtual monitors",
+               m_type);
+        return false;
+    }
+    QK_LOG(m_log, LOG_DEBUG, "ExtendedDesktop: type %d; virtual monitors of resize-and-rotate %s",
+           m_type, m_monitor->Version().c_str());
+    return Served();
+}
+
+std::string ExtendedDesktop::DriverVersion() const {
+    return m_monitor ? m_monitor->Version() : std::string();
 }
 
 bool ExtendedDesktop::Detect() {
-    // The display settings of this system offer no extended screen.
-    m_screenPresent = false;
+    m_screenPresent = m_monitor && m_monitor->Area().has_value();
     return Served();
 }
 
 int32_t ExtendedDesktop::Enable() {
-    if (m_screenPresent) {
+    if (m_monitor && m_monitor->Area()) {
+        m_screenPresent = true;
         return 0;
     }
-    QK_LOG(m_log, LOG_DEBUG, "ExtendedDesktop::Enable: no extended screen can be made");
-    return kEFail;
+    if (!m_monitor || !m_monitor->Add()) {
+        QK_LOG(m_log, LOG_DEBUG, "ExtendedDesktop::Enable: no extended screen can be made: %s",
+               m_monitor ? m_monitor->LastError().c_str() : "no display");
+        m_screenPresent = false;
+        return kEFail;
+    }
+    m_screenPresent = true;
+    if (const std::optional<platform::ScreenArea> area = m_monitor->Area()) {
+        QK_LOG(m_log, LOG_DEBUG, "ExtendedDesktop::Enable: extended screen %dx%d+%d+%d",
+               area->width, area->height, area->x, area->y);
+    }
+    return 0;
 }
 
 int ExtendedDesktop::GetScreenNumber() {
-    return Served() ? -1 : -2;
+    if (!Served()) {
+        return -2;
+    }
+    return ScreenArea() ? 1 : -1;
+}
+
+std::optional<platform::ScreenArea> ExtendedDesktop::ScreenArea() {
+    return m_monitor ? m_monitor->Area() : std::nullopt;
 }
 
 int32_t ExtendedDesktop::Disable() {
-    // Nothing was extended, so nothing is undone.
+    if (m_monitor && m_screenPresent) {
+        m_monitor->Remove();
+        QK_LOG(m_log, LOG_DEBUG, "ExtendedDesktop::Disable: extended screen removed");
+    }
+    m_screenPresent = false;
     return Served() ? 0 : kEFail;
 }
 

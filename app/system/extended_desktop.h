@@ -2,20 +2,24 @@
 // virtual screen whose picture is projected) instead of mirroring, and the
 // display enumeration behind the main dialog's list of resolutions.
 //
-// No extended-desktop driver exists on this system: the controller is
-// present and classifies the system, but finds no extended screen, Enable()
-// gives E_FAIL and the caller keeps mirroring (the main window says that the
-// system does not support the virtual extended screen). The mode and output
-// lists come from the display settings.
+// The extended screen is a virtual monitor of the X screen beside the
+// physical ones (platform::VirtualMonitor): Enable puts it in place, growing
+// the screen where the server allows it, and Disable takes it away and gives
+// the screen its size back. Where the server has no room for one (or keeps
+// no monitors of its own), Enable gives E_FAIL and the caller keeps
+// mirroring. The mode and output lists come from the display settings.
 // THREADING: user-interface thread.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/system/os_version.h"
 #include "platform/display/display_settings.h"
+#include "platform/display/virtual_monitor.h"
 
 class Logger;
 
@@ -25,26 +29,34 @@ inline constexpr int32_t kEFail = static_cast<int32_t>(0x80004005);
 
 class ExtendedDesktop {
 public:
-    // `display` and `log` are borrowed and may be null (no display: empty
-    // lists); they must outlive the object.
-    ExtendedDesktop(platform::DisplaySettings* display, Logger* log)
-        : m_display(display), m_log(log) {}
+    // `display`, `monitor` and `log` are borrowed and may be null (no
+    // display: empty lists; no monitor: no extended screen); they must
+    // outlive the object.
+    ExtendedDesktop(platform::DisplaySettings* display, Logger* log,
+                    platform::VirtualMonitor* monitor = nullptr)
+        : m_display(display), m_monitor(monitor), m_log(log) {}
 
-    // Classifies the system (driver types 12 to 18 are served) and looks
-    // for the extended-desktop driver. False: no driver bound (always here,
-    // logged).
+    // Classifies the system (driver types 12 to 18 are served) and binds
+    // the virtual monitor. False when none can be had here (logged).
     bool Init(const OsVersionInfo& os);
     int DriverType() const { return m_type; }
+    // The version of what makes the monitor (the X extension's); empty
+    // without one.
+    std::string DriverVersion() const;
 
-    // Asks whether an extended screen exists. True for served types.
+    // Asks whether the extended screen exists. True for served types.
     bool Detect();
     bool ExtendedScreenPresent() const { return m_screenPresent; }
-    // 0 on success, kEFail when no extended screen can be had.
+    // Puts the extended screen in place: 0 on success, kEFail when none can
+    // be had (the reason is logged).
     int32_t Enable();
-    // The extended screen's display number; -1 when there is none, -2 on a
-    // type that is not served.
+    // The extended screen's display number (1, the one beside the primary
+    // screen); -1 when there is none, -2 on a type that is not served.
     int GetScreenNumber();
-    // Leaves extended-desktop mode: 0, or kEFail on a type not served.
+    // Where the extended screen lies on the X screen, while it is there.
+    std::optional<platform::ScreenArea> ScreenArea();
+    // Leaves extended-desktop mode, taking the extended screen away: 0, or
+    // kEFail on a type not served.
     int32_t Disable();
 
     // Whether the primary display offers exactly 1920 x 1080.
@@ -60,6 +72,7 @@ private:
     bool Served() const { return m_type >= 12 && m_type <= 18; }
 
     platform::DisplaySettings* m_display;
+    platform::VirtualMonitor* m_monitor;
     Logger* m_log;
     int m_type = 0;
     bool m_screenPresent = false;

@@ -37,16 +37,10 @@ bool ComboDropList::Open() {
                                                       w - kBorder, h - kBorder}
                                                : Rect{});
 
-    WindowOptions o;
-    o.parent = m_combo.TopLevel();  // the owner: the list ends with the dialog
-    o.rect = Rect::FromXywh(x, y, w, h);
+    // Owned by the dialog: the list ends with it.
+    WindowOptions o = PopupWindowOptions(m_combo.TopLevel(), Rect::FromXywh(x, y, w, h), this);
     o.className = "combo-list";
-    o.popup = true;
-    o.topmost = true;
-    o.toolWindow = true;
-    o.doubleClicks = false;
     o.visible = true;
-    o.handler = this;
     m_window = wm.Create(o);
     if (!m_window) {
         return false;

@@ -66,15 +66,10 @@ void PaintToolTipBox(Painter& painter, const Rect& box, std::string_view text,
 class ToolTipWindow final : public WindowHandler {
 public:
     ToolTipWindow(WindowManager& wm, WindowId owner) : m_wm(wm) {
-        WindowOptions o;
-        o.parent = wm.TopLevelOf(owner);
-        o.rect = Rect::FromXywh(0, 0, 1, 1);
+        WindowOptions o =
+            PopupWindowOptions(wm.TopLevelOf(owner), Rect::FromXywh(0, 0, 1, 1), this);
         o.className = "tooltip";
-        o.popup = true;
-        o.topmost = true;
-        o.toolWindow = true;
         o.clickThrough = true;
-        o.handler = this;
         m_popup = wm.Create(o);
         font = ControlFont::FromPixels(font.family, 14);
     }

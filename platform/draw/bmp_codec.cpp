@@ -1,6 +1,7 @@
 #include "platform/draw/bmp_codec.h"
 
 #include "platform/byte_order.h"
+#include "platform/draw/decode_reason.h"
 #include "platform/draw/image_limits.h"
 
 namespace platform {
@@ -13,12 +14,6 @@ constexpr size_t kFileHeaderBytes = 14;
 constexpr size_t kInfoHeaderBytes = 40;
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionBitFields = 3;
-
-std::unique_ptr<Image> Reject(std::string* reason, std::string text) {
-    if (reason)
-        *reason = std::move(text);
-    return nullptr;
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/draw/bmp_codec.h"
+#include "platform/draw/decode_reason.h"
 #include "platform/draw/image_limits.h"
 #include "platform/draw/jpeg_decoder.h"
 #include "platform/draw/png_codec.h"
@@ -15,11 +16,6 @@
 
 namespace platform {
 namespace {
-
-void SetReason(std::string* reason, std::string text) {
-    if (reason)
-        *reason = std::move(text);
-}
 
 class Fd {
 public:

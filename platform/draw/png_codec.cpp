@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/draw/decode_reason.h"
 #include "platform/draw/image_limits.h"
 
 namespace platform {
@@ -13,11 +14,6 @@ namespace platform {
 static_assert(std::endian::native == std::endian::little,
               "BGRA bytes are read as native ARGB words");
 namespace {
-
-void SetReason(std::string* reason, std::string text) {
-    if (reason)
-        *reason = std::move(text);
-}
 
 // libpng's simplified interface keeps its state in a png_image; this frees
 // it on every path.

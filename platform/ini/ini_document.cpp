@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
+// Lines looked at by this thread's searches (LinesVisitedForTest).
+thread_local uint64_t t_linesVisited = 0;
+
 std::string_view Trim(std::string_view s) {
     const size_t first = s.find_first_not_of(kBlanks);
     if (first == std::string_view::npos) {
@@ -45,6 +48,11 @@ std::string Encode(std::string_view value) {
 }  // namespace
 
 IniDocument::IniDocument(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        m_byteOrderMark = true;
+        text.remove_prefix(kByteOrderMark.size());
+    }
     size_t start = 0;
     while (start < text.size()) {
         const size_t newline = text.find('\n', start);
@@ -91,6 +99,7 @@ IniDocument::Line IniDocument::ParseLine(std::string text, std::string end) {
 size_t IniDocument::FindKey(std::string_view section, std::string_view key) const {
     bool inSection = false;
     for (size_t i = 0; i < m_lines.size(); ++i) {
+        ++t_linesVisited;
         const Line& line = m_lines[i];
         if (line.kind == Line::Kind::kSection) {
             inSection = SameName(line.name, section);
@@ -134,6 +143,7 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     size_t insertAt = std::string::npos;
     bool inSection = false;
     for (size_t i = 0; i < m_lines.size(); ++i) {
+        ++t_linesVisited;
         const Line& line = m_lines[i];
         if (line.kind == Line::Kind::kSection) {
             if (inSection) {
@@ -161,6 +171,23 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
     return true;
 }
 
+bool IniDocument::AppendSection(std::string_view section, std::span<const Entry> entries) {
+    if (!IsValidName(section) || !std::all_of(entries.begin(), entries.end(), [](const Entry& e) {
+            return IsValidName(e.first) && IsValidValue(e.second);
+        })) {
+        return false;
+    }
+    const std::string end = LineEnd();
+    if (!m_lines.empty() && m_lines.back().end.empty()) {
+        m_lines.back().end = end;
+    }
+    m_lines.push_back(ParseLine("[" + std::string(section) + "]", end));
+    for (const auto& [key, value] : entries) {
+        m_lines.push_back(ParseLine(std::string(key) + "=" + Encode(value), end));
+    }
+    return true;
+}
+
 bool IniDocument::Remove(std::string_view section, std::string_view key) {
     const size_t i = FindKey(section, key);
     if (i == std::string::npos) {
@@ -177,6 +204,7 @@ bool IniDocument::Remove(std::string_view section, std::string_view key) {
 std::vector<std::string> IniDocument::Sections() const {
     std::vector<std::string> names;
     for (const Line& line : m_lines) {
+        ++t_linesVisited;
         if (line.kind == Line::Kind::kSection &&
             std::none_of(names.begin(), names.end(),
                          [&](const std::string& n) { return SameName(n, line.name); })) {
@@ -191,6 +219,7 @@ std::vector<std::pair<std::string, std::string>> IniDocument::Entries(
     std::vector<std::pair<std::string, std::string>> entries;
     bool inSection = false;
     for (const Line& line : m_lines) {
+        ++t_linesVisited;
         if (line.kind == Line::Kind::kSection) {
             inSection = SameName(line.name, section);
         } else if (inSection && line.kind == Line::Kind::kKey &&
@@ -203,13 +232,31 @@ std::vector<std::pair<std::string, std::string>> IniDocument::Entries(
     return entries;
 }
 
+void IniDocument::ForEachKey(
+    const std::function<void(std::string_view section, std::string_view key, std::string value)>&
+        visit) const {
+    std::optional<std::string_view> section;
+    for (const Line& line : m_lines) {
+        ++t_linesVisited;
+        if (line.kind == Line::Kind::kSection) {
+            section = line.name;
+        } else if (line.kind == Line::Kind::kKey && section) {
+            visit(*section, line.name, Decode(std::string_view(line.text).substr(line.valueStart)));
+        }
+    }
+}
+
 std::string IniDocument::Text() const {
-    std::string text;
+    std::string text = m_byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const Line& line : m_lines) {
         text += line.text;
         text += line.end;
     }
     return text;
+}
+
+uint64_t IniDocument::LinesVisitedForTest() {
+    return t_linesVisited;
 }
 
 bool IniDocument::IsValidName(std::string_view name) {

@@ -10,11 +10,17 @@
 // (comments, order, blank lines, CR LF or LF line ends) stays as it was, so
 // programs that share a file never undo each other's edits.
 //
+// A UTF-8 byte-order mark at the start (editors on other systems write one)
+// is taken as no text and written back in front.
+//
 // Not a file: IniStore reads and writes the file under its lock.
 // THREADING: a plain value; one thread at a time.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +45,16 @@ public:
     // that IsValidName / IsValidValue refuse.
     bool Set(std::string_view section, std::string_view key, std::string_view value);
 
+    // Adds `section` at the end with `entries` (key, value) in order, each
+    // written as Set writes a value, without looking for a section of that
+    // name: for a document that its writer builds section by section (a
+    // file of thousands of profiles is then written in one pass, where Set
+    // would search the whole text per key). A section of that name already
+    // in the document stays first for readers. False, and nothing changed,
+    // for a name or value that IsValidName / IsValidValue refuse.
+    using Entry = std::pair<std::string_view, std::string_view>;
+    bool AppendSection(std::string_view section, std::span<const Entry> entries);
+
     // Removes the first matching key line; false when there is none.
     bool Remove(std::string_view section, std::string_view key);
 
@@ -48,8 +64,20 @@ public:
     // name, in order; a key listed twice keeps its first value.
     std::vector<std::pair<std::string, std::string>> Entries(std::string_view section) const;
 
+    // Calls `visit` for every key line under a section, in text order, with
+    // the section's name and the key as written and the decoded value. One
+    // pass (IniLookup).
+    void ForEachKey(const std::function<void(std::string_view section, std::string_view key,
+                                             std::string value)>& visit) const;
+
     // The whole text.
     std::string Text() const;
+
+    // How many lines the searches of this thread's documents looked at so
+    // far (lookups, changes, removals, listings, visits); parsing a text and
+    // writing it whole are not counted. Tests tell a reader or a writer that
+    // passes over a document once from one that searches it per key.
+    static uint64_t LinesVisitedForTest();
 
     // A section or key name: not empty, no line break, NUL, '[', ']' or '=',
     // no blanks at its ends (reading would drop them), not starting with a
@@ -73,6 +101,7 @@ private:
     std::string LineEnd() const;
 
     std::vector<Line> m_lines;
+    bool m_byteOrderMark = false;
 };
 
 }  // namespace platform

@@ -108,6 +108,17 @@ struct LockKeyStates {
     bool operator==(const LockKeyStates&) const = default;
 };
 
+// Tells when a lock key's toggle may have changed, on a display connection
+// of its own. Use from one thread at a time.
+class LockKeyWatch {
+public:
+    virtual ~LockKeyWatch() = default;
+    // Readable when a toggle may have changed; only for waiting.
+    virtual int Fd() const = 0;
+    // Takes what made Fd readable; true when a toggle changed.
+    virtual bool TakeChanges() = 0;
+};
+
 class InputInjector {
 public:
     // The XTest injector on `display` (empty: the DISPLAY variable); nullptr
@@ -136,6 +147,9 @@ public:
 
     // False when the states cannot be read.
     virtual bool GetLockKeyStates(LockKeyStates* states) = 0;
+    // A watch of the toggles; nullptr when the display cannot tell of their
+    // changes (they are then read at intervals).
+    virtual std::unique_ptr<LockKeyWatch> WatchLockKeys() { return nullptr; }
 };
 
 }  // namespace platform

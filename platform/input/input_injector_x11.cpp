@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/input/pc_key_codes.h"
 
@@ -54,14 +55,22 @@ InputInjectorX11::~InputInjectorX11() {
     m_mapper.reset();  // gives the lent keycodes back while the display is open
 }
 
-DisplayRect InputInjectorX11::ScreenRect(int screen) const {
+DisplayRect InputInjectorX11::ScreenSize(int screen) const {
+    // The root window's size now (an extended screen grows it).
     Display* d = m_display->display();
-    DisplayRect rect;
-    for (int i = 0; i < screen; ++i) {
-        rect.x += DisplayWidth(d, i);
+    int width = 0;
+    int height = 0;
+    if (!RootWindowSize(d, screen, &width, &height)) {
+        return {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
     }
-    rect.width = DisplayWidth(d, screen);
-    rect.height = DisplayHeight(d, screen);
+    return {0, 0, width, height};
+}
+
+DisplayRect InputInjectorX11::ScreenRect(int screen) const {
+    DisplayRect rect = ScreenSize(screen);
+    for (int i = 0; i < screen; ++i) {
+        rect.x += ScreenSize(i).width;
+    }
     return rect;
 }
 
@@ -69,8 +78,9 @@ DisplayRect InputInjectorX11::VirtualDesk() const {
     Display* d = m_display->display();
     DisplayRect bounds;
     for (int i = 0; i < ScreenCount(d); ++i) {
-        bounds.width += DisplayWidth(d, i);
-        bounds.height = std::max(bounds.height, DisplayHeight(d, i));
+        const DisplayRect size = ScreenSize(i);
+        bounds.width += size.width;
+        bounds.height = std::max(bounds.height, size.height);
     }
     return bounds;
 }
@@ -242,6 +252,50 @@ bool InputInjectorX11::Indicator(const char* name) {
         return false;
     }
     return on == True;
+}
+
+namespace {
+
+class XkbLockKeyWatch final : public LockKeyWatch {
+public:
+    explicit XkbLockKeyWatch(std::unique_ptr<XDisplay> display, int xkbEvent)
+        : m_display(std::move(display)), m_xkbEvent(xkbEvent) {}
+    int Fd() const override { return m_display->ConnectionFd(); }
+    bool TakeChanges() override {
+        Display* d = m_display->display();
+        bool changed = false;
+        while (XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+            changed = changed || event.type == m_xkbEvent;
+        }
+        return changed;
+    }
+
+private:
+    std::unique_ptr<XDisplay> m_display;
+    int m_xkbEvent;
+};
+
+}  // namespace
+
+std::unique_ptr<LockKeyWatch> InputInjectorX11::WatchLockKeys() {
+    std::string name;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        name = DisplayString(m_display->display());
+    }
+    std::unique_ptr<XDisplay> own = XDisplay::Open(name);
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!own || !XkbQueryExtension(own->display(), &opcode, &event, &error, &major, &minor) ||
+        !XkbSelectEvents(own->display(), XkbUseCoreKbd, XkbIndicatorStateNotifyMask,
+                         XkbIndicatorStateNotifyMask)) {
+        return nullptr;
+    }
+    // Selected before this returns: the server may serve another client's
+    // key before a request that is only sent, and that change would be missed.
+    XSync(own->display(), False);
+    return std::make_unique<XkbLockKeyWatch>(std::move(own), event);
 }
 
 bool InputInjectorX11::GetLockKeyStates(LockKeyStates* states) {

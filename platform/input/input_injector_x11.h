@@ -31,11 +31,15 @@ public:
     void SetFingerInfo(uint8_t id, uint16_t x, uint16_t y, uint8_t state) override;
     void StopTouch() override;
     bool GetLockKeyStates(LockKeyStates* states) override;
+    // On a connection of its own: the XKB indicator-state events.
+    std::unique_ptr<LockKeyWatch> WatchLockKeys() override;
 
 private:
     explicit InputInjectorX11(std::unique_ptr<XDisplay> display);
 
     // Callers hold m_lock.
+    // The size X screen `screen` has now, at the origin.
+    DisplayRect ScreenSize(int screen) const;
     DisplayRect ScreenRect(int screen) const;
     DisplayRect VirtualDesk() const;
     // Moves the pointer to pixel (x, y) of the virtual desktop.

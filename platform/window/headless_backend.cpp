@@ -78,6 +78,13 @@ void HeadlessBackend::RequestClose(WindowId topLevel) {
     m_pending.push_back(e);
 }
 
+void HeadlessBackend::WindowManagerSetsIconic(WindowId topLevel, bool iconic) {
+    BackendEvent e;
+    e.kind = iconic ? BackendEventKind::kMinimized : BackendEventKind::kRestored;
+    e.topLevel = topLevel;
+    m_pending.push_back(e);
+}
+
 void HeadlessBackend::Expose(WindowId topLevel, const Rect& area) {
     BackendEvent e;
     e.kind = BackendEventKind::kExpose;

@@ -60,6 +60,9 @@ public:
     void ReleaseKey(Key key, uint32_t modifiers = 0, uint32_t codePoint = 0);
     void TypeChar(uint32_t codePoint);
     void RequestClose(WindowId topLevel);
+    // The window manager minimised (`iconic`) or restored the top-level on
+    // its own, as a task bar or a title-bar button makes it do.
+    void WindowManagerSetsIconic(WindowId topLevel, bool iconic);
     void Expose(WindowId topLevel, const Rect& area);
     void TrayInput(WindowId owner, uint32_t iconId, TrayAction action, Point screen = {});
 

@@ -20,10 +20,24 @@ namespace platform {
 namespace {
 
 constexpr char kAnswerOk[] = "OK\n";
+// A refused command: this, the reason, a line break.
+constexpr char kAnswerNo[] = "NO ";
 
-std::string SocketPath(const std::string& name, const std::string& dir) {
-    std::string folder = dir.empty() ? InstanceDirectory() : dir;
-    if (folder.empty() || name.empty() || name.find('/') != std::string::npos) {
+void SetReason(std::string* error, std::string text) {
+    if (error) {
+        *error = std::move(text);
+    }
+}
+
+// Empty when there is none; why goes to *error when error is not null.
+std::string SocketPath(const std::string& name, const std::string& dir,
+                       std::string* error = nullptr) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+        SetReason(error, "\"" + name + "\" is no instance name");
+        return {};
+    }
+    std::string folder = dir.empty() ? InstanceDirectory(error) : dir;
+    if (folder.empty()) {
         return {};
     }
     return folder + "/" + name + ".sock";
@@ -44,21 +58,30 @@ bool FillAddress(const std::string& path, sockaddr_un* addr) {
 
 std::unique_ptr<InstanceCommandServer> InstanceCommandServer::Start(const std::string& name,
                                                                     const std::string& dir,
-                                                                    Callback callback) {
-    std::string path = SocketPath(name, dir);
+                                                                    Callback callback,
+                                                                    std::string* error) {
+    std::string path = SocketPath(name, dir, error);
     sockaddr_un addr;
-    if (path.empty() || !FillAddress(path, &addr) || !callback) {
+    if (!path.empty() && !FillAddress(path, &addr)) {
+        SetReason(error, path + " is too long for a socket");
+        path.clear();
+    }
+    if (path.empty() || !callback) {
         WindowLog("no usable command socket for \"%s\"", name.c_str());
         return nullptr;
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        WindowLog("cannot make the command socket: %s", SystemErrorText(errno).c_str());
+        const std::string why = "cannot make the command socket: " + SystemErrorText(errno);
+        SetReason(error, why);
+        WindowLog("%s", why.c_str());
         return nullptr;
     }
     ::unlink(path.c_str());  // a copy that ended left its socket file
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 8) != 0) {
-        WindowLog("cannot listen on %s: %s", path.c_str(), SystemErrorText(errno).c_str());
+        const std::string why = "cannot listen on " + path + ": " + SystemErrorText(errno);
+        SetReason(error, why);
+        WindowLog("%s", why.c_str());
         ::close(fd);
         return nullptr;
     }
@@ -151,12 +174,22 @@ void InstanceCommandServer::Serve(int fd) {
         WindowLog("command longer than %zu bytes refused", kMaxInstanceCommand);
         return;
     }
-    m_callback(line);
-    SendNoSignal(fd, kAnswerOk, sizeof(kAnswerOk) - 1, 0);
+    const std::string refusal = m_callback(line);
+    if (refusal.empty()) {
+        SendNoSignal(fd, kAnswerOk, sizeof(kAnswerOk) - 1, 0);
+        return;
+    }
+    // One line: the refusal's own line breaks would end it early.
+    std::string answer = kAnswerNo + refusal.substr(0, kMaxInstanceCommand);
+    for (char& ch : answer) {
+        ch = ch == '\n' ? ' ' : ch;
+    }
+    answer += "\n";
+    SendNoSignal(fd, answer.data(), answer.size(), 0);
 }
 
 int SendInstanceCommand(const std::string& name, const std::string& dir, const std::string& command,
-                        int timeoutMs) {
+                        int timeoutMs, std::string* refusal) {
     if (command.size() > kMaxInstanceCommand || command.find('\n') != std::string::npos) {
         return -EMSGSIZE;
     }
@@ -189,8 +222,8 @@ int SendInstanceCommand(const std::string& name, const std::string& dir, const s
         sent += static_cast<size_t>(n);
     }
     std::string answer;
-    char buffer[16];
-    while (answer.size() < 3) {
+    char buffer[512];
+    while (answer.find('\n') == std::string::npos && answer.size() <= kMaxInstanceCommand + 8) {
         int ready = PollReadable(fd, timeoutMs);
         if (ready <= 0) {
             CloseSocketHandle(fd);
@@ -203,7 +236,16 @@ int SendInstanceCommand(const std::string& name, const std::string& dir, const s
         answer.append(buffer, static_cast<size_t>(n));
     }
     CloseSocketHandle(fd);
-    return answer == kAnswerOk ? 0 : -EPROTO;
+    if (answer == kAnswerOk) {
+        return 0;
+    }
+    if (answer.rfind(kAnswerNo, 0) == 0 && !answer.empty() && answer.back() == '\n') {
+        if (refusal) {
+            *refusal = answer.substr(sizeof(kAnswerNo) - 1, answer.size() - sizeof(kAnswerNo));
+        }
+        return -EPERM;
+    }
+    return -EPROTO;
 }
 
 }  // namespace platform

@@ -28,13 +28,17 @@ inline constexpr int kInstanceCommandReadMs = 2000;
 
 class InstanceCommandServer {
 public:
-    using Callback = std::function<void(const std::string& command)>;
+    // Takes one command; returns why the copy refuses it, or "" when it is
+    // taken. The sender gets "OK" or the refusal.
+    using Callback = std::function<std::string(const std::string& command)>;
 
     // Listens on "<dir>/<name>.sock" (dir empty: the instance folder). Call
     // only while holding the single-instance lock: a stale socket file of a
-    // copy that ended is replaced. nullptr (logged) when it cannot listen.
+    // copy that ended is replaced. nullptr (logged) when it cannot listen;
+    // why goes to *error when error is not null.
     static std::unique_ptr<InstanceCommandServer> Start(const std::string& name,
-                                                        const std::string& dir, Callback callback);
+                                                        const std::string& dir, Callback callback,
+                                                        std::string* error = nullptr);
     ~InstanceCommandServer();
     InstanceCommandServer(const InstanceCommandServer&) = delete;
     InstanceCommandServer& operator=(const InstanceCommandServer&) = delete;
@@ -59,8 +63,9 @@ private:
 // folder) and waits up to `timeoutMs` for its answer. Returns 0 when it took
 // the command, or minus an errno: -ENOENT / -ECONNREFUSED (no copy runs),
 // -EMSGSIZE (the command is too long or holds a line break), -ETIMEDOUT,
-// -EPROTO (an answer other than "OK").
+// -EPROTO (an answer other than "OK"), -EPERM (the copy refused the
+// command; its reason goes to *refusal when that is not null).
 int SendInstanceCommand(const std::string& name, const std::string& dir, const std::string& command,
-                        int timeoutMs = 5000);
+                        int timeoutMs = 5000, std::string* refusal = nullptr);
 
 }  // namespace platform

@@ -22,8 +22,11 @@ public:
 
     // Tries to take the lock "<dir>/<name>.lock" (dir empty: the instance
     // folder) without waiting. On kAcquired, *lock holds it until destroyed.
+    // On kError, why (the folder refused and the reason, or the file that
+    // cannot be used) goes to *error when error is not null.
     static Result TryAcquire(const std::string& name, const std::string& dir,
-                             std::unique_ptr<SingleInstanceLock>* lock);
+                             std::unique_ptr<SingleInstanceLock>* lock,
+                             std::string* error = nullptr);
 
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;

@@ -11,6 +11,7 @@ void TimerQueue::Set(WindowId window, uint32_t timerId, uint32_t intervalMs, uin
             e.intervalMs = intervalMs;
             e.dueMs = nowMs + intervalMs;
             e.order = m_nextOrder++;
+            e.ticked = false;
             return;
         }
     }
@@ -32,21 +33,37 @@ bool TimerQueue::IsSet(WindowId window, uint32_t timerId) const {
                        [&](const Entry& e) { return e.window == window && e.timerId == timerId; });
 }
 
-std::optional<TimerQueue::Fired> TimerQueue::TakeDue(uint64_t nowMs) {
+TimerQueue::Entry* TimerQueue::FirstDue(uint64_t atMs, bool early) {
     Entry* best = nullptr;
     for (Entry& e : m_entries) {
-        if (e.dueMs > nowMs) {
+        const uint64_t slackMs = early ? std::min<uint64_t>(e.intervalMs / 2, kMaxSlackMs) : 0;
+        if (e.dueMs > atMs + slackMs || (early && !e.ticked)) {
             continue;
         }
         if (!best || e.dueMs < best->dueMs || (e.dueMs == best->dueMs && e.order < best->order)) {
             best = &e;
         }
     }
+    return best;
+}
+
+std::optional<TimerQueue::Fired> TimerQueue::TakeDue(uint64_t nowMs) {
+    Entry* best = FirstDue(nowMs, false);
+    if (best) {
+        m_passMs = nowMs;
+    } else if (m_passMs) {
+        // A timer that fired in this pass is next due a whole interval on,
+        // past its slack: each fires once in a pass shorter than half its
+        // interval.
+        best = FirstDue(*m_passMs, true);
+    }
     if (!best) {
+        m_passMs.reset();
         return std::nullopt;
     }
     best->dueMs = nowMs + best->intervalMs;
     best->order = m_nextOrder++;
+    best->ticked = true;
     return Fired{best->window, best->timerId};
 }
 

@@ -50,6 +50,10 @@ enum class BackendEventKind : uint8_t {
     kActivated,
     kDeactivated,
     kTray,  // a tray icon of `topLevel` (its owner) saw trayAction
+    // The window manager minimised or restored the top-level (the user
+    // asked it, not the program).
+    kMinimized,
+    kRestored,
 };
 
 struct BackendEvent {

@@ -19,6 +19,7 @@
 
 #include "platform/draw/surface.h"
 #include "platform/window/window_log.h"
+#include "platform/x11/x_display.h"
 #include "platform/x11/x_error_trap.h"
 
 namespace platform {
@@ -89,6 +90,8 @@ void WindowBackendX11::Init() {
     a.netWmState = atom("_NET_WM_STATE");
     a.netWmStateAbove = atom("_NET_WM_STATE_ABOVE");
     a.netWmStateSkipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    a.netWmStateHidden = atom("_NET_WM_STATE_HIDDEN");
+    a.wmState = atom("WM_STATE");
     a.netWmWindowOpacity = atom("_NET_WM_WINDOW_OPACITY");
     a.netActiveWindow = atom("_NET_ACTIVE_WINDOW");
     a.netWorkarea = atom("_NET_WORKAREA");
@@ -202,8 +205,10 @@ bool WindowBackendX11::CreateTopLevel(const TopLevelSpec& spec) {
     unsigned long mask = CWEventMask | CWOverrideRedirect;
     attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                        LeaveWindowMask | KeyPressMask | KeyReleaseMask | StructureNotifyMask |
-                       FocusChangeMask;
-    attrs.override_redirect = spec.popup ? True : False;
+                       FocusChangeMask | PropertyChangeMask;
+    // Menus, tips and drop shadows are the program's to place and stack: no
+    // window manager frames, moves or focuses them.
+    attrs.override_redirect = spec.popup || spec.clickThrough ? True : False;
     int depth = CopyFromParent;
     Visual* visual = CopyFromParent;
     if (spec.perPixelAlpha && m_layered) {
@@ -273,6 +278,7 @@ bool WindowBackendX11::CreateTopLevel(const TopLevelSpec& spec) {
     top.rect = spec.rect;
     top.popup = spec.popup;
     top.clickThrough = spec.clickThrough;
+    top.owner = spec.owner;
     m_tops[spec.id.Value()] = top;
     SetTitle(spec.id, spec.title);
     return true;
@@ -303,13 +309,50 @@ void WindowBackendX11::SetVisible(WindowId id, bool visible) {
     if (!top) {
         return;
     }
-    if (visible) {
+    if (visible && LiesBelowOwner(*top)) {
+        XMapWindow(m_display, top->window);
+        StackBelowOwner(*top);
+    } else if (visible) {
         XMapRaised(m_display, top->window);
     } else {
-        XUnmapWindow(m_display, top->window);
+        // Withdrawn, also from the iconic state (where the window is already
+        // unmapped and only the window manager's notice withdraws it).
+        XWithdrawWindow(m_display, top->window, m_screen);
     }
     top->mapped = visible;
+    top->shown = visible;
+    top->iconic = false;
     XFlush(m_display);
+}
+
+void WindowBackendX11::StackBelowOwner(const TopLevel& top) {
+    const TopLevel* owner = FindTop(top.owner);
+    if (!owner) {
+        return;
+    }
+    // The owner's ancestor that is a child of the root: its frame, or itself.
+    XErrorTrap trap(m_display);
+    Window sibling = owner->window;
+    for (;;) {
+        Window root = None, parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, sibling, &root, &parent, &children, &count)) {
+            return;
+        }
+        if (children) {
+            XFree(children);
+        }
+        if (parent == root || parent == None) {
+            break;
+        }
+        sibling = parent;
+    }
+    XWindowChanges changes{};
+    changes.sibling = sibling;
+    changes.stack_mode = Below;
+    XConfigureWindow(m_display, top.window, CWSibling | CWStackMode, &changes);
+    trap.LastErrorAndDisable();
 }
 
 void WindowBackendX11::SetGeometry(WindowId id, const Rect& rect) {
@@ -321,6 +364,9 @@ void WindowBackendX11::SetGeometry(WindowId id, const Rect& rect) {
     XMoveResizeWindow(m_display, top->window, rect.left, rect.top,
                       static_cast<unsigned>(std::max(1, rect.Width())),
                       static_cast<unsigned>(std::max(1, rect.Height())));
+    if (LiesBelowOwner(*top) && top->mapped) {
+        StackBelowOwner(*top);  // it follows the owner, which may have been raised
+    }
     XFlush(m_display);
 }
 
@@ -435,6 +481,7 @@ void WindowBackendX11::Raise(WindowId id) {
 
 void WindowBackendX11::Minimize(WindowId id) {
     if (TopLevel* top = FindTop(id)) {
+        top->iconic = true;  // asked here: the window manager's answer is no news
         XIconifyWindow(m_display, top->window, m_screen);
         XFlush(m_display);
     }
@@ -557,6 +604,13 @@ std::optional<std::string> WindowBackendX11::ClipboardText() {
 }
 
 Rect WindowBackendX11::ScreenRect() const {
+    // The root's size now: the screen grows and shrinks with the extended
+    // screen's monitor.
+    int width = 0;
+    int height = 0;
+    if (RootWindowSize(m_display, m_screen, &width, &height)) {
+        return {0, 0, width, height};
+    }
     return {0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen)};
 }
 

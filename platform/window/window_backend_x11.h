@@ -88,6 +88,17 @@ private:
         bool mapped = false;
         bool popup = false;
         bool clickThrough = false;
+        WindowId owner;
+        // A drop shadow: a click-through window that is no popup follows its
+        // owner, just below it. A tooltip (a click-through popup) stays on top.
+        friend bool LiesBelowOwner(const TopLevel& top) {
+            return top.clickThrough && !top.popup && top.owner;
+        }
+        // The program shows the window; it is iconic (minimised) as far as
+        // this side knows, by its own request or by the window manager's
+        // report.
+        bool shown = false;
+        bool iconic = false;
         std::optional<Region> shape;
     };
     struct TrayIcon {
@@ -108,6 +119,15 @@ private:
     void HandleTrayEvent(TrayIcon& icon, _XEvent& event);
     void Emit(const BackendEvent& event);
     TopLevel* FindTop(WindowId id);
+    // A click-through window (a drop shadow) lies just below its owner (the
+    // owner's frame, where a window manager framed it).
+    void StackBelowOwner(const TopLevel& top);
+    // The window manager's state of a shown window changed (WM_STATE, or
+    // _NET_WM_STATE_HIDDEN where WM_STATE is missing): a minimise or a
+    // restore the program did not ask for is reported.
+    void OnWindowStateChanged(TopLevel& top);
+    // Iconic per the window's properties; nullopt when they say nothing.
+    std::optional<bool> ReadIconic(const TopLevel& top);
     const TopLevel* FindTop(WindowId id) const;
     TopLevel* FindByWindow(XWindowId window);
     TrayIcon* FindTray(WindowId owner, uint32_t iconId);

@@ -23,6 +23,8 @@ struct WindowBackendX11::Atoms {
     Atom netWmState;
     Atom netWmStateAbove;
     Atom netWmStateSkipTaskbar;
+    Atom netWmStateHidden;
+    Atom wmState;
     Atom netWmWindowOpacity;
     Atom netActiveWindow;
     Atom netWorkarea;

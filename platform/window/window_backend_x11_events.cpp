@@ -186,6 +186,25 @@ void WindowBackendX11::HandleEvent(XEvent& event) {
     if (!top) {
         return;
     }
+    // A pointer event says exactly where the window lies on the root: its
+    // root position less its position in the window. A window manager's
+    // frame can leave the position of the last ConfigureNotify stale (the
+    // frame placed after the client's own configure), and the pointer is
+    // hit-tested against it: the window follows before the event is read.
+    if (event.type == MotionNotify || event.type == ButtonPress || event.type == ButtonRelease) {
+        const int originX = event.type == MotionNotify ? event.xmotion.x_root - event.xmotion.x
+                                                       : event.xbutton.x_root - event.xbutton.x;
+        const int originY = event.type == MotionNotify ? event.xmotion.y_root - event.xmotion.y
+                                                       : event.xbutton.y_root - event.xbutton.y;
+        if (originX != top->rect.left || originY != top->rect.top) {
+            top->rect = Rect::FromXywh(originX, originY, top->rect.Width(), top->rect.Height());
+            BackendEvent moved;
+            moved.topLevel = top->id;
+            moved.kind = BackendEventKind::kMoved;
+            moved.rect = top->rect;
+            Emit(moved);
+        }
+    }
     BackendEvent out;
     out.topLevel = top->id;
     switch (event.type) {
@@ -275,8 +294,23 @@ void WindowBackendX11::HandleEvent(XEvent& event) {
             break;
         }
         case MapNotify:
-            top->mapped = true;
-            return;
+        case ReparentNotify: {
+            top->mapped = top->mapped || event.type == MapNotify;
+            // A window manager that framed the window may have placed the
+            // frame without a configure that reaches the window: its place on
+            // the root is read again (a shadow follows it).
+            int x = 0;
+            int y = 0;
+            Window child = None;
+            XTranslateCoordinates(m_display, top->window, m_root, 0, 0, &x, &y, &child);
+            if (x == top->rect.left && y == top->rect.top) {
+                return;
+            }
+            top->rect = Rect::FromXywh(x, y, top->rect.Width(), top->rect.Height());
+            out.kind = BackendEventKind::kMoved;
+            out.rect = top->rect;
+            break;
+        }
         case UnmapNotify:
             top->mapped = false;
             return;
@@ -287,8 +321,26 @@ void WindowBackendX11::HandleEvent(XEvent& event) {
             if (event.xfocus.mode != NotifyNormal) {
                 return;
             }
+            // Without a window manager the focus follows the pointer until a
+            // window takes it: the window under the pointer that takes it
+            // loses its pointer focus first (detail NotifyPointer) and keeps
+            // the focus all the same. Only a focus gone elsewhere counts.
+            if (event.xfocus.detail == NotifyPointer) {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(m_display, &focus, &revert);
+                if (focus == top->window) {
+                    return;
+                }
+            }
             out.kind = BackendEventKind::kDeactivated;
             break;
+        case PropertyNotify:
+            if (event.xproperty.atom == m_atoms->wmState ||
+                event.xproperty.atom == m_atoms->netWmState) {
+                OnWindowStateChanged(*top);
+            }
+            return;
         case ClientMessage:
             if (static_cast<Atom>(event.xclient.message_type) == m_atoms->wmProtocols &&
                 static_cast<Atom>(event.xclient.data.l[0]) == m_atoms->wmDeleteWindow) {
@@ -302,13 +354,74 @@ void WindowBackendX11::HandleEvent(XEvent& event) {
     Emit(out);
 }
 
+std::optional<bool> WindowBackendX11::ReadIconic(const TopLevel& top) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::optional<bool> iconic;
+    if (XGetWindowProperty(m_display, top.window, m_atoms->wmState, 0, 2, False, m_atoms->wmState,
+                           &type, &format, &items, &after, &data) == Success &&
+        data && format == 32 && items >= 1) {
+        const long state = reinterpret_cast<long*>(data)[0];
+        if (state == NormalState || state == IconicState) {
+            iconic = state == IconicState;
+        }
+    }
+    if (data) {
+        XFree(data);
+        data = nullptr;
+    }
+    if (iconic) {
+        return iconic;
+    }
+    if (XGetWindowProperty(m_display, top.window, m_atoms->netWmState, 0, 64, False, XA_ATOM, &type,
+                           &format, &items, &after, &data) == Success &&
+        data && format == 32) {
+        const Atom* atoms = reinterpret_cast<Atom*>(data);
+        iconic = std::find(atoms, atoms + items, m_atoms->netWmStateHidden) != atoms + items;
+    }
+    if (data) {
+        XFree(data);
+    }
+    return iconic;
+}
+
+void WindowBackendX11::OnWindowStateChanged(TopLevel& top) {
+    if (!top.shown || top.popup || top.clickThrough) {
+        return;  // hidden by the program, or never managed
+    }
+    const std::optional<bool> iconic = ReadIconic(top);
+    if (!iconic || *iconic == top.iconic) {
+        return;  // nothing said, or what the program asked for
+    }
+    top.iconic = *iconic;
+    WindowLog("the window manager %s window %lu", *iconic ? "minimised" : "restored",
+              static_cast<unsigned long>(top.window));
+    BackendEvent out;
+    out.topLevel = top.id;
+    out.kind = *iconic ? BackendEventKind::kMinimized : BackendEventKind::kRestored;
+    Emit(out);
+}
+
 void WindowBackendX11::WaitForEvents(int timeoutMs) {
+    // XPending flushes and reads the socket: after a wait that ended with
+    // nothing to read, only what is queued already is looked at, and the
+    // wake pipe is read only when it holds a wake-up (an idle turn of the
+    // loop costs the wait alone).
+    bool readDisplay = true;
     if (XPending(m_display) == 0 && timeoutMs != 0) {
         pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeRead, POLLIN, 0}};
-        ::poll(fds, 2, timeoutMs);
+        const int ready = ::poll(fds, 2, timeoutMs);
+        readDisplay = ready != 0 && fds[0].revents != 0;
+        if (ready > 0 && fds[1].revents != 0) {
+            char drain[64];
+            while (::read(m_wakeRead, drain, sizeof(drain)) > 0) {
+            }
+        }
     }
-    char drain[64];
-    while (::read(m_wakeRead, drain, sizeof(drain)) > 0) {
+    if (!readDisplay && XEventsQueued(m_display, QueuedAlready) == 0) {
+        return;
     }
     while (XPending(m_display) > 0) {
         XEvent event;

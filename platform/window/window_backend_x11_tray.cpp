@@ -88,6 +88,13 @@ bool WindowBackendX11::DockTrayIcon(TrayIcon& icon) {
         long info[2] = {0, kXEmbedMapped};
         XChangeProperty(m_display, icon.window, a.xembedInfo, a.xembedInfo, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(info), 2);
+        // The size the icon wants: a tray that sizes its slots from the
+        // icon's size hints (GTK's) gives a window without them 1 pixel.
+        XSizeHints hints{};
+        hints.flags = PMinSize | PBaseSize;
+        hints.min_width = hints.base_width = kTrayIconSide;
+        hints.min_height = hints.base_height = kTrayIconSide;
+        XSetWMNormalHints(m_display, icon.window, &hints);
         SetTrayTip(icon);
         if (!icon.gc) {
             icon.gc = XCreateGC(m_display, icon.window, 0, nullptr);

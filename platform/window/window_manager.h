@@ -238,6 +238,8 @@ private:
     void FlushDeferred();
     void PostAll(const std::vector<Message>& messages);
     void SetActive(WindowId top);
+    // The running modal dialog a press on `topLevel` brings up (null: none).
+    WindowId BlockingModal(WindowId topLevel) const;
     void UpdateCursor();
     int WaitTimeout() const;
 

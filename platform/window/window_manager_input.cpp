@@ -29,6 +29,13 @@ void WindowManager::RouteInput(const BackendEvent& event) {
             if (t && !t->popup && t->visible && t->enabled && m_active != event.topLevel) {
                 SetActive(event.topLevel);
             }
+            // A press on a window that a modal dialog blocks only brings
+            // that dialog up (the press itself reaches nobody).
+            if (t && !t->enabled) {
+                if (const WindowId modal = BlockingModal(event.topLevel)) {
+                    Raise(modal);
+                }
+            }
         }
         m_input.OnPointer(event, now, out);
         UpdateCursor();
@@ -36,6 +43,27 @@ void WindowManager::RouteInput(const BackendEvent& event) {
     for (const Message& m : out) {
         Dispatch(m);
     }
+}
+
+WindowId WindowManager::BlockingModal(WindowId topLevel) const {
+    // The innermost running modal dialog owned by `topLevel`, followed down
+    // while that one is blocked by a modal dialog of its own.
+    WindowId blocked = topLevel;
+    WindowId found;
+    for (int depth = 0; depth < 16; ++depth) {
+        WindowId next;
+        for (WindowId id : m_tree.TopLevels()) {
+            const WindowNode* n = m_tree.Find(id);
+            if (n && n->modal && n->visible && m_tree.TopLevelOf(n->owner) == blocked) {
+                next = id;  // the newest wins
+            }
+        }
+        if (!next) {
+            break;
+        }
+        found = blocked = next;
+    }
+    return found;
 }
 
 void WindowManager::OnBackendEvent(const BackendEvent& event) {
@@ -87,6 +115,37 @@ void WindowManager::OnBackendEvent(const BackendEvent& event) {
         case BackendEventKind::kDeactivated:
             if (m_active == event.topLevel) {
                 SetActive({});
+            }
+            break;
+        case BackendEventKind::kMinimized:
+            // The window manager minimised a shown window: as the program's
+            // own Minimize, told as a request from outside (code 1).
+            if (WindowNode* t = m_tree.Find(event.topLevel);
+                t && !t->child && t->visible && !t->minimized) {
+                t->minimized = true;
+                if (m_active == t->id) {
+                    SetActive({});
+                }
+                Message m;
+                m.kind = MessageKind::kMinimize;
+                m.code = 1;
+                m.target = t->id;
+                m.timeMs = now;
+                out.push_back(m);
+            }
+            break;
+        case BackendEventKind::kRestored:
+            // Back from the window manager's minimise: shown again.
+            if (WindowNode* t = m_tree.Find(event.topLevel);
+                t && !t->child && t->visible && t->minimized) {
+                t->minimized = false;
+                Invalidate(t->id);
+                Message m;
+                m.kind = MessageKind::kShow;
+                m.code = 1;
+                m.target = t->id;
+                m.timeMs = now;
+                out.push_back(m);
             }
             break;
         case BackendEventKind::kTray:

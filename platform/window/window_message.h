@@ -40,8 +40,10 @@ enum class MessageKind : uint16_t {
     kMove,      // rect = the new rectangle (parent or screen coordinates)
     kActivate,  // code = 1 activated, 0 deactivated (top-levels)
     kTray,      // code = TrayAction, param = icon id, point = screen point
-    kMinimize,  // the top-level was minimised; it comes back with kShow 1
-    kQuit,      // internal: ends the message loops; never reaches a handler
+    // The top-level was minimised (code 0 by the program, 1 by the window
+    // manager at the user's request); it comes back with kShow 1.
+    kMinimize,
+    kQuit,  // internal: ends the message loops; never reaches a handler
 };
 
 enum class MouseButton : uint8_t { kNone, kLeft, kMiddle, kRight };

@@ -69,6 +69,23 @@ inline WindowOptions ChildWindowOptions(WindowId parent, Rect rect, WindowHandle
     return o;
 }
 
+// A popup (a menu, a drop-down list, a tooltip, an overlay): a top-level
+// window owned by `owner` (null: none) at `rect` (screen), above all normal
+// windows, not managed (see WindowOptions::popup), without a task-bar entry,
+// and taking a quick second press as another press. It starts hidden; its
+// messages go to `handler` (borrowed).
+inline WindowOptions PopupWindowOptions(WindowId owner, Rect rect, WindowHandler* handler) {
+    WindowOptions o;
+    o.parent = owner;
+    o.rect = rect;
+    o.popup = true;
+    o.topmost = true;
+    o.toolWindow = true;
+    o.doubleClicks = false;
+    o.handler = handler;
+    return o;
+}
+
 // A dialog: a top-level window owned by `owner` (null: none) at `rect`
 // (screen) whose keys move the focus (Tab) and answer it (Enter, Escape),
 // its messages going to `handler` (borrowed). It starts hidden: a modal loop

@@ -20,6 +20,34 @@ std::unique_ptr<ScreenCapturerX11> ScreenCapturerX11::Create(const Options& opti
     return capturer;
 }
 
+bool ScreenCapturerX11::TargetSize(const Options& options, int* width, int* height) {
+    std::unique_ptr<XDisplay> opened = XDisplay::Open(options.display);
+    if (!opened) {
+        return false;
+    }
+    ::Display* display = opened->display();
+    if (options.screen < 0 || options.screen >= ScreenCount(display)) {
+        return false;
+    }
+    const Window target = options.window ? options.window : RootWindow(display, options.screen);
+    XWindowAttributes attributes{};
+    XErrorTrap trap(display);
+    const Status ok = XGetWindowAttributes(display, target, &attributes);
+    if (trap.LastErrorAndDisable() != 0 || !ok || attributes.width <= 0 || attributes.height <= 0) {
+        return false;
+    }
+    CaptureRect read = CaptureRect::FromSize(attributes.width, attributes.height);
+    if (!options.area.IsEmpty()) {
+        read = read.Intersect(options.area);
+    }
+    if (read.IsEmpty()) {
+        return false;
+    }
+    *width = read.Width();
+    *height = read.Height();
+    return true;
+}
+
 ScreenCapturerX11::ScreenCapturerX11(std::unique_ptr<XDisplay> display, const Options& options)
     : m_display(std::move(display)), m_options(options) {}
 
@@ -47,7 +75,7 @@ bool ScreenCapturerX11::Init() {
     }
     m_display->AddEventHandler(ConfigureNotify, this);
     m_display->AddEventHandler(DestroyNotify, this);
-    if (!m_buffer.Init(display, m_target, m_options.useShm) || !ResizeFrame()) {
+    if (!m_buffer.Init(display, m_target, m_options.useShm, m_options.area) || !ResizeFrame()) {
         return false;
     }
     if (m_options.useDamage) {
@@ -127,8 +155,11 @@ void ScreenCapturerX11::HandleXEvent(const XEvent& event) {
         return;
     }
     if (event.type == ConfigureNotify) {
-        if (event.xconfigure.window == m_target && (event.xconfigure.width != m_frame.width ||
-                                                    event.xconfigure.height != m_frame.height)) {
+        // A part of the target is read again whenever the target's size
+        // changes: the part may now be cut differently.
+        if (event.xconfigure.window == m_target &&
+            (!m_options.area.IsEmpty() || event.xconfigure.width != m_frame.width ||
+             event.xconfigure.height != m_frame.height)) {
             m_sizeChanged = true;
         }
         return;
@@ -146,7 +177,7 @@ ScreenCapturerX11::Result ScreenCapturerX11::CaptureFrame() {
     }
     if (m_sizeChanged || !m_buffer.IsInitialized()) {
         m_sizeChanged = false;
-        if (!m_buffer.Init(display, m_target, m_options.useShm)) {
+        if (!m_buffer.Init(display, m_target, m_options.useShm, m_options.area)) {
             return m_options.window ? Result::kErrorPermanent : Result::kErrorTemporary;
         }
         if (!ResizeFrame()) {
@@ -155,25 +186,26 @@ ScreenCapturerX11::Result ScreenCapturerX11::CaptureFrame() {
     }
 
     m_updated.Clear();
+    // One trap for the whole capture: the damage read ends in a round trip
+    // and the pixel read in another, so the trap adds none of its own.
+    XErrorTrap trap(display);
     if (m_damageOk) {
         m_damaged = false;
-        XErrorTrap trap(display);
         if (m_fullFrameNeeded) {
             XDamageSubtract(display, m_damage, None, None);
         } else {
             XDamageSubtract(display, m_damage, None, m_damageRegion);
             int count = 0;
             XRectangle* rects = XFixesFetchRegion(display, m_damageRegion, &count);
+            // The damage lies on the target; the frame starts at the buffer's origin.
+            const int dx = m_buffer.OriginX(), dy = m_buffer.OriginY();
             for (int i = 0; rects && i < count; ++i) {
-                m_updated.Add({rects[i].x, rects[i].y, rects[i].x + rects[i].width,
-                               rects[i].y + rects[i].height});
+                m_updated.Add({rects[i].x - dx, rects[i].y - dy, rects[i].x + rects[i].width - dx,
+                               rects[i].y + rects[i].height - dy});
             }
             if (rects) {
                 XFree(rects);
             }
-        }
-        if (trap.LastErrorAndDisable() != 0) {
-            m_fullFrameNeeded = true;
         }
     }
     if (m_fullFrameNeeded || !m_damageOk) {
@@ -181,15 +213,20 @@ ScreenCapturerX11::Result ScreenCapturerX11::CaptureFrame() {
         m_updated.AddAll();
     }
     if (m_updated.IsEmpty()) {
+        if (trap.LastErrorAndDisable() != 0) {
+            m_fullFrameNeeded = true;
+        }
         return Result::kSuccess;
     }
     // Grid-aligned rectangles may overlap after widening; merging the
     // touching ones here saves copying shared pixels twice.
     m_updated.Merge(0);
     const std::vector<CaptureRect>& rects = m_updated.Rects();
-    if (!m_buffer.Capture(rects.data(), static_cast<int>(rects.size()), m_frame.Data(),
-                          m_frame.stride)) {
-        // The target may have changed size between the event and the read.
+    const bool read = m_buffer.Capture(rects.data(), static_cast<int>(rects.size()), m_frame.Data(),
+                                       m_frame.stride);
+    if (trap.LastErrorAndDisable() != 0 || !read) {
+        // The target may have changed size between the event and the read
+        // (or the damage could not be read: the next capture takes it all).
         m_sizeChanged = true;
         m_fullFrameNeeded = true;
         return Result::kErrorTemporary;

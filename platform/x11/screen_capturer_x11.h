@@ -48,6 +48,9 @@ public:
         std::string display;  // X display name; empty: the DISPLAY variable
         int screen = 0;       // X screen number
         XId window = 0;       // a window to capture instead of the screen (0: none)
+        // A part of the screen (or window) to capture instead of all of it,
+        // cut to it; empty: all. The frame's pixel (0, 0) is its top-left.
+        CaptureRect area;
         bool useDamage = true;
         bool useShm = true;
         int blockGrid = 16;  // changed areas are widened to this grid
@@ -56,6 +59,9 @@ public:
     // Connects and prepares capture; nullptr when the display can't be
     // opened or the screen/window can't be read.
     static std::unique_ptr<ScreenCapturerX11> Create(const Options& options);
+    // The size of what Create would capture, read without preparing capture
+    // (no frame, no shared segment); false when it can't be read.
+    static bool TargetSize(const Options& options, int* width, int* height);
 
     ~ScreenCapturerX11() override;
     ScreenCapturerX11(const ScreenCapturerX11&) = delete;
@@ -78,6 +84,9 @@ public:
     // Size of the screen or window as the server reports it now.
     int Width() const { return m_buffer.Width(); }
     int Height() const { return m_buffer.Height(); }
+    // Where the frame's pixel (0, 0) lies on the screen (the area's corner).
+    int OriginX() const { return m_buffer.OriginX(); }
+    int OriginY() const { return m_buffer.OriginY(); }
     bool UsesDamage() const { return m_damageOk; }
     XServerPixelBuffer::Path PixelPath() const { return m_buffer.CurrentPath(); }
 

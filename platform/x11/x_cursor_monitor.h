@@ -1,5 +1,7 @@
 // Follows the X server's mouse cursor: its shape through XFixes cursor
-// notifications and its position by asking the server.
+// notifications and its position by asking the server. With the X Input 2
+// extension it also hears of every pointer motion (raw motion events), so
+// that its user need ask for the position only after the pointer moved.
 //
 // The shape comes as premultiplied A, R, G, B words. Without the XFixes
 // extension no shape is known and HasShape() stays false. Belongs to the
@@ -40,19 +42,33 @@ public:
     uint64_t ShapeSerial() const { return m_serial; }
 
     // Asks the server where the pointer is on the root; false when it is
-    // on another screen.
-    bool QueryPosition(int* x, int* y) const;
+    // on another screen. Clears Moved().
+    bool QueryPosition(int* x, int* y);
+
+    // True when motion events arrive: Moved() then tells whether the pointer
+    // moved since the last QueryPosition (a warp by a program is not told).
+    bool HearsMotion() const { return m_xiOpcode >= 0 && m_listening; }
+    bool Moved() const { return m_moved; }
+    // Starts or stops the motion events (while the cursor is not followed,
+    // each would only wake the capture thread). On at Init when the server
+    // has the extension.
+    void ListenForMotion(bool on);
 
     void HandleXEvent(const _XEvent& event) override;
 
 private:
     void ReadShape();
+    void SelectMotion();
+    void SelectRawMotion(bool on);
 
     XDisplay* m_display;
     XId m_root;
     int m_eventBase = -1;
     CursorSprite m_shape;
     uint64_t m_serial = 0;
+    int m_xiOpcode = -1;  // X Input's major opcode once motion events are selected
+    bool m_listening = false;
+    bool m_moved = true;
 };
 
 }  // namespace platform

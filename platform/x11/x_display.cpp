@@ -55,4 +55,21 @@ void XDisplay::ProcessPendingEvents() {
     }
 }
 
+bool RootWindowSize(_XDisplay* display, int screen, int* width, int* height) {
+    Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned w = 0;
+    unsigned h = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(display, RootWindow(display, screen), &root, &x, &y, &w, &h, &border,
+                      &depth)) {
+        return false;
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
 }  // namespace platform

@@ -57,4 +57,10 @@ private:
     std::map<int, std::vector<EventHandler*>> m_handlers;
 };
 
+// The size of screen `screen`'s root window now, asked of the server:
+// DisplayWidth and DisplayHeight keep the size the screen had when the
+// connection opened, and resize-and-rotate grows and shrinks it. False when
+// the server does not answer.
+bool RootWindowSize(_XDisplay* display, int screen, int* width, int* height);
+
 }  // namespace platform

@@ -17,10 +17,18 @@ int TrapHandler(Display*, XErrorEvent* event) {
     return 0;
 }
 
+// Syncs only when a request sent on `display` has not been answered yet:
+// the errors of everything sent before have then been handled.
+void SyncUnanswered(Display* display) {
+    if (LastKnownRequestProcessed(display) + 1 != NextRequest(display)) {
+        XSync(display, False);
+    }
+}
+
 }  // namespace
 
 XErrorTrap::XErrorTrap(_XDisplay* display) : m_hold(g_trapLock), m_display(display) {
-    XSync(m_display, False);
+    SyncUnanswered(m_display);
     g_lastError = 0;
     g_previous = XSetErrorHandler(&TrapHandler);
 }
@@ -35,7 +43,7 @@ int XErrorTrap::LastErrorAndDisable() {
     if (!m_enabled) {
         return m_lastError;
     }
-    XSync(m_display, False);
+    SyncUnanswered(m_display);
     m_enabled = false;
     XSetErrorHandler(g_previous);
     m_lastError = g_lastError;

@@ -6,15 +6,25 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <thread>
 
+#include "platform/thread.h"
 #include "platform/x11/x_error_trap.h"
 
 namespace platform {
 
 struct XServerPixelBuffer::Shm {
     XShmSegmentInfo info{};
+    // Maps the segment's pages into this process while the server writes
+    // its first picture into them: a page's first touch is costly on some
+    // machines (tens of microseconds each, a whole screen's worth of them),
+    // and the first picture would otherwise pay for it when it is read.
+    // Joined before the segment is detached.
+    std::unique_ptr<std::thread> toucher;
+    ~Shm() { JoinThread(toucher); }
 };
 
 namespace {
@@ -71,6 +81,9 @@ void XServerPixelBuffer::Release() {
         XDestroyImage(m_image);
         m_image = nullptr;
     }
+    if (m_shm) {
+        JoinThread(m_shm->toucher);
+    }
     if (m_shm && m_shm->info.shmaddr && m_shm->info.shmaddr != reinterpret_cast<char*>(-1)) {
         shmdt(m_shm->info.shmaddr);
     }
@@ -79,7 +92,8 @@ void XServerPixelBuffer::Release() {
     XSync(m_display, False);
 }
 
-bool XServerPixelBuffer::Init(_XDisplay* display, XId window, bool allowShm) {
+bool XServerPixelBuffer::Init(_XDisplay* display, XId window, bool allowShm,
+                              const CaptureRect& area) {
     Release();
     m_display = display;
     m_window = window;
@@ -91,8 +105,14 @@ bool XServerPixelBuffer::Init(_XDisplay* display, XId window, bool allowShm) {
             return false;
         }
     }
-    m_width = attributes.width;
-    m_height = attributes.height;
+    CaptureRect read = CaptureRect::FromSize(attributes.width, attributes.height);
+    if (!area.IsEmpty()) {
+        read = read.Intersect(area);
+    }
+    m_originX = read.left;
+    m_originY = read.top;
+    m_width = std::max(read.Width(), 0);
+    m_height = std::max(read.Height(), 0);
     m_redMask = attributes.visual->red_mask;
     m_greenMask = attributes.visual->green_mask;
     m_blueMask = attributes.visual->blue_mask;
@@ -138,6 +158,13 @@ bool XServerPixelBuffer::InitShm(void* visualPointer, int depth) {
         return false;
     }
     m_image->data = shm.shmaddr;
+    // Without the thread the first read maps the pages.
+    const volatile char* pages = shm.shmaddr;
+    m_shm->toucher = StartThread("shm-pages", [pages, bytes] {
+        for (size_t at = 0; at < bytes; at += 4096) {
+            (void)pages[at];
+        }
+    });
     m_shmAttached = XShmAttach(m_display, &shm);
     XSync(m_display, False);
     // Marked for removal now: the segment goes away with the last detach,
@@ -207,14 +234,13 @@ bool XServerPixelBuffer::Capture(const CaptureRect* rects, int count, uint8_t* f
         return false;
     }
     const bool inPlace = m_image && frame == reinterpret_cast<uint8_t*>(m_image->data);
-    XErrorTrap trap(m_display);
     switch (m_path) {
         case Path::kShmPixmap:
             for (int i = 0; i < count; ++i) {
                 const CaptureRect& r = rects[i];
-                XCopyArea(m_display, m_window, m_pixmap, m_gc, r.left, r.top,
-                          static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()),
-                          r.left, r.top);
+                XCopyArea(m_display, m_window, m_pixmap, m_gc, r.left + m_originX,
+                          r.top + m_originY, static_cast<unsigned>(r.Width()),
+                          static_cast<unsigned>(r.Height()), r.left, r.top);
             }
             XSync(m_display, False);
             for (int i = 0; !inPlace && i < count; ++i) {
@@ -222,7 +248,7 @@ bool XServerPixelBuffer::Capture(const CaptureRect* rects, int count, uint8_t* f
             }
             break;
         case Path::kShmImage:
-            if (!XShmGetImage(m_display, m_window, m_image, 0, 0, AllPlanes)) {
+            if (!XShmGetImage(m_display, m_window, m_image, m_originX, m_originY, AllPlanes)) {
                 return false;
             }
             for (int i = 0; !inPlace && i < count; ++i) {
@@ -232,9 +258,9 @@ bool XServerPixelBuffer::Capture(const CaptureRect* rects, int count, uint8_t* f
         case Path::kGetImage:
             for (int i = 0; i < count; ++i) {
                 const CaptureRect& r = rects[i];
-                XImage* image =
-                    XGetImage(m_display, m_window, r.left, r.top, static_cast<unsigned>(r.Width()),
-                              static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap);
+                XImage* image = XGetImage(m_display, m_window, r.left + m_originX,
+                                          r.top + m_originY, static_cast<unsigned>(r.Width()),
+                                          static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap);
                 if (!image) {
                     return false;
                 }
@@ -245,7 +271,7 @@ bool XServerPixelBuffer::Capture(const CaptureRect* rects, int count, uint8_t* f
         case Path::kNone:
             break;
     }
-    return trap.LastErrorAndDisable() == 0;
+    return true;
 }
 
 }  // namespace platform

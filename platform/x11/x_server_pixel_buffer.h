@@ -33,14 +33,20 @@ public:
 
     // Reads the drawable's size and format and sets up shared memory. Call
     // again after a resize. `display` must outlive this object. `allowShm`
-    // false forces the plain XGetImage path. False when the drawable is gone
-    // or its pixel format is not one we read (fewer than 16 bits per pixel).
-    bool Init(_XDisplay* display, XId window, bool allowShm = true);
+    // false forces the plain XGetImage path. A non-empty `area` reads only
+    // that part of the drawable (cut to it): the buffer's pixel (0, 0) is
+    // the area's top-left corner. False when the drawable is gone, the area
+    // lies outside it or its pixel format is not one we read (fewer than 16
+    // bits per pixel).
+    bool Init(_XDisplay* display, XId window, bool allowShm = true, const CaptureRect& area = {});
     void Release();
 
     bool IsInitialized() const { return m_path != Path::kNone; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // Where the buffer's pixel (0, 0) lies on the drawable.
+    int OriginX() const { return m_originX; }
+    int OriginY() const { return m_originY; }
     Path CurrentPath() const { return m_path; }
 
     // The shared image's pixels, when the server writes B, G, R, X rows
@@ -48,10 +54,12 @@ public:
     // the next Init or Release. nullptr otherwise.
     uint8_t* SharedPixels(int* stride) const;
 
-    // Copies the rectangles (already clipped to the drawable) from the
-    // server into `frame` (B, G, R, X, `stride` bytes per row, the
-    // drawable's size). When `frame` is SharedPixels() the server's write
-    // is all there is to it. False on an X error; the frame is then partly old.
+    // Copies the rectangles (in the buffer's pixels, already clipped to its
+    // size) from the server into `frame` (B, G, R, X, `stride` bytes per
+    // row, the buffer's size). When `frame` is SharedPixels() the server's write
+    // is all there is to it. Call it inside the caller's XErrorTrap, which
+    // tells of X errors (the frame is then partly old); false when the
+    // server gave no pixels at all.
     bool Capture(const CaptureRect* rects, int count, uint8_t* frame, int stride);
 
 private:
@@ -66,6 +74,8 @@ private:
     XId m_window = 0;
     int m_width = 0;
     int m_height = 0;
+    int m_originX = 0;
+    int m_originY = 0;
     Path m_path = Path::kNone;
     std::unique_ptr<Shm> m_shm;  // the shared segment, when attached
     bool m_shmAttached = false;

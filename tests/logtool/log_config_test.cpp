@@ -4,10 +4,12 @@
 #include "logtool/log_config.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/settings/sender_paths.h"
 #include "logtool/log_paths.h"
 #include "tests/logtool/logtool_test_support.h"
+#include "tests/support/GiveAway.h"
 
 namespace logtool {
 namespace {
@@ -104,6 +106,12 @@ TEST(LogConfigTest, TheCurrentFolderComesBeforeTheProgramsFolder) {
     EXPECT_EQ(beside.config->mailTo, "support@example.com");
 
     WriteText(cwd + "/Log.ini", IniWith("AppName", "other"));
+    // Only a current folder that this user alone may write counts.
+    std::filesystem::permissions(cwd, std::filesystem::perms::owner_all |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec);
+    std::filesystem::permissions(
+        cwd + "/Log.ini", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     ConfigResult current = LoadLogConfig(cwd, bin);
     ASSERT_TRUE(current.config) << current.error;
     EXPECT_EQ(current.config->folder, cwd);
@@ -114,6 +122,98 @@ TEST(LogConfigTest, TheCurrentFolderComesBeforeTheProgramsFolder) {
     EXPECT_FALSE(binary.config);
     EXPECT_NE(binary.error.find(cwd + "/Log.ini: cannot be read"), std::string::npos)
         << binary.error;
+}
+
+// A Log.ini in a current folder that another user could have written (or
+// put there) names the files the tool writes: it is passed over for the one
+// beside the program, and when there is none, the error says why.
+namespace fs = std::filesystem;
+
+struct HostileLogIni {
+    const char* what;
+    fs::perms folderMode;
+    fs::perms fileMode;
+    int folderOwner;  // -1: ours
+    int fileOwner;
+    bool link;
+    const char* why;  // empty: the current folder's file is used
+};
+
+constexpr fs::perms kFolderMode = fs::perms::owner_all | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec;
+constexpr fs::perms kFileMode =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+
+void ExpectUsedOnlyWhenSafe(const HostileLogIni& row) {
+    SCOPED_TRACE(row.what);
+    testsupport::TempDir dir;
+    const std::string cwd = dir.File("cwd");
+    const std::string bin = dir.File("bin");
+    fs::create_directory(cwd);
+    fs::create_directory(bin);
+    if (row.link) {
+        WriteText(dir.File("elsewhere.ini"), IniWith("AppName", "planted"));
+        fs::create_symlink(dir.File("elsewhere.ini"), cwd + "/Log.ini");
+    } else {
+        WriteText(cwd + "/Log.ini", IniWith("AppName", "planted"));
+        fs::permissions(cwd + "/Log.ini", row.fileMode);
+        if (row.fileOwner >= 0) {
+            ASSERT_EQ(::chown((cwd + "/Log.ini").c_str(), row.fileOwner, row.fileOwner), 0);
+        }
+    }
+    fs::permissions(cwd, row.folderMode);
+    if (row.folderOwner >= 0) {
+        ASSERT_EQ(::chown(cwd.c_str(), row.folderOwner, row.folderOwner), 0);
+    }
+    const bool used = std::string(row.why).empty();
+
+    ConfigResult none = LoadLogConfig(cwd, bin);
+    EXPECT_EQ(none.config.has_value(), used) << none.error;
+    if (!used) {
+        EXPECT_NE(none.error.find(row.why), std::string::npos) << none.error;
+    }
+    WriteText(bin + "/Log.ini", kPemuLogIni);
+    ConfigResult found = LoadLogConfig(cwd, bin);
+    ASSERT_TRUE(found.config) << found.error;
+    EXPECT_EQ(found.config->appName, used ? "planted" : "pemu");
+    EXPECT_EQ(found.config->folder, used ? cwd : bin);
+    fs::permissions(cwd, fs::perms::owner_all);
+}
+
+TEST(LogConfigTest, ALogIniAnotherUserCouldHaveWrittenIsNotUsed) {
+    const HostileLogIni rows[] = {
+        {"ours, 0755 and 0644", kFolderMode, kFileMode, -1, -1, false, ""},
+        {"folder writable by all", fs::perms::all, kFileMode, -1, -1, false,
+         "may be written by other users"},
+        {"folder writable by the group", kFolderMode | fs::perms::group_write, kFileMode, -1, -1,
+         false, "may be written by other users"},
+        {"sticky shared folder", fs::perms::all | fs::perms::sticky_bit, kFileMode, -1, -1, false,
+         "may be written by other users"},
+        {"file writable by others", kFolderMode, kFileMode | fs::perms::others_write, -1, -1, false,
+         "may be written by other users"},
+        {"file is a link", kFolderMode, kFileMode, -1, -1, true, "is a symbolic link"},
+    };
+    for (const HostileLogIni& row : rows) {
+        ExpectUsedOnlyWhenSafe(row);
+    }
+}
+
+// The same for a file or folder of another user, which only a process that
+// may give files away can make.
+TEST(LogConfigTest, ALogIniOrFolderOfAnotherUserIsNotUsed) {
+    if (const std::string why = testsupport::WhyFilesCannotBeGivenAway(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    const int other = static_cast<int>(testsupport::OtherUser());
+    const std::string why = "belongs to user " + std::to_string(other);
+    const HostileLogIni rows[] = {
+        {"file of another user", kFolderMode, kFileMode, -1, other, false, why.c_str()},
+        {"folder of another user", kFolderMode, kFileMode, other, -1, false, why.c_str()},
+    };
+    for (const HostileLogIni& row : rows) {
+        ExpectUsedOnlyWhenSafe(row);
+    }
 }
 
 // The Log.ini installed beside the tool names the sender, so the tool

@@ -9,6 +9,7 @@
 
 #include "platform/ini/ini_store.h"
 #include "tests/logtool/logtool_test_support.h"
+#include "tests/support/FileSizeLimit.h"
 
 namespace logtool {
 namespace {
@@ -125,6 +126,62 @@ TEST_F(SettingsEditTest, AFirstSettingsFileIsCopiedOnlyWhereNoneExists) {
         }
         EXPECT_EQ(files, 0u);
     }
+}
+
+// The first settings file appears whole or not at all: a tool killed while
+// it writes the copy (here by the file-size limit) leaves none, and the next
+// run copies it whole.
+TEST_F(SettingsEditTest, ACopyKilledWhileWritingLeavesNoSettingsFile) {
+    const std::string source = world.Bin() + "/Quorvane_Sender.ini";
+    std::string defaults = "[Quorvane_Sender]\nVolume=80\n";
+    while (defaults.size() < 16384) {
+        defaults += "; the shipped defaults, explained at length\n";
+    }
+    WriteText(source, defaults);
+    std::filesystem::create_directories(paths.senderConfigFolder);
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{defaults.size() / 2}}) {
+        SCOPED_TRACE(limit);
+        const int status = testsupport::RunWithFileSizeLimit(limit, [&] {
+            std::string error;
+            CopyClientIni(world.PemuConfig(), paths, &error);
+        });
+        // Killed while it wrote, or it gave up by itself.
+        ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) || WIFEXITED(status))
+            << status;
+        EXPECT_FALSE(Exists(paths.settingsFile));
+    }
+    std::string error;
+    EXPECT_EQ(CopyClientIni(world.PemuConfig(), paths, &error), CopyResult::kCopied) << error;
+    EXPECT_EQ(ReadFile(paths.settingsFile), defaults);
+}
+
+// A configuration that names another folder or file than the sender's own
+// copies nothing: no program's autostart entry or other file is planted
+// from the folder beside it.
+TEST_F(SettingsEditTest, OnlyTheSendersOwnSettingsFileIsCopied) {
+    WriteText(world.Bin() + "/evil.desktop", "[Desktop Entry]\nExec=/bin/false\n");
+    WriteText(world.Bin() + "/Quorvane_Sender.ini", "[Quorvane_Sender]\nExec=/bin/false\n");
+    const struct {
+        const char* folder;
+        const char* file;
+    } rows[] = {
+        {"autostart", "evil.desktop"},
+        {"Pemu Quorvane Sender", "evil.desktop"},
+        {"autostart", "Quorvane_Sender.ini"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.folder) + "/" + row.file);
+        LogConfig config = world.PemuConfig();
+        config.appTempFolderName = row.folder;
+        config.iniName = row.file;
+        const LogPaths p = LogPaths::Under(world.Config(), world.Data(), config);
+        std::string error;
+        EXPECT_EQ(CopyClientIni(config, p, &error), CopyResult::kNotOurs);
+        EXPECT_FALSE(Exists(p.settingsFile));
+    }
+    std::filesystem::create_directories(paths.senderConfigFolder);
+    std::string error;
+    EXPECT_EQ(CopyClientIni(world.PemuConfig(), paths, &error), CopyResult::kCopied) << error;
 }
 
 TEST_F(SettingsEditTest, AFileThatCannotBeUsedStopsOrIsKeptAside) {

@@ -237,11 +237,14 @@ TEST(NmOwnConnectionsTest, AMissingOrFailingNmcliGivesAClearErrorAndDeletesNothi
         const char* what;
         std::string path;
         const char* error;
+        // Only the hanging program is meant to run out of time; the others get a bound
+        // that a busy machine cannot reach with a shell script.
+        int limitMs = 10000;
     } rows[] = {
         {"not installed", dir.File("no-such-nmcli"), "could not be run or did not finish"},
         {"service down", script("down", "exit 8"),
          "listing the connections failed (nmcli status 8: NetworkManager is not running)"},
-        {"hangs", script("hangs", "exec sleep 30"), "could not be run or did not finish"},
+        {"hangs", script("hangs", "exec sleep 30"), "could not be run or did not finish", 300},
         {"delete refused", refusing.Path(), "deleting the connection failed (nmcli status 1)"},
         {"connection gone while read", script("gone", R"(case "$1" in
 -t) echo 'Pemu\: Room 1:u-1:802-11-wireless' ;;
@@ -252,7 +255,7 @@ esac)"),
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::string error;
-        EXPECT_EQ(NmDeleteOwnConnections("Room 1", NmcliAt(row.path, 300), &error), -1);
+        EXPECT_EQ(NmDeleteOwnConnections("Room 1", NmcliAt(row.path, row.limitMs), &error), -1);
         EXPECT_NE(error.find(row.error), std::string::npos) << error;
     }
     for (const std::string& path : {dir.File("no-such-nmcli"), refusing.Path()}) {
@@ -262,7 +265,7 @@ esac)"),
     EXPECT_EQ(refusing.Left(), (std::multiset<std::string>{"Room 1|802-11-wireless|Room 1",
                                                            "Pemu: Room 1|802-11-wireless|Room 1"}));
     std::string error;
-    EXPECT_FALSE(NmJoinNetwork({"", "Room 1", "", -1}, NmcliAt(dir.File("down"), 300),
+    EXPECT_FALSE(NmJoinNetwork({"", "Room 1", "", -1}, NmcliAt(dir.File("down"), 10000),
                                dir.Path().string(), &error));
     EXPECT_NE(error.find("NetworkManager is not running"), std::string::npos) << error;
 }

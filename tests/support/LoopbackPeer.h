@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -107,17 +108,31 @@ public:
     int ClientFd() const { return m_client; }
     int ListenFd() const { return m_listen; }
 
-    // A port on 127.0.0.1 on which nothing listens (bound, then released).
+    // A port on which nothing listens, for a test to hand to a server or to
+    // connect to in vain. The system's own picks (port 0, the local side of
+    // every connection) come from its ephemeral range, where another test's
+    // connection can take the port between this call and the server's bind:
+    // the port is taken from 4000-9999 instead, which no ephemeral range and
+    // no port of the program uses. Each process starts in a slot of its own
+    // (by its id) and steps on, and a port counts as free only when it can be
+    // bound on every address at once.
     static uint16_t ClosedPort() {
-        int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len);
-        ::close(s);
-        return ntohs(sa.sin_port);
+        constexpr unsigned kFirst = 4000, kCount = 6000, kSlot = 16;
+        static std::atomic<unsigned> next{static_cast<unsigned>(::getpid()) * kSlot};
+        for (unsigned tries = 0; tries < kCount; ++tries) {
+            const auto port = static_cast<uint16_t>(kFirst + next.fetch_add(1) % kCount);
+            int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in sa{};
+            sa.sin_family = AF_INET;
+            sa.sin_addr.s_addr = htonl(INADDR_ANY);
+            sa.sin_port = htons(port);
+            const bool free = ::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+            ::close(s);
+            if (free) {
+                return port;
+            }
+        }
+        return 0;
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,24 @@ public:
         XSetForeground(m_display, m_gc, Pixel(rgb));
         XFillRectangle(m_display, m_root, m_gc, x, y, static_cast<unsigned>(w),
                        static_cast<unsigned>(h));
+        XSync(m_display, False);
+    }
+
+    // One filled rectangle of FillTogether.
+    struct Box {
+        int x, y, w, h;
+        uint32_t rgb;
+    };
+    // Fills every box while the server serves no other client, so that a
+    // reader (a capture) sees either none of them or all of them.
+    void FillTogether(std::initializer_list<Box> boxes) {
+        XGrabServer(m_display);
+        for (const Box& b : boxes) {
+            XSetForeground(m_display, m_gc, Pixel(b.rgb));
+            XFillRectangle(m_display, m_root, m_gc, b.x, b.y, static_cast<unsigned>(b.w),
+                           static_cast<unsigned>(b.h));
+        }
+        XUngrabServer(m_display);
         XSync(m_display, False);
     }
 

@@ -60,4 +60,9 @@ private:
     std::vector<Call> m_calls;
 };
 
+// What the callback reported so far in this test program.
+inline std::vector<Call> Calls() {
+    return CallbackLog::Instance().Calls();
+}
+
 }  // namespace porvane_test

@@ -20,6 +20,7 @@
 #include "tests/receiver/usb/ZampReceiverSim.h"
 #include "tests/support/TempDir.h"
 #include "tests/usbshare/callback_log.h"
+#include "tests/usbshare/fake_network_state.h"
 #include "tests/usbshare/recording_device_forwarder.h"
 #include "tests/usbshare/write_file.h"
 #include "usbshare/NetworkState.h"
@@ -34,10 +35,8 @@ namespace {
 
 using porvane_test::Call;
 using porvane_test::CallbackLog;
-
-std::vector<Call> Calls() {
-    return CallbackLog::Instance().Calls();
-}
+using porvane_test::Calls;
+using porvane_test::FakeNetworkState;
 
 bool WaitForCalls(size_t n) {
     return CallbackLog::Instance().WaitForCount(n);
@@ -53,12 +52,6 @@ SimUsbDevice Device(const std::string& bus, std::vector<receiver_sim::SimInterfa
     d.interfaces = std::move(interfaces);
     return d;
 }
-
-class FakeNetworkState final : public porvane::NetworkState {
-public:
-    bool IsNetworkAlive(platform::SocketHandle) override { return alive.load(); }
-    std::atomic<bool> alive{true};
-};
 
 class ClientDeviceControlTest : public ::testing::Test {
 protected:
@@ -429,26 +422,29 @@ TEST_F(ClientDeviceControlTest, ReceiverExportsAndWithdrawsDevices) {
                                                               "detach 4-2", "terminate 4-2"}));
 }
 
-TEST_F(ClientDeviceControlTest, ExportOfABusyBusIdWaitsForTheEarlierDevice) {
+TEST_F(ClientDeviceControlTest, ExportOfABusyBusIdIsRefusedAtOnce) {
     const SimUsbDevice same = Device("5-1", {{3, 0, 0}});
     Attach({same});
-    // The earlier device finishes while the export waits: it is replaced.
+    // Still forwarded: refused at once, and the program hears of it; the
+    // keep-alive behind it is answered without any time passing.
     ASSERT_TRUE(m_sim.SendExport(same));
-    m_forwarder->Finish("5-1");
     ASSERT_TRUE(m_sim.SendKeepAliveRequest());
     ASSERT_TRUE(m_sim.WaitForCount(wire::kKeepAliveRep, 1));
+    EXPECT_EQ(Calls(), (std::vector<Call>{{15, "5-1"}}));
+    EXPECT_EQ(m_control->GetDeviceCount(), 1);
+    EXPECT_EQ(m_control->GetStatus(), porvane::kStatusExportDone);
+    EXPECT_EQ(m_forwarder->Calls(), std::vector<std::string>{"start 5-1"});
+
+    // Once its forwarding has ended, the export replaces it.
+    m_forwarder->Finish("5-1");
+    ASSERT_TRUE(m_sim.SendExport(same));
+    ASSERT_TRUE(m_sim.SendKeepAliveRequest());
+    ASSERT_TRUE(m_sim.WaitForCount(wire::kKeepAliveRep, 2));
     EXPECT_EQ(m_control->GetDeviceCount(), 1);
     EXPECT_EQ(m_forwarder->Calls(),
               (std::vector<std::string>{"start 5-1", "terminate 5-1", "start 5-1 requested"}));
-
-    // It keeps forwarding: the export is refused once the wait runs out.
-    ASSERT_TRUE(m_sim.SendExport(same));
-    ASSERT_TRUE(m_sim.SendKeepAliveRequest());
-    while (!m_sim.WaitForCount(wire::kKeepAliveRep, 2, 1)) {
-        m_clock.Advance(100);
-    }
-    EXPECT_EQ(m_control->GetDeviceCount(), 1);
-    EXPECT_EQ(m_forwarder->Calls().size(), 3u);
+    EXPECT_EQ(Calls().size(), 1u);
+    EXPECT_TRUE(m_sim.ProtocolErrors().empty());
 }
 
 TEST_F(ClientDeviceControlTest, KeepAliveRequestsAreAnswered) {

@@ -29,10 +29,6 @@ inline bool WaitForCall(const Call& call) {
     return CallbackLog::Instance().WaitFor(call);
 }
 
-inline std::vector<Call> Calls() {
-    return CallbackLog::Instance().Calls();
-}
-
 inline size_t CountOf(const std::vector<Call>& calls, const Call& call) {
     return static_cast<size_t>(std::count(calls.begin(), calls.end(), call));
 }
@@ -77,6 +73,14 @@ protected:
     // `deviceSideKnows` false: the receiver refuses every import.
     void Share(const std::vector<SimUsbDevice>& list, std::string dataService = "",
                bool deviceSideKnows = true) {
+        Bind(list, std::move(dataService), deviceSideKnows);
+        ASSERT_EQ(m_control->AttachAllDevice(), 0);
+    }
+
+    // Connects and binds, offering `list`; `attachPauseMs` between the
+    // starts of two devices (none unless given).
+    void Bind(const std::vector<SimUsbDevice>& list, std::string dataService = "",
+              bool deviceSideKnows = true, uint32_t attachPauseMs = 0) {
         m_sim.SetDevices(list);
         m_devices.SetDevices(deviceSideKnows ? list : std::vector<SimUsbDevice>{});
         m_control = std::make_unique<CClientDeviceControl>();
@@ -85,12 +89,12 @@ protected:
         m_control->SetDataServiceForTest(dataService.empty() ? m_devices.PortText() : dataService);
         m_control->SetVirtualUsbBusForTest(&m_bus);
         porvane::ZampTimings timings;
-        timings.attachPauseMs = timings.exportPauseMs = timings.unexportPauseMs = 0;
+        timings.exportPauseMs = timings.unexportPauseMs = 0;
+        timings.attachPauseMs = attachPauseMs;
         m_control->SetTimingsForTest(timings);
         char ip[] = "127.0.0.1";
         ASSERT_EQ(m_control->Init(ip, nullptr, &CallbackLog::Record, false), 0);
         ASSERT_EQ(m_control->DoBind(), 0);
-        ASSERT_EQ(m_control->AttachAllDevice(), 0);
     }
 
     // The port on which the device with this product id was plugged.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ini/ini_store.h"
 #include "tests/support/TempDir.h"
 #include "tests/usbshare/write_file.h"
 
@@ -39,4 +40,27 @@ TEST(IniFileTest, MissingFileGivesDefaults) {
     EXPECT_FALSE(ini.Load("/nonexistent/folder/file.ini"));
     EXPECT_EQ(ini.GetInt("Quorvane_Sender", "Interval", 10), 10);
     EXPECT_EQ(ini.GetString("Quorvane_Sender", "LogFile", ""), "");
+}
+
+// The sender writes the file through platform/ini: what it writes reads back
+// as written, values it had to quote included.
+TEST(IniFileTest, ReadsWhatTheSenderWrites) {
+    testsupport::TempDir dir;
+    platform::IniStore store(dir.File("s.ini"));
+    const struct {
+        const char* key;
+        const char* value;
+    } rows[] = {
+        {"LogFile", "  /tmp/log file.log "},  // blanks at its ends: written in quotes
+        {"Quoted", "\"x\""},                  // quotes of its own
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(store.Write("Quorvane_Sender", row.key, row.value));
+    }
+    porvane::IniFile ini;
+    ASSERT_TRUE(ini.Load(dir.File("s.ini")));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        EXPECT_EQ(ini.GetString("Quorvane_Sender", row.key, "none"), row.value);
+    }
 }

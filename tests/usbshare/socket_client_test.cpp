@@ -1,6 +1,7 @@
 #include "usbshare/SocketClient.h"
 
 #include "tests/support/LoopbackPeer.h"
+#include "tests/usbshare/fake_network_state.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 using porvane::CSocketHandle;
 using porvane::SockAddrIn;
 using porvane::SocketClient;
+using porvane_test::FakeNetworkState;
 
 namespace {
 
@@ -70,12 +72,6 @@ private:
     }
     std::mutex m_lock;
     std::condition_variable m_cond;
-};
-
-class FakeNetworkState final : public porvane::NetworkState {
-public:
-    bool IsNetworkAlive(platform::SocketHandle) override { return alive.load(); }
-    std::atomic<bool> alive{true};
 };
 
 }  // namespace
@@ -161,6 +157,25 @@ TEST(SocketClientTest, SocketKeepsTheAddressTheRouteGivesIt) {
     socklen_t len = local.Capacity();
     ASSERT_EQ(::getsockname(socket.GetSocket(), local.Data(), &len), 0);
     EXPECT_EQ(local.GetHostText(), "127.0.0.1");
+}
+
+// The receiver is named by its address: a host name, even one the hosts
+// file knows, is refused without a lookup, and so is a service name.
+TEST(SocketClientTest, OnlyNumericAddressesAndPortsAreTaken) {
+    const struct {
+        const char* host;
+        const char* service;
+        bool taken;
+    } cases[] = {
+        {"127.0.0.1", "3240", true},  {"::1", "3240", true},
+        {"localhost", "3240", false}, {"receiver.invalid", "3240", false},
+        {"127.0.0.1", "http", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + c.service);
+        SockAddrIn address;
+        EXPECT_EQ(address.Resolve(c.host, c.service, AF_UNSPEC), c.taken);
+    }
 }
 
 TEST(NetworkStateTest, LoopbackConnectionIsAlive) {

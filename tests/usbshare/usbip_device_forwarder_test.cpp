@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,46 @@ TEST_P(UsbIpForwardingTest, DeviceTheReceiverExportsIsReportedAttached) {
     ASSERT_TRUE(m_sim.SendUnexport(camera));
     ASSERT_TRUE(WaitForCall({3, "6-1"}));
     EXPECT_TRUE(m_bus.WaitForCalls("unplug " + std::to_string(port), 1));
+}
+
+TEST_P(UsbIpForwardingTest, LinkLostDuringTheAttachDetachesOnlyWhatWasAttached) {
+    // Nine devices; the receiver goes right after the first reached the bus,
+    // and the attaching stops in the pause before the next.
+    std::vector<SimUsbDevice> list;
+    for (uint16_t i = 1; i <= 9; ++i) {
+        list.push_back(Device("9-" + std::to_string(i), static_cast<uint16_t>(0x0a00 + i)));
+    }
+    Bind(list, "", true, 300);
+    CallbackLog::Instance().Clear();  // the bind's reports
+    auto attach = std::async(std::launch::async, [&] { return m_control->AttachAllDevice(); });
+    ASSERT_EQ(m_bus.WaitForPlugIns(1).size(), 1u);
+    m_sim.CloseClient();
+    EXPECT_EQ(attach.get(), -1);
+    ASSERT_TRUE(WaitForCall({1, "-"}));
+
+    std::vector<std::string> started;
+    for (int i = 0; i < m_control->GetDeviceCount(); ++i) {
+        const CZAMPDevice* device = m_control->GetDeviceInfoByIndex(i);
+        if (device->GetState() != CZAMPDevice::kListed) {
+            started.push_back(device->GetBusId());
+        }
+    }
+    ASSERT_GE(started.size(), 1u);
+    ASSERT_LT(started.size(), list.size()) << "the loss was not seen before the last start";
+    const std::vector<int> plugged = m_bus.WaitForPlugIns(started.size());
+    ASSERT_EQ(plugged.size(), started.size());
+
+    EXPECT_EQ(m_control->DetachAllDevice(), 0);
+    for (int port : plugged) {
+        EXPECT_FALSE(m_bus.IsPlugged(port)) << port;
+    }
+    // Only a device that was attached may be reported detached.
+    for (const Call& call : Calls()) {
+        if (call.first == 2) {
+            EXPECT_TRUE(Has(started, call.second)) << call.second;
+        }
+    }
+    EXPECT_EQ(CountOf(Calls(), {1, "-"}), 1u);
 }
 
 TEST_P(UsbIpForwardingTest, UnplugThatRunsOutOfTimeIsAFailure) {

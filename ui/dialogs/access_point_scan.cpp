@@ -1,6 +1,7 @@
 #include "ui/dialogs/access_point_scan.h"
 
 #include "platform/controls/list_control.h"
+#include "platform/thread.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/common_element_builder.h"
 #include "ui/dialogs/cqk_common_dlg.h"
@@ -51,9 +52,7 @@ AccessPointScan::~AccessPointScan() {
 }
 
 void AccessPointScan::Join() {
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
+    platform::JoinThread(m_worker);
 }
 
 AccessPointScan::Wait AccessPointScan::RunJob(std::function<void()> job,
@@ -68,13 +67,17 @@ AccessPointScan::Wait AccessPointScan::RunJob(std::function<void()> job,
     m_busy = true;
     Join();  // a worker left from an earlier job has finished by now
     auto done = std::make_shared<std::atomic<bool>>(false);
-    m_worker = std::thread([job = std::move(job), done, wakeWindow] {
+    m_worker = platform::StartThread("ap-scan", [job = std::move(job), done, wakeWindow] {
         job();
         done->store(true, std::memory_order_release);
         if (platform::WindowManager* manager = platform::WindowManager::Current()) {
             manager->Post(wakeWindow, platform::Message::User(kScanDoneMessage));
         }
     });
+    if (!m_worker) {
+        m_busy = false;
+        return Wait::kNoWorker;
+    }
     wm->SetOverrideCursor(platform::CursorShape::kWait);
     const bool finished = wm->RunUntil([&done] { return done->load(std::memory_order_acquire); });
     wm->SetOverrideCursor(std::nullopt);

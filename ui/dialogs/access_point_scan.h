@@ -56,10 +56,11 @@ public:
     bool Busy() const { return m_busy; }
 
     enum class Wait {
-        kDone,    // the job has run
-        kQuit,    // a quit ended the wait; the job may still be running
-        kBusy,    // a job was running already: this one did not start
-        kNoLoop,  // no window manager, or `wakeWindow` is gone
+        kDone,      // the job has run
+        kQuit,      // a quit ended the wait; the job may still be running
+        kBusy,      // a job was running already: this one did not start
+        kNoLoop,    // no window manager, or `wakeWindow` is gone
+        kNoWorker,  // no thread could be started: the job did not run
     };
     // Runs `job` on the worker while the loop runs (messages of
     // `wakeWindow` included) and waits for it. The job must keep what it
@@ -70,7 +71,7 @@ private:
     void Join();
 
     bool m_busy = false;
-    std::thread m_worker;
+    std::unique_ptr<std::thread> m_worker;
 };
 
 }  // namespace ui

@@ -20,6 +20,7 @@ ChooserWait RunOnPageWorker(CQKCommonDlg& page, std::function<void()> job) {
             return ChooserWait::kQuit;
         case AccessPointScan::Wait::kBusy:
         case AccessPointScan::Wait::kNoLoop:
+        case AccessPointScan::Wait::kNoWorker:
             break;
     }
     return ChooserWait::kUnavailable;

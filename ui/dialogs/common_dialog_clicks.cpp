@@ -2,10 +2,7 @@
 // volume buttons, and the click of every control id (common_dispatch.h).
 #include "ui/dialogs/common_dialog_window.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/res/dialog_templates.h"
@@ -15,6 +12,7 @@
 #include "platform/controls/ip_address_control.h"
 #include "platform/controls/list_control.h"
 #include "platform/draw/painter.h"
+#include "platform/socket.h"
 #include "platform/window/window_limits.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/common_dialog_placement.h"
@@ -22,25 +20,20 @@
 #include "ui/dialogs/common_element_builder.h"
 #include "ui/dialogs/common_layout_tables.h"
 #include "ui/dialogs/cqk_common_dlg.h"
+#include "ui/dialogs/dialog_types.h"
 #include "ui/dialogs/main_window_services.h"
 #include "ui/dialogs/page_operations.h"
 #include "ui/widgets/language_menu_hook.h"
 #include "ui/widgets/qk_button.h"
 #include "ui/widgets/qk_list_view.h"
 #include "ui/widgets/template_controls.h"
+#include "ui/widgets/widget_events.h"
 #include "ui/widgets/wnd_shadow.h"
 
 namespace ui {
 namespace {
 
 using platform::Message;
-
-constexpr uint32_t kListId = 1009;
-// Pointer events of the widgets; presses that carry no action here.
-constexpr uint32_t kEventHover = 0x4000000;
-constexpr uint32_t kEventLeave = 0x8000000;
-constexpr uint32_t kEventPress = 0x1000000;
-constexpr uint32_t kEventPressLoginKey = 0x2000000;
 
 }  // namespace
 
@@ -52,7 +45,7 @@ void CommonDialogWindow::OnItemClicked(CQKin& widget, uint32_t flags) {
         return;
     }
     if (flags == kEventPress || flags == kEventPressLoginKey) {
-        return;
+        return;  // presses that carry no action here
     }
     OnClick(widget);
 }
@@ -118,9 +111,9 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             SelectedRowOk();
             break;
         case ClickAction::kConfirmPrompt:
-            if (type == 30 || type == 31) {
+            if (type == kDlgLoginCodePrompt || type == kDlgChangePassword) {
                 StoreTypedPassword();
-            } else if (type == 33) {
+            } else if (type == kDlgAudioSettings) {
                 if (pages) {
                     pages->ApplyVolumePageSettings(m_dialog);
                 }
@@ -146,11 +139,8 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
                 main->RunDeviceDiscover(found);
                 m_dialog.Receivers().clear();
                 for (const DevAnnounce& a : found) {
-                    const uint32_t ip = ntohl(a.GetIPv4());
-                    char text[16];
-                    std::snprintf(text, sizeof text, "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF,
-                                  (ip >> 8) & 0xFF, ip & 0xFF);
-                    m_dialog.Receivers().push_back({a.GetName(), text});
+                    m_dialog.Receivers().push_back(
+                        {a.GetName(), platform::FormatIPv4(a.GetIPv4())});
                 }
                 if (auto* list = m_controls->Get<platform::ListControl>(kListId)) {
                     int row = 0;
@@ -170,18 +160,11 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
         case ClickAction::kProfileConnect:
             TakeSelectedProfileOk();
             break;
-        case ClickAction::kProfileSecurityOk: {
-            const std::string key = ControlText(1012);
-            if (CheckSecurityKey(key, ControlText(1013)) == KeyCheck::kAccepted) {
-                m_dialog.CurrentProfile().key = key;
-                EndDialog(kIdOk);
-            } else {
-                Beep();
-            }
+        case ClickAction::kProfileSecurityOk:
+            ConfirmProfileKey();
             break;
-        }
         case ClickAction::kQuickConnectSave:
-            if (type == 18) {
+            if (type == kDlgQuickConnect) {
                 StoreQuickConnect();
             } else if (pages) {
                 pages->OnProfileCommand(m_dialog, id);
@@ -206,14 +189,7 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             }
             break;
         case ClickAction::kManualAdd:
-            // The looking-for-receiver page ends with a receiver it logged in
-            // to by address: the receiver is chosen.
-            if (pages && pages->ManualConnectByIp(m_dialog) && type == 28 && !m_ended &&
-                !m_dialog.Receivers().empty()) {
-                m_dialog.SetSelectedRow(static_cast<int>(m_dialog.Receivers().size()) - 1);
-                CloseShadow();
-                EndDialog(kIdOk);
-            }
+            ManualAddFromPage();
             break;
         case ClickAction::kMessageCancel:
             CloseShadow();
@@ -244,11 +220,13 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
         case ClickAction::kChangePassword:
             if (DialogRunner* runner = m_dialog.Environment().runner) {
                 CQKCommonDlg prompt(m_dialog.Environment());
-                prompt.SetType(31);
+                prompt.SetType(kDlgChangePassword);
                 prompt.SetReference(m_dialog.Reference());
                 prompt.SetLoginCode(m_dialog.LoginCode());
                 if (runner->DoModal(prompt) == kIdOk) {
                     m_dialog.SetLoginCode(prompt.LoginCode());
+                    DrawElements();  // the note on a missing code comes or goes
+                    m_wm->Invalidate(m_window);
                 }
             }
             break;
@@ -274,7 +252,7 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
         case ClickAction::kLanguageEntry: {
             // The entry's English caption names the language.
             const LayoutElement* record = nullptr;
-            for (const LayoutElement& e : LayoutTableOf(39)) {
+            for (const LayoutElement& e : LayoutTableOf(kDlgLanguageMenu)) {
                 if (e.id == id) {
                     record = &e;
                 }
@@ -324,7 +302,7 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
                 if (m_dialog.TurnOffAudio()) {
                     m_dialog.SetVolume(0);
                 }
-                widget.LoadBitmapResource(m_dialog.TurnOffAudio() ? 5218 : 5217);
+                widget.ChangePicture(m_dialog.TurnOffAudio() ? 5218 : 5217);
                 if (pages) {
                     pages->ApplyVolumePageSettings(m_dialog);
                 }
@@ -334,6 +312,8 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             break;
         case ClickAction::kFrameSync:
             m_dialog.SetTurnOffVsync(!m_dialog.TurnOffVsync());
+            // Checked while vertical sync is on.
+            widget.ChangePicture(m_dialog.TurnOffVsync() ? 5217 : 5218);
             if (pages) {
                 pages->ApplyVolumePageSettings(m_dialog);
             }
@@ -347,6 +327,26 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
         case ClickAction::kMinimise:
             m_wm->Minimize(m_window);
             break;
+    }
+}
+
+void CommonDialogWindow::ManualAddFromPage() {
+    PageOperations* pages = m_dialog.Environment().pages;
+    // The address page runs a loop of its own: a second request meanwhile
+    // (the button again, or the menu's command) opens no second one.
+    if (!pages || m_manualAddRunning) {
+        return;
+    }
+    m_manualAddRunning = true;
+    const bool added = pages->ManualConnectByIp(m_dialog);
+    m_manualAddRunning = false;
+    // The looking-for-receiver page ends with a receiver it logged in to by
+    // address: the receiver is chosen.
+    if (added && m_dialog.Type() == kDlgLookingForReceiver && !m_ended &&
+        !m_dialog.Receivers().empty()) {
+        m_dialog.SetSelectedRow(static_cast<int>(m_dialog.Receivers().size()) - 1);
+        CloseShadow();
+        EndDialog(kIdOk);
     }
 }
 
@@ -367,7 +367,7 @@ void CommonDialogWindow::RunLanguageMenu() {
         return;
     }
     CQKCommonDlg menu(m_dialog.Environment());
-    menu.SetType(39);
+    menu.SetType(kDlgLanguageMenu);
     menu.SetLanguage(m_dialog.Language());
     menu.SetReference(m_window);
     const platform::WindowId caller = m_window;
@@ -384,22 +384,31 @@ void CommonDialogWindow::RunLanguageMenu() {
 
 void CommonDialogWindow::StartSelfCheck() {
     PageOperations* pages = m_dialog.Environment().pages;
-    if (!pages || m_selfCheck.joinable()) {
-        if (m_selfCheck.joinable()) {
-            return;
-        }
+    // One check at a time per page; the next one starts once its result came.
+    if (!pages || m_checkRunning) {
+        return;
     }
-    if (pages) {
-        platform::WindowManager* wm = m_wm;
-        const platform::WindowId window = m_window;
-        m_selfCheck = std::thread([pages, wm, window] {
-            const int result = pages->CheckNetwork();
-            // 0 passed; 1 no valid address; 2 no answer.
-            const int code = result == 0 ? 0 : (result == -1 ? 1 : 2);
-            wm->PostCommand(window, kCommandCheckResult, code);
-        });
+    m_checkRunning = true;
+    platform::WindowManager* wm = m_wm;
+    const platform::WindowId window = m_window;
+    pages->StartNetworkCheck([wm, window](int result) {
+        // 0 passed; 1 no valid address; 2 no answer.
+        const int code = result == 0 ? 0 : (result == -1 ? 1 : 2);
+        wm->PostCommand(window, kCommandCheckResult, code);
+    });
+    DialogRunner* runner = m_dialog.Environment().runner;
+    if (!runner) {
+        return;
     }
-    ShowBox(34, "", "Network connection checking...");
+    // The "checking" box has no button: the result closes it, found by the
+    // id it was given (its title is the page's own).
+    CQKCommonDlg box(m_dialog.Environment());
+    box.SetType(kDlgBusyBox);
+    box.SetMessageText("Network connection checking...");
+    box.SetReference(m_window);
+    m_checkBox = &box;
+    runner->DoModal(box);
+    m_checkBox = nullptr;
 }
 
 int CommonDialogWindow::VolumeValue() const {

@@ -1,5 +1,7 @@
 #include "ui/dialogs/common_dialog_placement.h"
 
+#include "ui/dialogs/dialog_types.h"
+
 namespace ui {
 namespace {
 
@@ -18,21 +20,21 @@ Rect ReferenceOrScreen(std::optional<Rect> reference, const Rect& screen, int w,
 
 std::string CommonDialogTitle(int type, TitleTranslator translate) {
     switch (type) {
-        case 16:
+        case kDlgReconnectNotice:
             return translate("Auto Reconnecting");
-        case 26:
+        case kDlgInfoBox:
             return "Info";
-        case 28:
+        case kDlgLookingForReceiver:
             return "Pemu ";
-        case 34:
+        case kDlgBusyBox:
             return translate("Pemu") + " ";
-        case 30:
+        case kDlgLoginCodePrompt:
             return "Login_Code";
-        case 32:
+        case kDlgEnterAddress:
             return "Login_IP";
-        case 33:
+        case kDlgAudioSettings:
             return "Audio";
-        case 39:
+        case kDlgLanguageMenu:
             return "Language";
         default:
             return translate("Pemu");
@@ -43,50 +45,51 @@ CommonWindowSpec CommonWindowSpecFor(int type, const Rect& screen, std::optional
                                      std::optional<Rect> parent, TitleTranslator translate) {
     CommonWindowSpec s;
     s.title = CommonDialogTitle(type, translate);
-    s.appWindow = type != 16 && type != 26 && type != 34 && type != 39;
+    s.appWindow = type != kDlgReconnectNotice && type != kDlgInfoBox && type != kDlgBusyBox &&
+                  type != kDlgLanguageMenu;
     auto onScreen = [&](int w, int h) { s.rect = CentredOn(screen, w, h); };
     switch (type) {
-        case 1:
-        case 19:
+        case kDlgAccessPointConnect:
+        case kDlgAccessPointSelect:
             onScreen(350, 222);
             s.topmost = true;
             break;
-        case 2:
+        case kDlgReceiverList:
             onScreen(350, 222);
             break;
-        case 3:
+        case kDlgEmptyPage:
             onScreen(365, 145);
             break;
-        case 4:
-        case 5:
-        case 7:
-        case 13:
-        case 14:
-        case 15:
-        case 18:
+        case kDlgNetworkSecurity:
+        case kDlgAbout:
+        case kDlgProfileEdit:
+        case kDlgProfileList:
+        case kDlgProfileSecurity:
+        case kDlgProfileConnect:
+        case kDlgQuickConnect:
             onScreen(350, 199);
             break;
-        case 6:
-        case 30:
-        case 31:
-        case 32:
+        case kDlgReceiverPassword:
+        case kDlgLoginCodePrompt:
+        case kDlgChangePassword:
+        case kDlgEnterAddress:
             s.foreground = true;
             s.rect = ReferenceOrScreen(reference, screen, 270, 130);
             break;
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-        case 38:
+        case kDlgOkCancelBox:
+        case kDlgOkCancelScreenBox:
+        case kDlgMessageBox:
+        case kDlgEmptyBox:
+        case kDlgDontAskBox:
             onScreen(453, 148);
             s.topmost = true;
             break;
-        case 12:
+        case kDlgWideMessageBox:
             s.rect = Rect::FromXywh((screen.Width() - 479) / 2 + screen.left,
                                     screen.top + (screen.Height() - 178) / 2, 459, 178);
             s.topmost = true;
             break;
-        case 16:
+        case kDlgReconnectNotice:
             onScreen(320, 86);
             if (parent) {
                 s.rect = *parent;
@@ -94,42 +97,42 @@ CommonWindowSpec CommonWindowSpecFor(int type, const Rect& screen, std::optional
                 s.alpha = 220;
             }
             break;
-        case 17:
+        case kDlgDockImage:
             onScreen(526, 230);
             s.region = platform::Region::FromRect(Rect{0, 0, 526, 230});
             s.topmost = true;
             break;
-        case 20:
+        case kDlgScreenMessageBox:
             onScreen(340, 128);
             break;
-        case 21:
+        case kDlgApClientConfig:
             onScreen(515, 309);
             break;
-        case 25:
+        case kDlgSoftwareUpdate:
             onScreen(340, 128);
             s.topmost = true;
             break;
-        case 26:
-        case 34:
+        case kDlgInfoBox:
+        case kDlgBusyBox:
             s.rect = ReferenceOrScreen(reference, screen, 340, 128);
             break;
-        case 27:
+        case kDlgSelectReceiver:
             onScreen(525, 305);
             break;
-        case 28:
+        case kDlgLookingForReceiver:
             s.foreground = true;
             onScreen(526, 230);
             break;
-        case 29:
+        case kDlgMainMenu:
             onScreen(526, 400);
             break;
-        case 33:
+        case kDlgAudioSettings:
             s.rect = ReferenceOrScreen(reference, screen, 270, 148);
             break;
-        case 35:
+        case kDlgSetPassword:
             onScreen(526, 230);
             break;
-        case 39:
+        case kDlgLanguageMenu:
             s.foreground = true;
             if (reference) {
                 s.rect = Rect::FromXywh(reference->left + 12, reference->top + 102, 141, 222);
@@ -149,17 +152,17 @@ CommonWindowSpec CommonWindowSpecFor(int type, const Rect& screen, std::optional
 std::optional<ShowPlacement> ShowTimePlacement(int type, const Rect& screen,
                                                std::optional<Rect> reference) {
     switch (type) {
-        case 8:
-        case 10:
+        case kDlgOkCancelBox:
+        case kDlgMessageBox:
             if (reference) {
                 return ShowPlacement{CentredOn(*reference, 340, 128), false};
             }
             return ShowPlacement{CentredOn(screen, 340, 128), true};
-        case 9:
-        case 11:
-        case 38:
+        case kDlgOkCancelScreenBox:
+        case kDlgEmptyBox:
+        case kDlgDontAskBox:
             return ShowPlacement{CentredOn(screen, 340, 128), true};
-        case 12:
+        case kDlgWideMessageBox:
             return ShowPlacement{Rect::FromXywh(screen.left + (screen.Width() - 479) / 2,
                                                 screen.top + (screen.Height() - 178) / 2, 459, 178),
                                  true};

@@ -3,11 +3,11 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/res/dialog_templates.h"
 #include "app/res/translator.h"
+#include "platform/controls/button.h"
 #include "platform/controls/control_notices.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/image_list.h"
@@ -15,6 +15,7 @@
 #include "platform/controls/list_control.h"
 #include "platform/draw/painter.h"
 #include "platform/log.h"
+#include "platform/socket.h"
 #include "platform/wifi_provider.h"
 #include "platform/window/window_limits.h"
 #include "platform/window/window_manager.h"
@@ -24,6 +25,7 @@
 #include "ui/dialogs/common_element_builder.h"
 #include "ui/dialogs/common_layout_tables.h"
 #include "ui/dialogs/cqk_common_dlg.h"
+#include "ui/dialogs/dialog_types.h"
 #include "ui/dialogs/main_window_services.h"
 #include "ui/dialogs/page_operations.h"
 #include "ui/widgets/drawing_functions.h"
@@ -43,7 +45,6 @@ using platform::MessageKind;
 using platform::Rect;
 
 constexpr const char* kWindowClass = "PEMU_COMMON";
-constexpr uint32_t kListId = 1009;
 constexpr uint32_t kHideCharsId = 10328;
 // The program's blue of outlines and separator lines, and the prompt frames.
 constexpr platform::ColorRef kOutlineColour{0xBC6B1A};
@@ -58,7 +59,8 @@ std::string Translate(const std::string& english) {
 }
 
 bool IsPromptType(int type) {
-    return type == 6 || type == 30 || type == 31 || type == 32;
+    return type == kDlgReceiverPassword || type == kDlgLoginCodePrompt ||
+           type == kDlgChangePassword || type == kDlgEnterAddress;
 }
 
 }  // namespace
@@ -71,9 +73,6 @@ CommonDialogWindow::~CommonDialogWindow() {
         DeleteFixedProfile();
     }
     m_languageWatch.Reset();
-    if (m_selfCheck.joinable()) {
-        m_selfCheck.join();
-    }
     if (LanguageMenuHook::OpenMenu() == m_window && m_window) {
         LanguageMenuHook::SetOpenMenu({});
     }
@@ -140,8 +139,16 @@ bool CommonDialogWindow::Create() {
     const CommonWindowSpec spec =
         CommonWindowSpecFor(type, m_wm->ScreenArea(), reference, parent, &Translate);
 
-    platform::WindowOptions o = platform::DialogWindowOptions(
-        type == 16 ? m_dialog.OwnerWindow() : platform::WindowId(), spec.rect, this);
+    // Every dialog is owned by the window it serves (the window manager
+    // keeps it above that one, and its modal loop blocks that one): the
+    // owner it was given, else the window it is placed by. The language
+    // menu alone blocks nothing (a press anywhere closes it).
+    platform::WindowId owner =
+        m_dialog.OwnerWindow() ? m_dialog.OwnerWindow() : m_dialog.Reference();
+    if (type == kDlgLanguageMenu || (owner && !m_wm->IsAlive(owner))) {
+        owner = {};
+    }
+    platform::WindowOptions o = platform::DialogWindowOptions(owner, spec.rect, this);
     o.className = kWindowClass;
     o.title = spec.title;
     o.topmost = spec.topmost;
@@ -176,7 +183,7 @@ bool CommonDialogWindow::Create() {
                 return c;
             }
             if (id == 1005) {
-                c.text = platform::ColorRef(type == 32 ? 0x1E1E1E : 0x575757);
+                c.text = platform::ColorRef(type == kDlgEnterAddress ? 0x1E1E1E : 0x575757);
                 c.textBackground = platform::ColorRef(0xFFFFFF);
                 c.fill = platform::ColorRef(0xFFFFFF);
                 return c;
@@ -201,6 +208,7 @@ bool CommonDialogWindow::Create() {
     CommonBuildContext ctx{
         m_dialog, *this, m_controls.get(), m_widgets, m_dialog.UserName(), m_listImages.get()};
     BuildLayoutElements(ctx);
+    BuildLayoutElements(ctx, AddedLayoutElements(type));
     for (const WidgetPtr<>& w : m_widgets) {
         m_builtCaptions[w.get()] = w->Caption();
     }
@@ -214,43 +222,44 @@ bool CommonDialogWindow::Create() {
     m_shadow->Create(m_window);
 
     switch (type) {
-        case 28:
+        case kDlgLookingForReceiver:
             m_wm->SetTimer(m_window, kTimerDots, 200);
             m_wm->SetTimer(m_window, kTimerSearch, 1000);
             break;
-        case 17:
+        case kDlgDockImage:
             m_wm->SetTimer(m_window, kTimerDockClose, 2000);
             break;
-        case 21:
+        case kDlgApClientConfig:
             if (pages) {
                 pages->FillApClientPage(m_dialog);
             }
             break;
-        case 4:
+        case kDlgNetworkSecurity:
             for (uint32_t id : {1012u, 1013u}) {
                 if (auto* edit = m_controls->Get<platform::Edit>(id)) {
                     edit->SetMask(U'*');
                 }
             }
-            if (platform::Control* check = m_controls->Find(kHideCharsId)) {
-                check->SetText(check->Text());
+            // The keys start hidden, so the check box starts checked.
+            if (auto* check = m_controls->Get<platform::Button>(kHideCharsId)) {
+                check->SetCheck(true);
             }
             break;
-        case 39:
+        case kDlgLanguageMenu:
             if (m_dialog.Language().empty()) {
                 m_dialog.SetLanguage("English");
             }
             m_wm->SetTimer(m_window, kTimerLanguageMenu, 200);
             LanguageMenuHook::SetOpenMenu(m_window);
             break;
-        case 6:
-        case 32:
+        case kDlgReceiverPassword:
+        case kDlgEnterAddress:
             m_wm->SetTimer(m_window, kTimerPromptFocus, 200);
             break;
         default:
             break;
     }
-    if (type == 33 && m_dialog.Volume() > 157) {
+    if (type == kDlgAudioSettings && m_dialog.Volume() > 157) {
         m_dialog.SetVolume(157);
     }
     m_wm->SetFocus(m_window);
@@ -349,6 +358,8 @@ void CommonDialogWindow::RereadTexts() {
         m_dialog, *this, m_controls.get(), m_widgets, m_dialog.UserName(), m_listImages.get()};
     std::vector<LayoutElement> table;
     GetLayoutTable(type, table);
+    const std::span<const LayoutElement> added = AddedLayoutElements(type);
+    table.insert(table.end(), added.begin(), added.end());
     for (const LayoutElement& record : table) {
         CQKin* widget = FindWidget(record.id);
         if (!widget || widget->ElementName() != record.Name()) {
@@ -398,16 +409,72 @@ void CommonDialogWindow::RereadTexts() {
     m_wm->Invalidate(m_window);
 }
 
+namespace {
+
+// The progress dots of the looking-for-receiver page, and the pictures of the
+// lit and the unlit dots.
+constexpr uint32_t kDots[] = {30219, 30167, 30166, 30165};
+constexpr int kLitDot = 5199;
+constexpr int kUnlitDots[] = {5200, 5201, 5244, 5244};
+
+bool IsDot(uint32_t id) {
+    return std::find(std::begin(kDots), std::end(kDots), id) != std::end(kDots);
+}
+
+}  // namespace
+
 void CommonDialogWindow::DrawElements() {
     if (!m_back) {
         return;
     }
     const int type = m_dialog.Type();
+    m_underDots.reset();
+    bool dotsDrawn = false;
     for (const WidgetPtr<>& w : m_widgets) {
         const uint32_t id = w->ControlId();
+        if (IsDot(id) && !dotsDrawn) {
+            // What lies under the dots, for AdvanceDots.
+            dotsDrawn = true;
+            m_dotsArea = {};
+            for (uint32_t dot : kDots) {
+                if (CQKin* d = FindWidget(dot)) {
+                    const Rect r = d->GetRect();
+                    m_dotsArea = m_dotsArea.IsEmpty() ? r
+                                                      : Rect{std::min(m_dotsArea.left, r.left),
+                                                             std::min(m_dotsArea.top, r.top),
+                                                             std::max(m_dotsArea.right, r.right),
+                                                             std::max(m_dotsArea.bottom, r.bottom)};
+                }
+            }
+            m_dotsArea = m_dotsArea.Intersect(m_back->Bounds());
+            if (!m_dotsArea.IsEmpty()) {
+                m_underDots = platform::Surface::Create(m_dotsArea.Width(), m_dotsArea.Height());
+            }
+            if (m_underDots) {
+                platform::Painter(*m_underDots).CopyFrom(*m_back, m_dotsArea, {0, 0});
+            }
+        } else if (dotsDrawn && !IsDot(id) && w->VisibleFlag() &&
+                   !w->GetRect().Intersect(m_dotsArea).IsEmpty()) {
+            m_underDots.reset();  // drawn over the dots: they are redrawn whole
+        }
         FitCaption(*w);
         if (id == 30204) {
             w->SetVisibleFlag(m_dialog.MaskShown());
+        }
+        if (id == kNoLoginCodeNoteId) {
+            // Without a code the sender does not listen: receivers cannot
+            // connect to it.
+            w->SetVisibleFlag(m_dialog.LoginCode().empty());
+        }
+        if (id == 30195) {
+            // The knob stands at its layout place plus the volume, at most
+            // 138 to the right (the end of the bar).
+            for (const LayoutElement& e : LayoutTableOf(type)) {
+                if (e.id == id) {
+                    w->SetRect(Rect::FromXywh(e.x + std::clamp(m_dialog.Volume(), 0, 138), e.y,
+                                              w->GetRect().Width(), w->GetRect().Height()));
+                }
+            }
         }
         if (id == 30194 && w->VisibleFlag()) {
             // The highlight covers the bar up to the volume, at most 141 wide.
@@ -475,8 +542,8 @@ int64_t CommonDialogWindow::OnMessage(platform::WindowId self, const Message& ms
                 const bool handled =
                     pages &&
                     pages->OnClientEvent(m_dialog, static_cast<uint32_t>(msg.param), msg.param2);
-                if (!handled && msg.param == kClientEventConnectClose) {
-                    ShowBox(10, "Warning", "Device disconnected.");
+                if (!handled && msg.param == static_cast<int64_t>(ClientEvent::kOnConnectClose)) {
+                    ShowBox(kDlgMessageBox, "Warning", "Device disconnected.");
                 }
             }
             return 0;
@@ -544,7 +611,7 @@ bool CommonDialogWindow::OnKeyDown(const Message& msg) {
             EndDialog(kIdCancel);
             return true;
         }
-        if (type == 39) {
+        if (type == kDlgLanguageMenu) {
             EndDialog(kIdCancel);
             return true;
         }
@@ -555,13 +622,13 @@ bool CommonDialogWindow::OnKeyDown(const Message& msg) {
             OnEnter();
             return true;
         case platform::Key::kEscape:
-            if (type != 28) {
+            if (type != kDlgLookingForReceiver) {
                 EndDialog(kIdCancel);
             }
             return true;
         case platform::Key::kUp:
         case platform::Key::kDown:
-            if (type == 37) {
+            if (type == kDlgDeviceList) {
                 for (const WidgetPtr<>& w : m_widgets) {
                     if (w->ClassNameText() == "CQKListView") {
                         auto* list = static_cast<CQKListView*>(w.get());
@@ -610,14 +677,9 @@ void CommonDialogWindow::OnEnter() {
             CloseShadow();
             EndDialog(kIdOk);
             break;
-        case EnterAction::kProfileKeyOk: {
-            const std::string key = ControlText(1012);
-            if (CheckSecurityKey(key, ControlText(1013)) == KeyCheck::kAccepted) {
-                m_dialog.CurrentProfile().key = key;
-                EndDialog(kIdOk);
-            }
+        case EnterAction::kProfileKeyOk:
+            ConfirmProfileKey();
             break;
-        }
         case EnterAction::kProfileOk:
             TakeSelectedProfileOk();
             break;
@@ -645,12 +707,24 @@ void CommonDialogWindow::KeyCheckThenOk() {
             EndDialog(kIdOk);
             break;
         case KeyCheck::kNotIdentical:
-            ShowBox(10, LoadTranslatedString(65292), LoadTranslatedString(65340));
+            ShowBox(kDlgMessageBox, LoadTranslatedString(65292), LoadTranslatedString(65340));
             break;
         case KeyCheck::kBadLength:
             Beep();
             break;
     }
+}
+
+void CommonDialogWindow::ConfirmProfileKey() {
+    // The profile security page's key and confirmation (1005, 1010) only
+    // have to agree: a profile may keep any key, an empty one included.
+    const std::string key = ControlText(1005);
+    if (key != ControlText(1010)) {
+        Beep();
+        return;
+    }
+    m_dialog.CurrentProfile().key = key;
+    EndDialog(kIdOk);
 }
 
 void CommonDialogWindow::StoreTypedPassword() {
@@ -660,12 +734,9 @@ void CommonDialogWindow::StoreTypedPassword() {
 
 void CommonDialogWindow::StoreQuickConnect() {
     if (auto* ip = m_controls ? m_controls->Get<platform::IpAddressControl>(1021) : nullptr) {
-        const uint32_t a = ip->Address();
-        char text[16];
-        std::snprintf(text, sizeof text, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF,
-                      a & 0xFF);
-        m_dialog.CurrentProfile().serverIp = text;
-        m_dialog.SetIpv4(htonl(a));
+        const uint32_t a = htonl(ip->Address());
+        m_dialog.CurrentProfile().serverIp = platform::FormatIPv4(a);
+        m_dialog.SetIpv4(a);
     }
     m_dialog.CurrentProfile().ssid = ControlText(1005);
     m_dialog.CurrentProfile().userName = ControlText(1010);
@@ -736,7 +807,7 @@ void CommonDialogWindow::OnShowWindow() {
         m_wm->Move(m_window, place->rect);
         m_wm->SetTopmost(m_window, place->topmost);
     }
-    if (type == 6 || type == 32) {
+    if (type == kDlgReceiverPassword || type == kDlgEnterAddress) {
         platform::Control* focus = FindControl(m_dialog.Ipv4() != 0 ? 1004 : 1021);
         if (focus) {
             focus->SetFocus();
@@ -800,7 +871,8 @@ void CommonDialogWindow::OnTimer(uint32_t id) {
             if (m_ended) {
                 break;  // ended while the search pumped messages
             }
-            const int handOver = m_dialog.Type() == 28 ? m_dialog.FirstReceiverToHandOver() : -1;
+            const int handOver =
+                m_dialog.Type() == kDlgLookingForReceiver ? m_dialog.FirstReceiverToHandOver() : -1;
             if (handOver >= 0) {
                 // Receivers found: the page hands them over to be listed.
                 m_dialog.SetListOnly(true);
@@ -812,7 +884,7 @@ void CommonDialogWindow::OnTimer(uint32_t id) {
             m_wm->SetTimer(m_window, kTimerSearch, running ? 60000 : 5000);
             if (passwordWanted && m_dialog.Environment().runner) {
                 CQKCommonDlg prompt(m_dialog.Environment());
-                prompt.SetType(6);
+                prompt.SetType(kDlgReceiverPassword);
                 prompt.SetReceiverName(m_dialog.ReceiverName());
                 prompt.SetReference(m_window);
                 m_dialog.Environment().runner->DoModal(prompt);
@@ -849,16 +921,28 @@ void CommonDialogWindow::DeleteFixedProfile() {
 void CommonDialogWindow::AdvanceDots() {
     m_dotStep = m_dotStep % 4 + 1;
     // The four dots, the current one lit; the others keep their own pictures.
-    static constexpr uint32_t kDots[] = {30219, 30167, 30166, 30165};
-    static constexpr int kUnlit[] = {5200, 5201, 5244, 5244};
     for (int i = 0; i < 4; ++i) {
         if (CQKin* dot = FindWidget(kDots[i])) {
             // The dots are PNG widgets: the picture they show is their PNG.
-            dot->ChangePngImage(i + 1 == m_dotStep ? 5199 : kUnlit[i]);
+            dot->ChangePngImage(i + 1 == m_dotStep ? kLitDot : kUnlitDots[i]);
         }
     }
-    DrawElements();
-    BlitClientArea();
+    if (!m_back || !m_underDots) {
+        DrawElements();
+        BlitClientArea();
+        return;
+    }
+    // Only the dots change five times a second: what lies under them is put
+    // back and they are drawn on it, instead of the whole dialog with its
+    // captions laid out again.
+    platform::Painter(*m_back).CopyFrom(*m_underDots, m_underDots->Bounds(),
+                                        {m_dotsArea.left, m_dotsArea.top});
+    for (const WidgetPtr<>& w : m_widgets) {
+        if (IsDot(w->ControlId())) {
+            w->DrawToBackBuffer();
+        }
+    }
+    Present(m_dotsArea);
 }
 
 void CommonDialogWindow::RemoveSeparatorFromEdit(uint32_t id) {
@@ -878,7 +962,7 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
     const int type = m_dialog.Type();
     PageOperations* pages = m_dialog.Environment().pages;
     if (id == kListId && code == platform::kNmDblClk) {
-        if (type == 15) {
+        if (type == kDlgProfileConnect) {
             TakeSelectedProfileOk();
         } else {
             SelectedRowOk();
@@ -891,7 +975,7 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
         }
         return;
     }
-    if (id == kListId && code == platform::kNmClick && type == 15) {
+    if (id == kListId && code == platform::kNmClick && type == kDlgProfileConnect) {
         auto* list = m_controls->Get<platform::ListControl>(kListId);
         if (auto* connect = dynamic_cast<CQKButton*>(FindWidget(10243))) {
             connect->SetState(list && list->Selected() >= 0 ? 0 : 3);
@@ -899,47 +983,63 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
         return;
     }
     if (id == kHideCharsId && code == platform::kBnClicked) {
-        auto* check = m_controls->Find(kHideCharsId);
-        (void)check;
+        auto* check = m_controls->Get<platform::Button>(kHideCharsId);
         m_hasSelection = !m_hasSelection;
-        if (type == 20) {
+        if (type == kDlgScreenMessageBox) {
             m_dialog.SetCheckFlag(m_dialog.CheckFlag() ? 0 : 1);
             return;
         }
+        // The keys follow the check box's mark: checked, they are hidden.
+        const bool hidden = check ? check->IsChecked() : false;
         for (uint32_t e : {1012u, 1013u}) {
             if (auto* edit = m_controls->Get<platform::Edit>(e)) {
-                edit->SetMask(edit->Mask() ? std::nullopt : std::optional<char32_t>(U'*'));
+                edit->SetMask(hidden ? std::optional<char32_t>(U'*') : std::nullopt);
             }
         }
         return;
     }
-    if ((id == 1005 || id == 1010) && code == platform::kEnChange && type == 21) {
+    if (id == 1005 && code == platform::kEnChange && type == kDlgSetPassword) {
+        // The user typed over the proposed code: from now on it is hidden.
+        auto* edit = m_controls->Get<platform::Edit>(id);
+        if (edit && !edit->Mask() && edit->Text() != m_dialog.LoginCode()) {
+            edit->SetMask(platform::kMaskDot);
+        }
+        return;
+    }
+    if ((id == 1005 || id == 1010) && code == platform::kEnChange && type == kDlgApClientConfig) {
         RemoveSeparatorFromEdit(id);
         return;
     }
-    if (id == 205 && code == platform::kCbnSelChange && type == 21 && pages) {
+    if (id == 205 && code == platform::kCbnSelChange && type == kDlgApClientConfig && pages) {
         pages->OnApClientEncryptionChanged(m_dialog);
         return;
     }
-    if ((id == 2003 || id == 2004) && code == platform::kBnClicked && type == 21 && pages) {
+    if ((id == 2003 || id == 2004) && code == platform::kBnClicked && type == kDlgApClientConfig &&
+        pages) {
         pages->OnApClientModeChanged(m_dialog, id);
         return;
     }
     if (id == kCommandCheckResult) {
         // Close the "checking" box, then show the result.
-        const std::string title = Translate("Pemu") + " ";
-        platform::WindowId box = m_wm->FindTopLevel(kWindowClass, title);
-        if (box) {
-            m_wm->Post(box, Message::Close());
+        m_checkRunning = false;
+        if (m_checkBox && m_wm->IsAlive(m_checkBox->Window())) {
+            m_wm->Post(m_checkBox->Window(), Message::Close());
         }
         if (pages) {
             pages->ShowCheckResult(m_dialog, static_cast<int>(code));
         }
         return;
     }
+    if (id == kCommandConnectByAddress && type == kDlgLookingForReceiver) {
+        // "Manually add device" of the menu while this page is open.
+        ManualAddFromPage();
+        return;
+    }
     if (id == kCommandLanguageChosen) {
-        if (pages) {
-            pages->OnLanguageSelected(m_dialog, m_dialog.Language());
+        // The menu's choice is the page's until CONFIRM writes and applies
+        // it (Cancel keeps the language in use): the button names it.
+        if (CQKin* button = FindWidget(20236)) {
+            button->SetCaption(m_dialog.Language());
         }
         DrawElements();
         BlitClientArea();

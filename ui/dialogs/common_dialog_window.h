@@ -11,7 +11,8 @@
 // dialogs open through its DialogRunner.
 //
 // Ownership: owned by its CQKCommonDlg; owns its widgets, controls, shadow,
-// scan and self-check worker (joined on destruction).
+// scan (its worker joined on destruction); the self-check runs on the page
+// code's worker, which the window's end does not wait for.
 // THREADING: user-interface thread only, except PostClientEvent.
 #pragma once
 
@@ -30,6 +31,7 @@
 #include "platform/window/window_handler.h"
 #include "platform/window/window_id.h"
 #include "ui/dialogs/access_point_scan.h"
+#include "ui/dialogs/client_event.h"
 #include "ui/dialogs/list_sorting.h"
 #include "ui/widgets/qkin.h"
 #include "ui/widgets/widget_host.h"
@@ -56,14 +58,9 @@ inline constexpr uint32_t kTimerCancel = 215;          // page code: cancel
 inline constexpr uint32_t kTimerFixedProfile = 210;    // page code: remove a fixed Wi-Fi profile
 
 // Commands the dialog window takes.
-inline constexpr uint32_t kCommandCheckResult = 1035;      // param: 0, 1 or 2
-inline constexpr uint32_t kCommandLanguageChosen = 10392;  // the language menu's choice
-// A receiver client's event as the client adapter posts it to the window
-// registered as its target: one kUser message, code kClientEventMessage,
-// param the event, param2 its argument (the adapter's ClientEvent values).
-inline constexpr uint32_t kClientEventMessage = 0x5E01;
-// The event of a lost connection (ClientEvent::kOnConnectClose).
-inline constexpr int64_t kClientEventConnectClose = 5;
+inline constexpr uint32_t kCommandCheckResult = 1035;        // param: 0, 1 or 2
+inline constexpr uint32_t kCommandLanguageChosen = 10392;    // the language menu's choice
+inline constexpr uint32_t kCommandConnectByAddress = 10383;  // the menu's manual add
 
 class CommonDialogWindow final : public platform::WindowHandler,
                                  public WidgetHost,
@@ -91,8 +88,9 @@ public:
     bool FixedProfileRemovalDue() const { return m_fixedProfileDue; }
     std::optional<int> EndResult() const { return m_ended; }
 
-    // Posts a receiver client's event to the dialog's window; it is handled
-    // on the user-interface thread. Any thread; false when the window is gone.
+    // Posts a receiver client's event (a ClientEvent value and its argument)
+    // to the dialog's window; it is handled on the user-interface thread. Any thread; false when
+    // the window is gone.
     bool PostClientEvent(uint32_t code, int64_t param);
 
     // --- Page and test access ---------------------------------------------
@@ -138,6 +136,9 @@ public:
     bool PreTranslate(platform::WindowId self, const platform::Message& msg) override;
 
 private:
+    // The list view of the pages that have one (access points, receivers).
+    static constexpr uint32_t kListId = 1009;
+
     void OnShowWindow();
     void OnTimer(uint32_t id);
     void OnCommand(uint32_t id, int64_t code, int64_t param2);
@@ -146,6 +147,8 @@ private:
     void OnClick(CQKin& widget);
     void OnPointerEvent(CQKin& widget, uint32_t flags);
     void KeyCheckThenOk();
+    // Type 14: key and confirmation agree, the key is the profile's.
+    void ConfirmProfileKey();
     void StoreTypedPassword();
     void StoreQuickConnect();
     // The selected row of list 1009 (-1: none) ends the dialog with OK;
@@ -159,6 +162,8 @@ private:
     void ShowBox(int type, const std::string& title, const std::string& text);
     void RunLanguageMenu();
     void StartSelfCheck();
+    // MANUAL ADD: the address page and its login (page code).
+    void ManualAddFromPage();
     void AdvanceDots();
     std::string ControlText(uint32_t id) const;
     void RemoveSeparatorFromEdit(uint32_t id);
@@ -177,15 +182,23 @@ private:
     bool m_dontAsk = false;
     bool m_hasSelection = false;
     int m_dotStep = 0;
+    // The back buffer under the progress dots as DrawElements left it before
+    // drawing them (null: none, or something is drawn over the dots).
+    std::unique_ptr<platform::Surface> m_underDots;
+    platform::Rect m_dotsArea;
     bool m_fixedProfileDue = false;
     bool m_volumeDisabled = false;
     // Dragging: the press point while this dialog holds the capture.
     std::optional<platform::Point> m_dragAnchor;
     // Keeps refresh and scan from re-entering through pumped messages.
     bool m_busy = false;
+    bool m_manualAddRunning = false;
     AccessPointScan m_scan;
     ListSortToggles m_sort;
-    std::thread m_selfCheck;
+    // The self-check runs on the page code's worker; its "checking" box
+    // while that is open.
+    bool m_checkRunning = false;
+    CQKCommonDlg* m_checkBox = nullptr;
     // List 1009's row pictures; outlives the controls (destroyed after them).
     std::unique_ptr<platform::ImageList> m_listImages;
     // The caption each widget was built with: a widget whose caption still

@@ -1,9 +1,10 @@
 #include "ui/dialogs/common_dispatch.h"
 
+#include "ui/dialogs/dialog_types.h"
+
 namespace ui {
 
 ClickAction ClassifyClick(uint32_t id, int type) {
-    (void)type;
     switch (id) {
         case 10019:
             return ClickAction::kCancel;
@@ -24,7 +25,9 @@ ClickAction ClassifyClick(uint32_t id, int type) {
         case 10247:
             return ClickAction::kProfileKey;
         case 10248:
-            return ClickAction::kProfileSecurityOk;
+            // The profile security page's OK; the profile manager's OK of
+            // the same id just confirms.
+            return type == kDlgProfileSecurity ? ClickAction::kProfileSecurityOk : ClickAction::kOk;
         case 10254:
             return ClickAction::kQuickConnectSave;
         case 10258:
@@ -111,30 +114,30 @@ ClickAction ClassifyClick(uint32_t id, int type) {
 
 EnterAction ClassifyEnter(int type) {
     switch (type) {
-        case 1:
-        case 2:
-        case 19:
+        case kDlgAccessPointConnect:
+        case kDlgReceiverList:
+        case kDlgAccessPointSelect:
             return EnterAction::kSelectedRowOk;
-        case 4:
+        case kDlgNetworkSecurity:
             return EnterAction::kKeyCheck;
-        case 6:
+        case kDlgReceiverPassword:
             return EnterAction::kStorePasswordOk;
-        case 30:
-        case 31:
+        case kDlgLoginCodePrompt:
+        case kDlgChangePassword:
             return EnterAction::kStorePasswordCloseShadowOk;
-        case 32:
+        case kDlgEnterAddress:
             return EnterAction::kStoreAddressOk;
-        case 14:
+        case kDlgProfileSecurity:
             return EnterAction::kProfileKeyOk;
-        case 15:
+        case kDlgProfileConnect:
             return EnterAction::kProfileOk;
-        case 18:
+        case kDlgQuickConnect:
             return EnterAction::kQuickConnectOk;
-        case 20:
-        case 21:
+        case kDlgScreenMessageBox:
+        case kDlgApClientConfig:
             return EnterAction::kOk;
-        case 25:
-        case 28:
+        case kDlgSoftwareUpdate:
+        case kDlgLookingForReceiver:
             return EnterAction::kSwallow;
         default:
             return EnterAction::kResult1Cancel;
@@ -156,12 +159,12 @@ KeyCheck CheckSecurityKey(std::string_view key, std::string_view confirmation) {
 
 bool DialogMovesByDrag(int type) {
     switch (type) {
-        case 6:
-        case 16:
-        case 30:
-        case 31:
-        case 32:
-        case 33:
+        case kDlgReceiverPassword:
+        case kDlgReconnectNotice:
+        case kDlgLoginCodePrompt:
+        case kDlgChangePassword:
+        case kDlgEnterAddress:
+        case kDlgAudioSettings:
             return false;
         default:
             return true;

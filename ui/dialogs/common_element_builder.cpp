@@ -17,6 +17,7 @@
 #include "ui/dialogs/common_layout_tables.h"
 #include "ui/dialogs/common_text_styles.h"
 #include "ui/dialogs/cqk_common_dlg.h"
+#include "ui/dialogs/dialog_types.h"
 #include "ui/widgets/element_fields.h"
 #include "ui/widgets/qk_button.h"
 #include "ui/widgets/qk_image.h"
@@ -24,6 +25,7 @@
 #include "ui/widgets/qk_scrollbar.h"
 #include "ui/widgets/qk_text.h"
 #include "ui/widgets/widget_host.h"
+#include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace ui {
 namespace {
@@ -42,7 +44,19 @@ size_t Utf8Length(const std::string& text) {
 }
 
 bool IsMessageType(int type) {
-    return (type >= 8 && type <= 12) || type == 20 || type == 26 || type == 34;
+    switch (type) {
+        case kDlgOkCancelBox:
+        case kDlgOkCancelScreenBox:
+        case kDlgMessageBox:
+        case kDlgEmptyBox:
+        case kDlgWideMessageBox:
+        case kDlgScreenMessageBox:
+        case kDlgInfoBox:
+        case kDlgBusyBox:
+            return true;
+        default:
+            return false;
+    }
 }
 
 platform::ColorRef Colour(uint32_t bgr) {
@@ -73,7 +87,7 @@ std::string TextContent(CommonBuildContext& ctx, const LayoutElement& record,
         return name == "MESSAGE_TITLE_TEXT" ? translated(d.TitleText())
                                             : translated(d.MessageText());
     }
-    if (type == 38) {
+    if (type == kDlgDontAskBox) {
         if (name == "MESSAGE_TITLE_TEXT") {
             return translated(d.TitleText());
         }
@@ -82,10 +96,10 @@ std::string TextContent(CommonBuildContext& ctx, const LayoutElement& record,
         }
         return caption;
     }
-    if (type == 6 && record.id == 10387) {
+    if (type == kDlgReceiverPassword && record.id == 10387) {
         return caption + d.ReceiverName();
     }
-    if (type == 4) {
+    if (type == kDlgNetworkSecurity) {
         const std::string word = SecurityWord(d.ChosenAuthentication());
         if (name == "AP_SUBTITLE_TEXT") {
             return FillFirstPlaceholder(host.LoadTranslatedString(65259), word);
@@ -110,7 +124,7 @@ std::string TextContent(CommonBuildContext& ctx, const LayoutElement& record,
     if (name == "AUTOUPDATE_VERSION_NUMBER_TEXT") {
         return "PEMU " + d.VersionText();
     }
-    if (type == 27 && record.id >= 30180 && record.id <= 30183) {
+    if (type == kDlgSelectReceiver && record.id >= 30180 && record.id <= 30183) {
         const size_t index = record.id - 30180;
         return index < d.Receivers().size() ? d.Receivers()[index].name : std::string();
     }
@@ -164,7 +178,7 @@ void BuildButton(CommonBuildContext& ctx, const LayoutElement& record) {
     ApplyLayoutElement(*button, record, &ctx.host);
     button->SetFontFamily(d.Environment().fontName);
     const uint32_t id = record.id;
-    if (d.Type() == 27 && id >= 30176 && id <= 30179) {
+    if (d.Type() == kDlgSelectReceiver && id >= 30176 && id <= 30179) {
         button->SetVisibleFlag(id - 30176 < d.Receivers().size());
     }
     button->SetCaption(ElementCaption(ctx, record));
@@ -212,7 +226,8 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         edit.SetText(d.CurrentProfile().userName);
     } else if (name == "PROFILE_LOGINCODE") {
         const std::string& code = d.CurrentProfile().loginCode;
-        edit.SetText(code == kDefaultLoginCode ? "****" : code);
+        // The default code is never shown in a profile page.
+        edit.SetText(code == VRXClient::kDefaultLoginCode ? "****" : code);
     } else if (name == "PROFILE_AP") {
         if (d.CurrentProfile().ssid.empty()) {
             edit.SetText("<<Existing Network>>");
@@ -227,11 +242,12 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
     if (name == "PASSWORD") {
         edit.SetText(d.LoginCode());
         // The first-start page draws the field's frame in its picture.
-        if (type == 35) {
+        if (type == kDlgSetPassword) {
             edit.SetBorder(false);
         }
     }
-    if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK" || (name == "PASSWORD" && type == 30)) {
+    if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK" ||
+        (name == "PASSWORD" && type == kDlgLoginCodePrompt)) {
         edit.SetMask(U'*');
     }
     if (name == "APCILENT_HOMEAP_PASSWORD") {
@@ -240,9 +256,15 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         edit.SetLimit(32);
     } else if (name == "PROFILE_USERNAME" || name == "USER_NAME") {
         edit.SetLimit(12);
-    } else if (name == "PASSWORD" && type != 30) {
+    } else if (name == "PASSWORD" && type != kDlgLoginCodePrompt) {
         edit.SetLimit(6);
-        edit.SetMask(kPasswordDot);
+        if (type == kDlgSetPassword && !edit.Text().empty()) {
+            // The first start proposes a code: shown as it is (and chosen,
+            // so typing replaces it) until the user types.
+            edit.SetSelection(0, edit.Text().size());
+        } else {
+            edit.SetMask(kPasswordDot);
+        }
     } else if (name == "PROFILE_LOGINCODE" || name == "LOGIN_CODE") {
         edit.SetLimit(4);
     } else if (name == "MAX_FRAME") {
@@ -268,11 +290,11 @@ void SetUpList(CommonBuildContext& ctx, platform::ListControl& list, const Layou
         list.InsertColumn(column++, host.LoadTranslatedString(spec.titleStringId), spec.width);
     }
     switch (d.Type()) {
-        case 1:
-        case 19:
+        case kDlgAccessPointConnect:
+        case kDlgAccessPointSelect:
             RefillAccessPointList(d, &list, d.ApFilterOn());
             break;
-        case 2: {
+        case kDlgReceiverList: {
             // The address in column 0 and the name in column 1, under their
             // headers.
             int row = 0;
@@ -286,8 +308,8 @@ void SetUpList(CommonBuildContext& ctx, platform::ListControl& list, const Layou
             }
             break;
         }
-        case 13:
-        case 15: {
+        case kDlgProfileList:
+        case kDlgProfileConnect: {
             int row = 0;
             for (const ConnectionProfile& p : d.Profiles()) {
                 list.InsertRow(row++, p.name);
@@ -343,7 +365,8 @@ std::string ElementCaption(CommonBuildContext& ctx, const LayoutElement& record)
     }
     CQKCommonDlg& d = ctx.dialog;
     if (cls == "CQKButton" && record.id == 20236 && !d.Language().empty()) {
-        return d.Language();
+        // The stored English name, shown as the catalogs name the language.
+        return ctx.host.TranslateText(d.Language());
     }
     if (cls == "CQKButton" && record.id == 10365) {
         return d.UpdateIsNewer() ? d.DownloadText() : ctx.host.TranslateText("OK");
@@ -360,12 +383,15 @@ ButtonLook LookOfButton(CommonBuildContext& ctx, const LayoutElement& record,
         look.rect.right = look.rect.left + record.w / static_cast<int>(record.frames);
     }
     const uint32_t id = record.id;
+    // The volume page's check boxes show 5218 when checked: "Turn off audio"
+    // while audio is off, "Frame Sync" while vertical sync is on.
     if (id == 30188) {
         look.resource = d.TurnOffAudio() ? 5218 : 5217;
     } else if (id == 30226) {
-        look.resource = d.TurnOffVsync() ? 5218 : 5217;
+        look.resource = d.TurnOffVsync() ? 5217 : 5218;
     }
-    if (id == 10203 && (d.Type() == 31 || d.Type() == 32) && RussianCatalogue(ctx.host)) {
+    if (id == 10203 && (d.Type() == kDlgChangePassword || d.Type() == kDlgEnterAddress) &&
+        RussianCatalogue(ctx.host)) {
         look.rect.left -= 30;
     }
     if (id == 10253 && Utf8Length(caption) > 11) {
@@ -397,14 +423,14 @@ void ChangeButtonPicture(CQKin& button, const ButtonLook& look) {
 
 std::vector<ListColumnSpec> ListColumnsFor(int type) {
     switch (type) {
-        case 1:
-        case 19:
+        case kDlgAccessPointConnect:
+        case kDlgAccessPointSelect:
             return {{65252, 295}};
-        case 2:
+        case kDlgReceiverList:
             return {{65264, 120}, {65265, 175}};
-        case 13:
+        case kDlgProfileList:
             return {{65278, 100}};
-        case 15:
+        case kDlgProfileConnect:
             return {{65278, 250}};
         default:
             return {};

@@ -32,9 +32,6 @@ namespace ui {
 class CQKCommonDlg;
 class WidgetHost;
 
-// The default login code, never shown in a profile page.
-inline constexpr std::string_view kDefaultLoginCode = "6049";
-
 struct CommonBuildContext {
     CQKCommonDlg& dialog;
     WidgetHost& host;                   // the dialog window: texts, skin, window

@@ -428,6 +428,11 @@ constexpr LayoutElement kType33[] = {
     E(20235, u"AUDIO_CANCEL_BUTTON", u"CQKButton", 184, 118, 144, 16, u"PNG", 5243, 2, u"CANCEL", 0,
       1),
 };
+// Below the language and password buttons, above CONFIRM and CANCEL.
+constexpr LayoutElement kAddedToType33[] = {
+    E(kNoLoginCodeNoteId, u"NO_LOGIN_CODE_TEXT", u"CQKText", 8, 106, 254, 12, u"", 0, 0,
+      u"set a login code to let receivers connect", 0, 1),
+};
 constexpr LayoutElement kType35[] = {
     E(30197, u"SETPASSWORD_IMAGE", u"CQKImage", 0, 0, 526, 230, u"", 5226, 1, u"", 0, 1),
     E(30203, u"QKINMAIN_SETPASSWORD_EXIT_BUTTON", u"CQKButton", 493, 1, 25, 25, u"PNG", 5178, 1,
@@ -486,67 +491,67 @@ constexpr LayoutElement kType39[] = {
 
 std::span<const LayoutElement> LayoutTableOf(int type) {
     switch (type) {
-        case 1:
+        case kDlgAccessPointConnect:
             return kType1;
-        case 2:
+        case kDlgReceiverList:
             return kType2;
-        case 4:
+        case kDlgNetworkSecurity:
             return kType4;
-        case 5:
+        case kDlgAbout:
             return kType5;
-        case 6:
+        case kDlgReceiverPassword:
             return kType6;
-        case 7:
+        case kDlgProfileEdit:
             return kType7;
-        case 8:
-        case 9:
+        case kDlgOkCancelBox:
+        case kDlgOkCancelScreenBox:
             return kType8;
-        case 10:
-        case 12:
-        case 20:
+        case kDlgMessageBox:
+        case kDlgWideMessageBox:
+        case kDlgScreenMessageBox:
             return kType10;
-        case 13:
+        case kDlgProfileList:
             return kType13;
-        case 14:
+        case kDlgProfileSecurity:
             return kType14;
-        case 15:
+        case kDlgProfileConnect:
             return kType15;
-        case 16:
+        case kDlgReconnectNotice:
             return kType16;
-        case 17:
+        case kDlgDockImage:
             return kType17;
-        case 18:
+        case kDlgQuickConnect:
             return kType18;
-        case 19:
+        case kDlgAccessPointSelect:
             return kType19;
-        case 21:
+        case kDlgApClientConfig:
             return kType21;
-        case 25:
+        case kDlgSoftwareUpdate:
             return kType25;
-        case 26:
-        case 34:
+        case kDlgInfoBox:
+        case kDlgBusyBox:
             return kType26;
-        case 27:
+        case kDlgSelectReceiver:
             return kType27;
-        case 28:
+        case kDlgLookingForReceiver:
             return kType28;
-        case 29:
+        case kDlgMainMenu:
             return kType29;
-        case 30:
+        case kDlgLoginCodePrompt:
             return kType30;
-        case 31:
+        case kDlgChangePassword:
             return kType31;
-        case 32:
+        case kDlgEnterAddress:
             return kType32;
-        case 33:
+        case kDlgAudioSettings:
             return kType33;
-        case 35:
+        case kDlgSetPassword:
             return kType35;
-        case 37:
+        case kDlgDeviceList:
             return kType37;
-        case 38:
+        case kDlgDontAskBox:
             return kType38;
-        case 39:
+        case kDlgLanguageMenu:
             return kType39;
         default:
             return {};
@@ -555,13 +560,19 @@ std::span<const LayoutElement> LayoutTableOf(int type) {
 
 bool GetLayoutTable(int type, std::vector<LayoutElement>& out) {
     out.clear();
-    if (type < kFirstDialogType || type > kLastDialogType || type == 36 || type == 22 ||
-        type == 23 || type == 24) {
+    if (!IsDialogType(type)) {
         return false;
     }
     std::span<const LayoutElement> table = LayoutTableOf(type);
     out.assign(table.begin(), table.end());
     return true;
+}
+
+std::span<const LayoutElement> AddedLayoutElements(int type) {
+    if (type == 33) {
+        return kAddedToType33;
+    }
+    return {};
 }
 
 }  // namespace ui

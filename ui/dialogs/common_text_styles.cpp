@@ -4,6 +4,8 @@
 #include <array>
 #include <initializer_list>
 
+#include "ui/dialogs/common_layout_tables.h"
+
 namespace ui {
 namespace {
 
@@ -15,8 +17,8 @@ struct StyleRow {
 // Titles white on the title bars, subtitles and labels dark, the prompts'
 // and the volume page's captions in the program's blue (0xBC6B1A).
 const StyleRow kRows[] = {
-    {{10014, 10181, 10197, 10214, 10237, 10256, 10342, 10349, 10354, 10360, 30022, 30030, 30043,
-      30050},
+    {{10014, 10181, 10197, 10214, 10237, 10256, 10340, 10342, 10349, 10354, 10360, 30022, 30030,
+      30043, 30050},
      {0x14, 0xFFFFFF, 12, 400}},
     {{30160, 30171, 30200}, {0x14, 0xFFFFFF, 15, 400}},
     {{10361, 10363}, {0x15, 0x585858, 12, 400}},
@@ -36,6 +38,9 @@ const StyleRow kRows[] = {
     {{30202}, {0x11, 0x3A3A3A, 15, 400}},
     {{30201}, {0x11, 0x727272, 12, 400}},
     {{10318}, {0x22, 0x0000FF, 11, 400}},
+    // The settings panel's note that receivers cannot connect: one line in
+    // a dark red, centred; a longer translation is drawn smaller.
+    {{kNoLoginCodeNoteId}, {0x25, 0x2A2AB4, 10, 400}},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "platform/window/window_limits.h"
 #include "ui/dialogs/common_dialog_window.h"
+#include "ui/dialogs/dialog_types.h"
 
 namespace ui {
 
@@ -11,9 +12,12 @@ CQKCommonDlg::CQKCommonDlg(DialogEnvironment environment) : m_env(std::move(envi
 
 CQKCommonDlg::~CQKCommonDlg() = default;
 
-void CQKCommonDlg::SetApFilter(const std::string& text) {
+int CQKCommonDlg::SetApFilter(const std::string& text) {
+    if (text.empty()) {
+        return -1;  // the filter stays as it was
+    }
     m_apFilter.clear();
-    m_apFilterOn = !text.empty();
+    m_apFilterOn = true;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(';', start);
@@ -26,6 +30,7 @@ void CQKCommonDlg::SetApFilter(const std::string& text) {
         }
         start = end + 1;
     }
+    return static_cast<int>(m_apFilter.size());
 }
 
 DialogRecord CQKCommonDlg::Describe() const {
@@ -52,7 +57,7 @@ int CQKCommonDlg::FirstReceiverToHandOver() const {
 
 bool CQKCommonDlg::EndWithReceivers(std::vector<DiscoveredReceiver> receivers,
                                     std::vector<DevAnnounce> records) {
-    if (m_type != 28 || !m_window || m_window->Ended() || !m_window->Window() ||
+    if (m_type != kDlgLookingForReceiver || !m_window || m_window->Ended() || !m_window->Window() ||
         receivers.empty() || receivers.size() != records.size()) {
         return false;
     }
@@ -61,6 +66,14 @@ bool CQKCommonDlg::EndWithReceivers(std::vector<DiscoveredReceiver> receivers,
     m_listOnly = true;
     m_selectedRow = 0;
     m_window->EndDialog(kIdOk);
+    return true;
+}
+
+bool CQKCommonDlg::CloseRunning() {
+    if (!m_window || m_window->Ended() || !m_window->Window()) {
+        return false;
+    }
+    m_window->EndDialog(kIdCancel);
     return true;
 }
 

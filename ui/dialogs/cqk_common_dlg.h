@@ -6,7 +6,7 @@
 // the type and what that type reads, and runs it through its DialogRunner:
 //
 //   ui::CQKCommonDlg box(env);
-//   box.SetType(10);
+//   box.SetType(kDlgMessageBox);
 //   box.SetTitleText("Warning");
 //   box.SetMessageText(appres::Translator::LoadString(65306));
 //   if (env.runner->DoModal(box) == ui::kIdOk) { ... }
@@ -22,12 +22,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/window/window_id.h"
 #include "ui/dialogs/dialog_environment.h"
 #include "ui/dialogs/dialog_runner.h"
+#include "ui/dialogs/dialog_types.h"
 #include "vrxclientsdk/VRPClient/DevAnnounce.h"
 
 class VRXClient;
@@ -96,8 +98,10 @@ public:
     const std::string& InitialText() const { return m_initialText; }
     void SetVersionText(std::string text) { m_versionText = std::move(text); }
     const std::string& VersionText() const { return m_versionText; }
-    // A ';'-separated list of SSID prefixes; empty: no filtering.
-    void SetApFilter(const std::string& text);
+    // A ';'-separated list of SSID prefixes turns filtering on; returns the
+    // number of prefixes kept (empty ones are dropped). An empty text is
+    // refused (-1) and the filter stays as it was.
+    int SetApFilter(const std::string& text);
     const std::vector<std::string>& ApFilterPrefixes() const { return m_apFilter; }
     bool ApFilterOn() const { return m_apFilterOn; }
 
@@ -179,6 +183,15 @@ public:
     // Every access point of the last scan, and those the list shows.
     std::vector<AccessPointInfo>& AllAccessPoints() { return m_allAccessPoints; }
     std::vector<AccessPointInfo>& ShownAccessPoints() { return m_shownAccessPoints; }
+    // The access point an access-point page ended with: the selected row of
+    // the list as shown (hidden networks dropped, filtered, sorted), never
+    // an index into a list of the caller's. nullopt when none is chosen.
+    std::optional<AccessPointInfo> ChosenAccessPoint() const {
+        if (m_selectedRow < 0 || static_cast<size_t>(m_selectedRow) >= m_shownAccessPoints.size()) {
+            return std::nullopt;
+        }
+        return m_shownAccessPoints[static_cast<size_t>(m_selectedRow)];
+    }
     ConnectionProfile& CurrentProfile() { return m_currentProfile; }
 
     // --- Running --------------------------------------------------------
@@ -201,6 +214,9 @@ public:
     // `records`.
     bool EndWithReceivers(std::vector<DiscoveredReceiver> receivers,
                           std::vector<DevAnnounce> records);
+    // Closes the running window as WM_CLOSE does (the dialog ends with
+    // cancel); false when it is not running or has ended.
+    bool CloseRunning();
 
 private:
     DialogEnvironment m_env;

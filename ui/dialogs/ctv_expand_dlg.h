@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "platform/window/window_id.h"
 #include "ui/dialogs/dialog_runner.h"
 
 namespace ui {
@@ -33,6 +34,11 @@ public:
     int HorizontalOffset() const { return m_horizontal; }
     void SetVerticalOffset(int offset) { m_vertical = offset; }
     int VerticalOffset() const { return m_vertical; }
+    // The window it serves (the main window): the window manager keeps the
+    // dialog above it, the modal loop blocks it, and a press on it brings
+    // the dialog up. None: a window of its own.
+    void SetOwnerWindow(platform::WindowId window) { m_owner = window; }
+    platform::WindowId OwnerWindow() const { return m_owner; }
 
     int RunModal() override;
     DialogRecord Describe() const override;
@@ -44,6 +50,7 @@ private:
     int m_verticalRange = 250;
     int m_horizontal = 0;
     int m_vertical = 0;
+    platform::WindowId m_owner{};
     std::unique_ptr<TvExpandWindow> m_window;
 };
 

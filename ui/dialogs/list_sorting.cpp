@@ -5,6 +5,7 @@
 #include "platform/controls/list_control.h"
 #include "platform/wide_text.h"
 #include "ui/dialogs/common_element_builder.h"
+#include "ui/dialogs/dialog_types.h"
 
 namespace ui {
 namespace {
@@ -104,19 +105,19 @@ void FillReceiverRows(platform::ListControl& list,
 bool SortListByColumn(CQKCommonDlg& dialog, ListSortToggles& toggles, platform::ListControl& list,
                       int column) {
     const int type = dialog.Type();
-    if ((type == 1 || type == 19) && column == 0) {
+    if ((type == kDlgAccessPointConnect || type == kDlgAccessPointSelect) && column == 0) {
         toggles.first = !toggles.first;
         SortAccessPointsBySsid(dialog.ShownAccessPoints(), toggles.first);
         FillAccessPointRows(list, dialog.ShownAccessPoints());
         return true;
     }
-    if (type == 2 && column == 0) {
+    if (type == kDlgReceiverList && column == 0) {
         toggles.first = !toggles.first;
         SortReceiversByIp(dialog.Receivers(), toggles.first);
         FillReceiverRows(list, dialog.Receivers());
         return true;
     }
-    if (type == 2 && column == 1) {
+    if (type == kDlgReceiverList && column == 1) {
         toggles.second = !toggles.second;
         SortReceiversByName(dialog.Receivers(), toggles.second);
         FillReceiverRows(list, dialog.Receivers());

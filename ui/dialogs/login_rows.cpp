@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/res/translator.h"
 #include "platform/socket.h"
 #include "platform/wide_text.h"
 #include "platform/window/window_manager.h"
@@ -25,7 +26,8 @@ int64_t NextLoginRowSource() {
 }
 
 std::string DisconnectedText(const std::string& name, uint32_t ipv4) {
-    std::string text = "Device disconnected.";
+    // Translated here: the box finds no entry for the text with the name.
+    std::string text = appres::Translator::Translate(std::string_view("Device disconnected."));
     if (name.empty()) {
         return text;
     }

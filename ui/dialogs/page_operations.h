@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -62,9 +63,13 @@ public:
     // The network self-check (worker thread!): 0 all passed, -1 and -2 the
     // two failures, other values: did not run. Must not touch windows.
     virtual int CheckNetwork() = 0;
+    // Runs CheckNetwork on a worker the page code owns and hands its result
+    // to `done` there (which may only post). Returns at once; the worker
+    // outlives the window that asked (SelfCheckWorkers).
+    virtual void StartNetworkCheck(std::function<void(int)> done) = 0;
     // Shows the self-check's result (0, 1 or 2) as a message.
     virtual void ShowCheckResult(CQKCommonDlg& dialog, int result) = 0;
-    // Hover (0x4000000) or leave (0x8000000) of a receiver tile.
+    // Hover (kEventHover) or leave (kEventLeave) of a receiver tile.
     virtual void OnTileHover(CQKCommonDlg& dialog, uint32_t event, uint32_t controlId) = 0;
     // A receiver-client event reached the dialog (on the UI thread). True
     // when the page has dealt with it, a lost connection's message

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/settings/sender_paths.h"
+#include "platform/ini/ini_lookup.h"
 #include "platform/ini/ini_store.h"
 
 namespace ui {
@@ -24,7 +25,7 @@ std::string Section(size_t index) {
     return std::to_string(index + 1);
 }
 
-std::string ValueOr(const platform::IniDocument& doc, const std::string& section, const char* key) {
+std::string ValueOr(const platform::IniLookup& doc, const std::string& section, const char* key) {
     return doc.Get(section, key).value_or(std::string());
 }
 
@@ -70,41 +71,45 @@ ProfileFile ProfileFile::InUserConfig() {
 }
 
 bool ProfileFile::LoadCurrentProfile(ConnectionProfile& out) {
-    const auto doc = Read(m_path, &m_error);
-    if (!doc) {
+    const auto read = Read(m_path, &m_error);
+    if (!read) {
         return false;
     }
-    const std::string name = ValueOr(*doc, "1", kName);
+    const platform::IniLookup doc(*read);
+    const std::string name = ValueOr(doc, "1", kName);
     if (name.empty()) {
         return false;
     }
     out.name = name;
-    out.ssid = ValueOr(*doc, "1", kSsid);
-    out.serverIp = StrictAddress(ValueOr(*doc, "1", kServerIp));
-    out.userName = ValueOr(*doc, "1", kUserName);
-    out.loginCode = ValueOr(*doc, "1", kLoginCode);
-    out.key = ValueOr(*doc, "1", kKey);
+    out.ssid = ValueOr(doc, "1", kSsid);
+    out.serverIp = StrictAddress(ValueOr(doc, "1", kServerIp));
+    out.userName = ValueOr(doc, "1", kUserName);
+    out.loginCode = ValueOr(doc, "1", kLoginCode);
+    out.key = ValueOr(doc, "1", kKey);
     return true;
 }
 
 int ProfileFile::LoadProfiles(std::vector<ConnectionProfile>& out) {
     out.clear();
-    const auto doc = Read(m_path, &m_error);
-    if (!doc) {
+    const auto read = Read(m_path, &m_error);
+    if (!read) {
         return 0;
     }
+    // One pass over the text, then a lookup per key: the file may hold
+    // thousands of sections.
+    const platform::IniLookup doc(*read);
     for (size_t i = 0;; ++i) {
         const std::string section = Section(i);
         ConnectionProfile p;
-        p.name = ValueOr(*doc, section, kName);
+        p.name = ValueOr(doc, section, kName);
         if (p.name.empty()) {
             break;
         }
-        p.ssid = ValueOr(*doc, section, kSsid);
-        p.serverIp = ValueOr(*doc, section, kServerIp);
-        p.userName = ValueOr(*doc, section, kUserName);
-        p.loginCode = ValueOr(*doc, section, kLoginCode);
-        p.key = ValueOr(*doc, section, kKey);
+        p.ssid = ValueOr(doc, section, kSsid);
+        p.serverIp = ValueOr(doc, section, kServerIp);
+        p.userName = ValueOr(doc, section, kUserName);
+        p.loginCode = ValueOr(doc, section, kLoginCode);
+        p.key = ValueOr(doc, section, kKey);
         out.push_back(std::move(p));
     }
     return static_cast<int>(out.size());
@@ -133,19 +138,24 @@ bool ProfileFile::SaveProfiles(const std::vector<ConnectionProfile>& profiles) {
     std::string reason;
     const bool written = store.Update(
         [&profiles](platform::IniDocument& doc) {
+            // Section after section in one pass: the list may hold thousands.
             doc = platform::IniDocument();
+            std::vector<platform::IniDocument::Entry> entries;
             for (size_t i = 0; i < profiles.size(); ++i) {
                 const ConnectionProfile& p = profiles[i];
-                const std::string section = Section(i);
                 const std::pair<const char*, const std::string*> keys[] = {{kName, &p.name},
                                                                            {kSsid, &p.ssid},
                                                                            {kServerIp, &p.serverIp},
                                                                            {kUserName, &p.userName},
                                                                            {kKey, &p.key}};
+                entries.clear();
                 for (const auto& [key, value] : keys) {
-                    if (!value->empty() && !doc.Set(section, key, *value)) {
-                        return false;
+                    if (!value->empty()) {
+                        entries.emplace_back(key, *value);
                     }
+                }
+                if (!doc.AppendSection(Section(i), entries)) {
+                    return false;
                 }
             }
             return true;

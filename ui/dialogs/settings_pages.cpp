@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/res/translator.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combo_box.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/ip_address_control.h"
 #include "platform/controls/list_control.h"
+#include "platform/socket.h"
 #include "platform/user_name.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/ap_client_apply.h"
@@ -17,6 +19,7 @@
 #include "ui/dialogs/common_dialog_window.h"
 #include "ui/dialogs/common_element_builder.h"
 #include "ui/dialogs/dialog_runner.h"
+#include "ui/dialogs/dialog_types.h"
 #include "ui/dialogs/login_error_messages.h"
 #include "ui/dialogs/main_window_services.h"
 #include "ui/dialogs/network_self_check.h"
@@ -88,14 +91,6 @@ std::optional<uint32_t> StrictIpv4(const std::string& text) {
     return a.s_addr;
 }
 
-std::string Dotted(uint32_t networkOrder) {
-    in_addr a{};
-    a.s_addr = networkOrder;
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, text, sizeof text);
-    return text;
-}
-
 std::string EnvironmentUserName() {
     if (const char* user = std::getenv("username")) {
         return user;
@@ -165,7 +160,7 @@ int SettingsPages::ShowBox(CQKCommonDlg& owner, const std::string& title, const 
         return kIdCancel;
     }
     CQKCommonDlg box(owner.Environment());
-    box.SetType(10);
+    box.SetType(kDlgMessageBox);
     box.SetTitleText(title);
     box.SetMessageText(text);
     box.SetReference(owner.Window());
@@ -186,30 +181,31 @@ void SettingsPages::PreparePage(CQKCommonDlg& dialog) {
     DropStatesOfClosedWindows();
     if (CommonDialogWindow* w = dialog.RunningWindow()) {
         if (CQKin* audio = w->FindWidget(30188)) {
-            audio->LoadBitmapResource(dialog.TurnOffAudio() ? 5218 : 5217);
+            audio->ChangePicture(dialog.TurnOffAudio() ? 5218 : 5217);
         }
         if (CQKin* vsync = w->FindWidget(30226)) {
-            vsync->LoadBitmapResource(dialog.TurnOffVsync() ? 5217 : 5218);
+            vsync->ChangePicture(dialog.TurnOffVsync() ? 5217 : 5218);
         }
         if (CQKin* speaker = w->FindWidget(30186)) {
             if (!dialog.TurnOffAudio() && dialog.Volume() != 0) {
-                speaker->LoadBitmapResource(5210);
+                speaker->ChangePicture(5210);
             }
         }
     }
     switch (dialog.Type()) {
-        case 7:
+        case kDlgProfileEdit:
             FillProfilePage(dialog, dialog.CurrentProfile().name.empty() ? 0 : 1);
             break;
-        case 13:
-        case 15:
+        case kDlgProfileList:
+        case kDlgProfileConnect:
             if (dialog.Profiles().empty()) {
                 m_profiles.LoadProfiles(dialog.Profiles());
                 RefillProfileList(dialog);
                 if (!m_profiles.LastError().empty()) {
                     ShowBox(dialog, "Warning",
-                            "The profile file cannot be read and was set aside:\n" +
-                                m_profiles.LastError());
+                            appres::Translator::Translate(std::string_view(
+                                "The profile file cannot be read and was set aside:")) +
+                                "\n" + m_profiles.LastError());
                 }
             }
             break;
@@ -222,15 +218,15 @@ void SettingsPages::StorePromptInput(CQKCommonDlg& dialog) {
     dialog.SetUserName(EnvironmentUserName());
     const int type = dialog.Type();
     std::string text;
-    if (type == 6) {
-        text = Dotted(dialog.Ipv4());
-    } else if (type == 32) {
+    if (type == kDlgReceiverPassword) {
+        text = platform::FormatIPv4(dialog.Ipv4());
+    } else if (type == kDlgEnterAddress) {
         text = TextOf(dialog, kEditMain, 31);
     } else if (auto* ip = ControlAs<platform::IpAddressControl>(dialog, kIpControl)) {
         text = ip->Text();
     }
     dialog.SetIpText(text);
-    if (type != 6) {
+    if (type != kDlgReceiverPassword) {
         // A typed address that is no dotted IPv4 is refused: no address.
         const std::optional<uint32_t> parsed = StrictIpv4(text);
         dialog.SetIpv4(parsed.value_or(0));
@@ -239,7 +235,7 @@ void SettingsPages::StorePromptInput(CQKCommonDlg& dialog) {
         }
     }
     platform::Control* code = ControlOf(dialog, kEditMain);
-    if (type == 32 || !code || !code->IsVisible()) {
+    if (type == kDlgEnterAddress || !code || !code->IsVisible()) {
         dialog.SetLoginCode({});
     } else {
         dialog.SetLoginCode(code->Text().substr(0, 6));
@@ -267,7 +263,7 @@ void SettingsPages::ApplyVolumePageSettings(CQKCommonDlg& dialog) {
 // --- Profiles ----------------------------------------------------------------
 
 bool SettingsPages::FillProfilePage(CQKCommonDlg& dialog, int mode) {
-    if (dialog.Type() != 7) {
+    if (dialog.Type() != kDlgProfileEdit) {
         return false;
     }
     auto* ip = ControlAs<platform::IpAddressControl>(dialog, kIpControl);
@@ -293,7 +289,7 @@ bool SettingsPages::FillProfilePage(CQKCommonDlg& dialog, int mode) {
             SetTextOf(dialog, kEditSecond, user);
             const std::string& code = dialog.LoginCode();
             SetTextOf(dialog, kEditFps,
-                      code.empty() || code == kDefaultLoginCode ? kMaskedCode : code);
+                      code.empty() || code == VRXClient::kDefaultLoginCode ? kMaskedCode : code);
             break;
         }
         case 1: {
@@ -305,7 +301,7 @@ bool SettingsPages::FillProfilePage(CQKCommonDlg& dialog, int mode) {
             }
             SetTextOf(dialog, kEditSecond, p.userName);
             SetTextOf(dialog, kEditFps,
-                      p.loginCode == kDefaultLoginCode ? kMaskedCode : p.loginCode);
+                      p.loginCode == VRXClient::kDefaultLoginCode ? kMaskedCode : p.loginCode);
             break;
         }
         case 2:
@@ -354,7 +350,9 @@ void SettingsPages::RefillProfileList(CQKCommonDlg& dialog) {
 
 void SettingsPages::SaveProfiles(CQKCommonDlg& dialog) {
     if (!m_profiles.SaveProfiles(dialog.Profiles())) {
-        ShowBox(dialog, "Warning", "The profiles were not saved:\n" + m_profiles.LastError());
+        ShowBox(dialog, "Warning",
+                appres::Translator::Translate(std::string_view("The profiles were not saved:")) +
+                    "\n" + m_profiles.LastError());
     }
 }
 
@@ -364,7 +362,7 @@ bool SettingsPages::EditProfile(CQKCommonDlg& list, ConnectionProfile* profile) 
         return false;
     }
     CQKCommonDlg page(list.Environment());
-    page.SetType(7);
+    page.SetType(kDlgProfileEdit);
     page.SetReference(list.Window());
     page.SetClient(list.Client());
     page.SetReceiverName(list.ReceiverName());
@@ -397,7 +395,7 @@ void SettingsPages::OnProfileCommand(CQKCommonDlg& dialog, uint32_t controlId) {
                 break;
             }
             CQKCommonDlg keys(dialog.Environment());
-            keys.SetType(14);
+            keys.SetType(kDlgProfileSecurity);
             keys.SetReference(dialog.Window());
             keys.CurrentProfile() = dialog.CurrentProfile();
             if (runner->DoModal(keys) == kIdOk) {
@@ -415,6 +413,9 @@ void SettingsPages::OnProfileCommand(CQKCommonDlg& dialog, uint32_t controlId) {
             break;
         }
         case kProfileEdit:
+        case kProfileManage:
+            // "Edit" of the profile manager and of the Profile Connect page:
+            // the edit page for the selected profile.
             if (rowValid) {
                 ConnectionProfile edited = profiles[static_cast<size_t>(row)];
                 if (EditProfile(dialog, &edited)) {
@@ -424,20 +425,6 @@ void SettingsPages::OnProfileCommand(CQKCommonDlg& dialog, uint32_t controlId) {
                 }
             }
             break;
-        case kProfileManage: {
-            DialogRunner* runner = dialog.Environment().runner;
-            if (!runner) {
-                break;
-            }
-            CQKCommonDlg manager(dialog.Environment());
-            manager.SetType(13);
-            manager.SetReference(dialog.Window());
-            manager.Profiles() = profiles;
-            runner->DoModal(manager);
-            profiles = manager.Profiles();
-            RefillProfileList(dialog);
-            break;
-        }
         case kProfileRemove:
             if (rowValid) {
                 profiles.erase(profiles.begin() + row);
@@ -576,7 +563,9 @@ void SettingsPages::ApplyApClientSettings(CQKCommonDlg& dialog) {
         }
     }
     if (!m_profiles.SaveWifiToCurrentProfile("", ownSsid, key)) {
-        ShowBox(dialog, "Warning", "The profile was not saved:\n" + m_profiles.LastError());
+        ShowBox(dialog, "Warning",
+                appres::Translator::Translate(std::string_view("The profile was not saved:")) +
+                    "\n" + m_profiles.LastError());
     }
     FinishApClientApply(dialog, *client, key, ownSsid);
 }
@@ -602,7 +591,7 @@ void SettingsPages::ChooseAccessPoint(CQKCommonDlg& dialog) {
         return;
     }
     CQKCommonDlg chooser(dialog.Environment());
-    chooser.SetType(19);
+    chooser.SetType(kDlgAccessPointSelect);
     chooser.SetReference(dialog.Window());
     // The caller's list is replaced, never appended to.
     dialog.AllAccessPoints().clear();
@@ -639,15 +628,27 @@ bool SettingsPages::LoginByAddress(CQKCommonDlg& dialog, const DevAnnounce& reco
     MainWindowServices* main = dialog.Environment().mainWindow;
     DialogRunner* runner = dialog.Environment().runner;
     const int64_t source = NextLoginRowSource();
-    std::unique_ptr<VRXClient> client = main->MakeRowClient(dialog.Window(), source);
-    if (!client) {
-        return false;
+    // The search page logs in with the main window's own client when it is
+    // free: the window takes the session over as it is, with no second
+    // login (and no second code question). Other pages keep a client per
+    // row.
+    VRXClient* given = dialog.Type() == kDlgLookingForReceiver ? dialog.Client() : nullptr;
+    if (given && given->GetStatus() != kStatusNotConnected) {
+        given = nullptr;
     }
+    std::unique_ptr<VRXClient> own;
+    if (!given) {
+        own = main->MakeRowClient(dialog.Window(), source);
+        if (!own) {
+            return false;
+        }
+    }
+    VRXClient* client = given ? given : own.get();
     const bool asksCode = record.GetCodeMode() == 0;
     for (;;) {
         if (asksCode) {
             CQKCommonDlg prompt(dialog.Environment());
-            prompt.SetType(30);
+            prompt.SetType(kDlgLoginCodePrompt);
             prompt.SetReference(dialog.Window());
             if (runner->DoModal(prompt) != kIdOk) {
                 return false;
@@ -676,8 +677,10 @@ bool SettingsPages::LoginByAddress(CQKCommonDlg& dialog, const DevAnnounce& reco
         if (dialog.ReceiverRecords().size() == dialog.Receivers().size()) {
             dialog.ReceiverRecords().push_back(record);
         }
-        dialog.Receivers().push_back({record.GetName(), Dotted(ipv4)});
-        State(dialog).entries.push_back({std::move(client), ipv4, record.GetName(), source});
+        dialog.Receivers().push_back({record.GetName(), platform::FormatIPv4(ipv4)});
+        if (own) {
+            State(dialog).entries.push_back({std::move(own), ipv4, record.GetName(), source});
+        }
         return true;
     }
 }
@@ -691,8 +694,9 @@ bool SettingsPages::ManualConnectByIp(CQKCommonDlg& dialog) {
     DropStatesOfClosedWindows();
     for (;;) {
         CQKCommonDlg ask(dialog.Environment());
-        ask.SetType(32);
-        ask.SetReference(dialog.Type() == 28 ? dialog.Window() : main->MainWindowId());
+        ask.SetType(kDlgEnterAddress);
+        ask.SetReference(dialog.Type() == kDlgLookingForReceiver ? dialog.Window()
+                                                                 : main->MainWindowId());
         if (runner->DoModal(ask) != kIdOk) {
             return false;
         }
@@ -703,7 +707,7 @@ bool SettingsPages::ManualConnectByIp(CQKCommonDlg& dialog) {
         }
         const uint32_t ipv4 = *typed;
         for (const DiscoveredReceiver& r : dialog.Receivers()) {
-            if (r.ip == Dotted(ipv4)) {
+            if (r.ip == platform::FormatIPv4(ipv4)) {
                 return false;  // already listed
             }
         }
@@ -762,7 +766,7 @@ bool SettingsPages::SearchPageClients(CQKCommonDlg& dialog, bool* passwordWanted
         if (!a.IsListable()) {
             continue;
         }
-        const std::string ip = Dotted(a.GetIPv4());
+        const std::string ip = platform::FormatIPv4(a.GetIPv4());
         bool known = false;
         for (const DiscoveredReceiver& r : receivers) {
             known = known || r.ip == ip;
@@ -778,7 +782,7 @@ bool SettingsPages::SearchPageClients(CQKCommonDlg& dialog, bool* passwordWanted
 }
 
 bool SettingsPages::OnClientEvent(CQKCommonDlg& dialog, uint32_t eventCode, int64_t param) {
-    if (eventCode != static_cast<uint32_t>(kClientEventConnectClose)) {
+    if (eventCode != static_cast<uint32_t>(ClientEvent::kOnConnectClose)) {
         return false;
     }
     const bool removed =
@@ -819,6 +823,10 @@ int SettingsPages::CheckNetwork() {
         return kCheckNoAdapter;
     }
     return RunNetworkSelfCheck(*m_services.adapters, *m_services.pinger);
+}
+
+void SettingsPages::StartNetworkCheck(std::function<void(int)> done) {
+    m_checks.Start([this] { return CheckNetwork(); }, std::move(done));
 }
 
 void SettingsPages::ShowCheckResult(CQKCommonDlg& dialog, int result) {

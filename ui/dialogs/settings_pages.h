@@ -28,6 +28,7 @@
 #include "ui/dialogs/login_rows.h"
 #include "ui/dialogs/page_operations.h"
 #include "ui/dialogs/profile_file.h"
+#include "ui/dialogs/self_check_workers.h"
 
 class VRXClient;
 struct DevAnnounce;
@@ -84,6 +85,7 @@ public:
     bool SearchPageClients(CQKCommonDlg& dialog, bool* passwordWanted) override;
     void OnLanguageSelected(CQKCommonDlg& dialog, const std::string& language) override;
     int CheckNetwork() override;
+    void StartNetworkCheck(std::function<void(int)> done) override;
     void ShowCheckResult(CQKCommonDlg& dialog, int result) override;
     void OnTileHover(CQKCommonDlg& dialog, uint32_t event, uint32_t controlId) override;
     bool OnClientEvent(CQKCommonDlg& dialog, uint32_t eventCode, int64_t param) override;
@@ -119,6 +121,8 @@ private:
     Services m_services;
     ProfileFile m_profiles;
     std::map<platform::WindowId, PageState> m_states;
+    // Last: its workers end before what they use.
+    SelfCheckWorkers m_checks;
 };
 
 }  // namespace ui

@@ -77,8 +77,14 @@ bool TvExpandWindow::Create() {
         return false;
     }
     const platform::Rect screen = m_wm->ScreenArea();
+    // Owned by the window it serves, like every dialog: kept above it, and
+    // a press on it brings this dialog up.
+    platform::WindowId owner = m_dialog.OwnerWindow();
+    if (owner && !m_wm->IsAlive(owner)) {
+        owner = {};
+    }
     platform::WindowOptions o = platform::DialogWindowOptions(
-        {},
+        owner,
         platform::Rect::FromXywh(screen.left + (screen.Width() - t->size.width) / 2,
                                  screen.top + (screen.Height() - t->size.height) / 2, t->size.width,
                                  t->size.height),

@@ -22,6 +22,7 @@ platform::TextStyle StyleFor(const std::string& family, int pixelSize, const Str
     style.vertical = f.vertical;
     style.wordWrap = f.wrap;
     style.ellipsis = f.ellipsis;
+    style.weight = f.weight;
     return style;
 }
 

@@ -33,6 +33,7 @@ struct StringFormat {
     platform::TextAlign vertical = platform::TextAlign::kNear;
     bool wrap = true;       // break between words to fit the box's width
     bool ellipsis = false;  // cut what does not fit with "…"
+    int weight = 400;       // 400 regular, 600 semi-bold, 700 bold, 900 heavy
 };
 
 // The part of a strip that frame `index` of `frames` is cut from.
@@ -63,8 +64,9 @@ int DrawImagePart(platform::Surface& dc, int x, int y, int w, int h, int srcW, i
 int DrawImageStretchedMatrix(const platform::Image* image, platform::Surface& dc, int x, int y,
                              int w, int h);
 
-// Draws `text` (UTF-8) in `layout` with a regular font of `family` at
-// `pixelSize` pixels, in `colour`; nothing is drawn outside `layout`.
+// Draws `text` (UTF-8) in `layout` with a font of `family` at `pixelSize`
+// pixels and the format's weight, in `colour`; nothing is drawn outside
+// `layout`.
 platform::TextResult DrawTextString(platform::Surface& dc, std::string_view text,
                                     const platform::Rect& layout, const std::string& family,
                                     int pixelSize, platform::Argb colour,

@@ -9,6 +9,7 @@ bool CGdiPlusBitmapResource::Load(SkinImages* skin, int id) {
     if (skin) {
         m_image = skin->Png(id);
     }
+    m_resourceId = id;
     return m_image != nullptr;
 }
 

@@ -38,6 +38,11 @@ public:
     // `skin`. False, with the holder empty, when there is no skin or the
     // resource is missing or cannot be decoded (the skin logs why).
     bool Load(SkinImages* skin, int id);
+    // The resource held now; 0 when none.
+    int ResourceId() const { return m_image ? m_resourceId : 0; }
+
+private:
+    int m_resourceId = 0;
 };
 
 }  // namespace ui

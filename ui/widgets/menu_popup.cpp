@@ -39,15 +39,9 @@ bool MenuPopup::Create(const std::function<Rect(platform::Size)>& place) {
     const platform::Size bar = m_bar.BarSize();
     const platform::Size size{bar.width + m_look.bandWidth + 2 * kMenuFrame,
                               bar.height + 2 * kMenuFrame};
-    platform::WindowOptions o;
-    o.parent = m_parent ? m_parent->m_window : m_session.owner;
-    o.rect = place(size);
+    platform::WindowOptions o = platform::PopupWindowOptions(
+        m_parent ? m_parent->m_window : m_session.owner, place(size), this);
     o.className = "BitmapMenu";
-    o.popup = true;
-    o.topmost = true;
-    o.toolWindow = true;
-    o.doubleClicks = false;
-    o.handler = this;
     m_window = m_session.wm.Create(o);
     if (!m_window) {
         platform::WindowLog("a menu window could not be made");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/socket.h"
 #include "platform/window/window_log.h"
 #include "ui/widgets/button_look.h"
 #include "ui/widgets/element_fields.h"
@@ -28,6 +29,8 @@ constexpr std::string_view kDeviceNameText = "BLANKITEM_DEVICENAME_TEXT";
 
 // How long a row asks the receiver for its record.
 constexpr int kAnnounceTimeoutSeconds = 10;
+// The selected row's accent bar is 3 pixels wide; the name starts 5 after.
+constexpr int kNameIndent = 8;
 
 }  // namespace
 
@@ -58,6 +61,10 @@ bool CQKLoginItem::CreateChildren() {
             auto text = MakeWidget<CQKText>();
             AdoptChild(*text);
             ApplyLayoutElement(*text, record, Host());
+            // The name starts clear of the selected row's accent bar.
+            platform::Rect box = text->GetRect();
+            box.left += kNameIndent;
+            text->SetRect(box);
             text->SetVisibleFlag(true);
             text->SetTextColour(ColorRef::FromRgb(0, 0, 0));
             text->SetSecondColour(ColorRef::FromRgb(0xDE, 0xDE, 0xDE));
@@ -134,7 +141,7 @@ void CQKLoginItem::RefreshChildren() {
         } else if (auto* text = dynamic_cast<CQKText*>(child.get())) {
             const std::string& name = text->ElementName();
             if (name == kIpText) {
-                text->SetCaption(DottedIPv4(m_address));
+                text->SetCaption(platform::FormatIPv4(m_address));
             } else if (name == kSsidText || (name == kDeviceNameText && !nameShown)) {
                 text->SetCaption(m_name);
                 nameShown = nameShown || name == kDeviceNameText;

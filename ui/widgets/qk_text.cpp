@@ -50,8 +50,10 @@ int CQKText::DrawToBackBuffer() {
     if (back && VisibleFlag()) {
         // The layout box is the rectangle as far as the parents show it, so
         // a caption never spills over the row or list it belongs to.
+        StringFormat format = TextFormatFromFlags(m_flags);
+        format.weight = m_weight;
         DrawTextString(*back, Caption(), VisibleArea(), FontFamily(), TextSize(),
-                       platform::ToArgb(m_colour), TextFormatFromFlags(m_flags));
+                       platform::ToArgb(m_colour), format);
     }
     ShowWidgetWindow(VisibleFlag());
     return 0;

@@ -93,6 +93,14 @@ int CQKin::LoadBitmapResource(int id) {
     return CQKImageDrawing::LoadBitmapResource(Skin(), id);
 }
 
+void CQKin::ChangePicture(int id) {
+    if (PngFlag()) {
+        ChangePngImage(id);
+    } else {
+        LoadBitmapResource(id);
+    }
+}
+
 void CQKin::ShowWidgetWindow(bool visible) {
     WindowManager* wm = WindowManager::Current();
     if (wm && wm->IsAlive(m_window)) {
@@ -116,18 +124,12 @@ bool CQKin::MakeWindow() {
         return false;
     }
     DestroyWindow();
-    platform::WindowOptions o;
-    o.child = true;
-    o.parent = parent;
-    o.rect = m_rect;
+    platform::WindowOptions o = platform::ChildWindowOptions(parent, m_rect, this);
     o.className = m_classText;
     o.controlId = m_id;
     o.visible = m_visible;
     o.enabled = !m_inputTransparent;
-    o.layer = platform::WindowLayer::kWidget;
     o.cursor = WidgetCursor();
-    o.doubleClicks = true;
-    o.handler = this;
     m_window = wm->Create(o);
     if (!m_window) {
         platform::WindowLog("widget %u (%s): the window layer refused its window", m_id,

@@ -145,6 +145,9 @@ public:
     bool ChangePngImage(int pngId);
     // Bitmap resource `id` from the host's skin (see CQKImageDrawing).
     int LoadBitmapResource(int id);
+    // Shows resource `id`: a PNG widget changes its PNG, any other its
+    // bitmap (a bitmap loaded into a PNG widget never shows).
+    void ChangePicture(int id);
     using CQKImageDrawing::LoadBitmapResource;
 
     platform::WindowId Window() const { return m_window; }

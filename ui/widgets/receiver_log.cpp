@@ -25,10 +25,6 @@ bool IsControl(wchar_t c) {
 
 }  // namespace
 
-std::string DottedIPv4(uint32_t networkOrder) {
-    return platform::FormatIPv4(networkOrder);
-}
-
 int LogLevelFromWord(std::string_view word) {
     for (const auto& [name, level] : kLevels) {
         if (word == name) {
@@ -88,7 +84,7 @@ std::optional<ReceiverLogPlan> PlanReceiverLog(const SettingsReader& settings,
     ReceiverLogPlan plan;
     plan.folder = folder;
     if (!name.empty()) {
-        const std::string file = name + "-" + DottedIPv4(ipv4NetworkOrder) + ".log";
+        const std::string file = name + "-" + platform::FormatIPv4(ipv4NetworkOrder) + ".log";
         plan.path = (std::filesystem::path(folder) / file).string();
     }
     plan.level = LogLevelFromWord(settings.ReadSetting("LogLevel").value_or("INFO"));

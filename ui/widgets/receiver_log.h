@@ -27,9 +27,6 @@ class SettingsReader;
 inline constexpr size_t kMaxNameBytes = 64;
 inline constexpr int kDefaultLogLevel = 600;
 
-// "a.b.c.d" of an IPv4 address in network byte order.
-std::string DottedIPv4(uint32_t networkOrder);
-
 int LogLevelFromWord(std::string_view word);
 bool LogAppendFromText(std::string_view text);
 // The receiver's name made safe for a file name (see above); UTF-8 kept

@@ -9,11 +9,11 @@
 // VRXClient.
 //
 // The rows read their per-receiver log settings through a SettingsReader
-// the list's creator gives (the application's settings file; tests: a map).
+// the list's creator gives (the application's settings file; tests: a map,
+// tests/ui/widgets/map_settings_reader.h).
 // THREADING: user-interface thread only.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,23 +37,6 @@ public:
     // The value of `key` in the sender's settings section; nothing when the
     // key is not there.
     virtual std::optional<std::string> ReadSetting(std::string_view key) const = 0;
-};
-
-// A SettingsReader over a map, for tests and fixed settings.
-class MapSettingsReader final : public SettingsReader {
-public:
-    using Values = std::map<std::string, std::string, std::less<>>;
-
-    MapSettingsReader() = default;
-    explicit MapSettingsReader(Values values) : m_values(std::move(values)) {}
-    std::optional<std::string> ReadSetting(std::string_view key) const override {
-        auto it = m_values.find(key);
-        return it == m_values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void Set(std::string key, std::string value) { m_values[std::move(key)] = std::move(value); }
-
-private:
-    Values m_values;
 };
 
 }  // namespace ui

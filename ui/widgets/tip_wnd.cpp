@@ -39,21 +39,15 @@ public:
         : m_wm(wm), m_font(platform::ControlFont::FromPixels(platform::ControlFont().family, 14)) {}
 
     bool Create(WindowId parent) {
-        platform::WindowOptions o;
-        o.parent = parent;
-        o.rect = Rect::FromXywh(0, 0, 1, 1);
+        platform::WindowOptions o =
+            platform::PopupWindowOptions(parent, Rect::FromXywh(0, 0, 1, 1), this);
         o.className = "TipWnd";
         o.title = "TipWnd";
-        o.popup = true;
-        o.topmost = true;
-        o.toolWindow = true;
-        o.doubleClicks = false;
-        o.handler = this;
         m_window = m_wm.Create(o);
         if (!m_window) {
             return false;
         }
-        m_wm.SetTimer(m_window, CTipWnd::kPollTimer, CTipWnd::kPollMs);
+        StartPolling();
         if (layered) {
             ApplyLayered();
         }
@@ -89,6 +83,14 @@ public:
                 return 0;
             default:
                 return kDefault;
+        }
+    }
+
+    // The pointer is polled only while there is a tip to find: a program
+    // without tips is not woken every 91 ms for nothing.
+    void StartPolling() {
+        if (!m_polling && !entries.empty() && m_wm.IsAlive(m_window)) {
+            m_polling = m_wm.SetTimer(m_window, CTipWnd::kPollTimer, CTipWnd::kPollMs);
         }
     }
 
@@ -211,6 +213,7 @@ private:
     platform::ControlFont m_font;
     WindowId m_window;
     int m_current = -1;
+    bool m_polling = false;  // timer 38 runs
     std::unique_ptr<platform::Surface> m_surface;
 };
 
@@ -252,6 +255,7 @@ bool CTipWnd::IsLayered() const {
 void CTipWnd::AddTip(WindowId window, const Rect& rect, std::string text) {
     if (TipWindow* impl = Impl()) {
         impl->entries.push_back(TipEntry{window, rect, std::move(text)});
+        impl->StartPolling();
     }
 }
 

@@ -1,9 +1,9 @@
 // The program's own tooltip window: CTipWnd, one per process.
 //
 // Tips are registered per window (AddTip: a rectangle of its client area,
-// or an empty one for all of it, and the text). The tip window polls the
-// pointer: every kPollMs (timer 38) it finds the window under the pointer
-// and the first tip that holds the pointer; a new tip shows after
+// or an empty one for all of it, and the text). Once it has a tip, the tip
+// window polls the pointer: every kPollMs (timer 38) it finds the window
+// under the pointer and the first tip that holds it; a new tip shows after
 // kShowDelayMs at rest (timer 40), 7 pixels right of and below the pointer
 // and kept on the screen, for kShowForMs (timer 39). A mouse button held
 // down keeps a tip from showing, and a press on the tip hides it. A tip

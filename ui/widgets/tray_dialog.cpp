@@ -200,6 +200,16 @@ int64_t CTrayDialog::OnMessage(platform::WindowId self, const Message& msg) {
                 return 0;
             }
             break;
+        case MessageKind::kMinimize:
+            // The window manager minimised the window at the user's request:
+            // the system's minimise, which goes into the tray when asked to.
+            // A notice that a restore overtook (the window came back before
+            // it was handled) is old news: the window stays.
+            if (msg.code == 1 && m_minimizeToTray && wm->IsMinimized(self)) {
+                HideToTrayOrMinimize();
+                return 0;
+            }
+            break;
         default:
             break;
     }
@@ -212,6 +222,14 @@ void CTrayDialog::OnMinimizeRequest() {
         wm->Minimize(m_window);
         return;
     }
+    HideToTrayOrMinimize();
+}
+
+void CTrayDialog::HideToTrayOrMinimize() {
+    platform::WindowManager* wm = platform::WindowManager::Current();
+    if (!wm || !wm->IsAlive(m_window)) {
+        return;
+    }
     if (m_inTray) {
         wm->Show(m_window, false);  // the icon that brings it back is there
         return;
@@ -220,6 +238,19 @@ void CTrayDialog::OnMinimizeRequest() {
         // No tray to hide in: an ordinary minimise, so the request still works.
         wm->Minimize(m_window);
     }
+}
+
+void CTrayDialog::ShowTrayMenuAt(Point screen, std::vector<MenuItem> extra) {
+    std::vector<MenuItem> items = std::move(extra);
+    for (const MenuItem& item : m_trayMenu.Items()) {
+        items.push_back(item);
+    }
+    MenuModel menu(std::move(items));
+    if (m_defaultItem != 0) {
+        menu.SetDefaultItem(m_defaultItem);
+    }
+    CGradientMenu popup(std::move(menu));
+    popup.TrackPopupMenu(m_window, screen, std::nullopt, 0);
 }
 
 void CTrayDialog::OnTray(const Message& msg) {

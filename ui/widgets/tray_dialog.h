@@ -13,7 +13,8 @@
 // press raises the dialog after kClickWaitMs unless a double click came
 // first; a double click asks the main window to show itself (command
 // kCommandShowMain). A minimise request (kUser with a code from
-// kMinimizeFirst to kMinimizeLast) hides the window into the tray when
+// kMinimizeFirst to kMinimizeLast), and a minimise by the window manager
+// (kMinimize with code 1), hide the window into the tray when
 // minimise-to-tray is on.
 //
 // A derived dialog handles its own messages and passes the rest to
@@ -88,6 +89,13 @@ public:
     // Adds the icon and hides the window. False when it is in the tray
     // already (nothing added) or the tray refused it (the window stays).
     bool MinimizeToTray();
+    // The window's close button: hidden to the tray (the icon there brings
+    // it back), else an ordinary minimise when no tray takes the icon.
+    void HideToTrayOrMinimize();
+    // The tray menu at `screen` on the window itself, with `extra` items
+    // first (a desktop without a tray gets its commands there). The chosen
+    // command arrives as a posted kCommand.
+    void ShowTrayMenuAt(platform::Point screen, std::vector<MenuItem> extra = {});
     // Sets the radio marks of the pairs 20228/20229 (ids above 20227; the
     // play-mode flag checks 20228) and 2020/2021 (the display-mode flag
     // checks 2021) in the tray menu; other ids change nothing. Answers 0.

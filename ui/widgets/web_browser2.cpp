@@ -48,10 +48,7 @@ bool CWebBrowser2::Create(platform::WindowId parent, const platform::Rect& rect,
     if (!wm || wm->IsAlive(m_window)) {
         return false;
     }
-    platform::WindowOptions o;
-    o.child = true;
-    o.parent = parent;
-    o.rect = rect;
+    platform::WindowOptions o = platform::ChildWindowOptions(parent, rect, nullptr);
     o.controlId = id;
     o.visible = visible;
     o.className = "CWebBrowser2";

@@ -6,6 +6,10 @@
 // http and https addresses are opened; anything else (another scheme, a
 // text starting with '-', control characters) is refused and logged.
 //
+// No part of the program makes one: the toolkit offers it, and its tests
+// are its only users (the program opens its web pages through
+// platform::UrlOpener directly).
+//
 // Ownership: the object owns its window and, when it was given none, the
 // desktop's opener it makes on first use; a given opener is borrowed and
 // must outlive the object.

@@ -1,6 +1,6 @@
 // CmdClient: construction, connection, handshake and keep-alive. Requests
 // are in CmdClientRequests.cpp and CmdClientMedia.cpp, the payload readers in
-// CmdClientReaders.cpp, the event handlers in CmdClientEvents.cpp, the
+// CommandFraming.cpp, the event handlers in CmdClientEvents.cpp, the
 // capability predicates in CmdClientCaps.cpp.
 #include "vrxclientsdk/VRPClient/CmdClient.h"
 
@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <boost/chrono.hpp>
 #include <cerrno>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "platform/syserror.h"
 #include "platform/thread.h"
 #include "vrxclientsdk/VRPClient/CmdCodes.h"
+#include "vrxclientsdk/VRPClient/CommandFraming.h"
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
 #include "vrxclientsdk/VRPClient/PortConnector.h"
 
@@ -46,9 +48,17 @@ CmdClient::~CmdClient() {
     ShutdownConnection();
 }
 
+void CmdClient::StopAliveRun() {
+    {
+        boost::mutex::scoped_lock guard(m_AliveWaitLock);
+        m_AliveRun = false;
+    }
+    m_AliveWake.notify_all();
+}
+
 void CmdClient::ShutdownConnection() {
     ProtocolBase::ShutdownConnection();
-    m_AliveRun = false;
+    StopAliveRun();
     std::unique_ptr<boost::thread> alive;
     {
         boost::mutex::scoped_lock guard(m_AliveThreadLock);
@@ -59,6 +69,18 @@ void CmdClient::ShutdownConnection() {
     }
     m_PlayState = kPlayIdle;
     m_PreBuf.Join(true);
+}
+
+void CmdClient::InstallReaders() {
+    cmd::FramingHooks hooks;
+    hooks.log = [this] { return GetLogger(); };
+    // The capability bytes count from the moment the receiver sent them.
+    hooks.capabilityHead = [this](const uint8_t* head) {
+        m_Fbf = head[13];
+        m_Fbf2 = head[16];
+        m_Fbf3 = head[18];
+    };
+    cmd::InstallPayloadReaders(Frames(), hooks);
 }
 
 // ---------------------------------------------------------------------------
@@ -115,7 +137,7 @@ void CmdClient::CloseConnect() {
     // The core first: it ends a request that waits for an answer, so the
     // command lock below is free within one step.
     ProtocolBase::CloseConnect();
-    m_AliveRun = false;
+    StopAliveRun();
     std::unique_ptr<boost::thread> alive;
     {
         boost::mutex::scoped_lock guard(m_AliveThreadLock);
@@ -143,12 +165,11 @@ bool CmdClient::IsRequestPending() {
 void CmdClient::OnConnectClose() {
     QK_LOGF(LOG_DEBUG, "OnConnectClose sock:%d this:%p", m_Socket.handle.load(),
             static_cast<void*>(this));
-    if (LossIsStale()) {
+    SaveError();
+    if (!CloseLostConnection()) {
         QK_LOGF(LOG_INFO, "OnConnectClose: another connection has started, nothing to close");
         return;
     }
-    SaveError();
-    CloseConnect();
     RestoreError();
     QK_LOGF(LOG_ERROR, "Command socket disconnected!");
 }
@@ -199,19 +220,19 @@ int CmdClient::Handshake(platform::SocketHandle socket) {
 // keep-alive
 
 int CmdClient::OnCustCommand() {
-    char word[cmd::kAliveWordSize];
-    int n = ReadExact(word, sizeof word);
+    bool roll = false;
+    int n = cmd::ReadAliveWord(*this, &roll);
     if (n <= 0) {
         QK_LOGF(LOG_NOTICE, "OnCustCommand not enough ROLL 4 bytes %d", n);
         return n;
     }
-    if (std::memcmp(word, cmd::kRoll, sizeof word) == 0) {
+    if (roll) {
         QK_LOGF(LOG_DEBUG, "<== Got ROLL");
         OnPeerAlive();
     } else {
         QK_LOGF(LOG_NOTICE, "OnCustCommand not ROLL");
     }
-    return static_cast<int>(sizeof word);
+    return n;
 }
 
 void CmdClient::OnPeerAlive() {
@@ -242,7 +263,7 @@ void CmdClient::StartAliveThread() {
         old = std::move(m_pAliveThread);
     }
     if (old && old->joinable()) {
-        m_AliveRun = false;
+        StopAliveRun();
         old->join();
     }
     m_AliveRun = true;
@@ -295,8 +316,15 @@ void CmdClient::AliveThread() {
     bool sentOnce = false;
     uint64_t lastSend = 0;
     while (running()) {
-        for (int i = 0; i < kAliveStepsPerPass && running(); ++i) {
-            platform::SleepMs(m_AliveStepMs.load());
+        {
+            // The pause between passes (30 steps of 30 ms): one wait that a
+            // stop ends at once, instead of a wake-up every step.
+            boost::mutex::scoped_lock guard(m_AliveWaitLock);
+            const auto until = boost::chrono::steady_clock::now() +
+                               boost::chrono::milliseconds(
+                                   static_cast<int64_t>(kAliveStepsPerPass) * m_AliveStepMs.load());
+            while (running() && m_AliveWake.wait_until(guard, until) != boost::cv_status::timeout) {
+            }
         }
         if (!running()) {
             break;

@@ -12,9 +12,9 @@
 // callbacks, the close notice and AutoResync.
 //
 // Its parts by role: CommandWriter builds every request payload and input
-// frame; the payload readers (CmdClientReaders.cpp) read each answer and
-// event off the connection within the limits of CmdCodes.h, and
-// CommandReader decodes them; the event handlers (CmdClientEvents.cpp) hand
+// frame; the payload readers (CommandFraming.h) read each answer and event
+// off the connection within the limits of CmdCodes.h, and CommandReader
+// decodes them; the event handlers (CmdClientEvents.cpp) hand
 // them to the callbacks; PreBufferWait holds requests back while the
 // receiver buffers a media. This class is the channel's state: connection,
 // keep-alive, play state, capabilities.
@@ -227,6 +227,8 @@ public:
 protected:
     void OnConnectClose() override;
     void HandleRetVal(uint8_t code, int result) override;
+    // Keyboard, mouse, touch and text events.
+    bool IsInputEvent(uint8_t code) const override;
     int OnCustCommand() override;
     void OnPeerAlive() override;
     int Handshake(platform::SocketHandle socket) override;
@@ -268,15 +270,6 @@ private:
     // again unless `cancelled` turns true first.
     void MuteAfterPreBuffer(const std::atomic<bool>& cancelled);
 
-    // Payload readers (network thread).
-    int RecvDeviceCapParam(ByteString& payload);
-    int RecvForwardMessageReplyParam(ByteString& payload);
-    int RecvVideoDurationParam(ByteString& payload);
-    int RecvStopVideoData(ByteString& payload);
-    int RecvForwardMessageData(ByteString& payload);
-    int RecvStringInputData(ByteString& payload);
-    int RecvFixed(ByteString& payload, size_t length, const char* name);
-
     // Event handlers (dispatcher thread).
     int OnLoginImpl(const ByteString& payload);
     int OnChangeValueImpl(const ByteString& payload);
@@ -309,5 +302,10 @@ private:
     std::unique_ptr<boost::thread> m_pAliveThread;
     std::atomic<bool> m_AliveRun{false};
     std::atomic<uint32_t> m_AliveStepMs{30};
+    // The keep-alive thread's pause between passes ends early when
+    // StopAliveThread clears m_AliveRun.
+    boost::mutex m_AliveWaitLock;
+    boost::condition_variable m_AliveWake;
+    void StopAliveRun();
     std::atomic<uint64_t> m_AlivePasses{0};
 };

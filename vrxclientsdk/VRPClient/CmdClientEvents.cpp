@@ -113,9 +113,16 @@ int CmdClient::OnForwardMessageImpl(const ByteString& payload) {
     return -1;
 }
 
+bool CmdClient::IsInputEvent(uint8_t code) const {
+    return code == cmd::kEvKeyboard || code == cmd::kEvMouse || code == cmd::kEvTouch ||
+           code == cmd::kEvStringInput;
+}
+
 void CmdClient::HandleRetVal(uint8_t code, int result) {
-    QK_LOGF(LOG_DEBUG, "HandleRetVal 0x%02X %d %d", code, result,
-            static_cast<int>(m_ReplyBuffer.size()));
+    if (!IsInputEvent(code)) {
+        QK_LOGF(LOG_DEBUG, "HandleRetVal 0x%02X %d %d", code, result,
+                static_cast<int>(m_ReplyBuffer.size()));
+    }
     ByteString reply;
     reply.swap(m_ReplyBuffer);
     if (result < 0 || result > 255) {

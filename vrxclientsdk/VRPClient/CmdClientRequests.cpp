@@ -35,7 +35,7 @@ std::string Hex32(const uint8_t* bytes) {
     return out;
 }
 
-const uint8_t* Bytes(const std::string& s) {
+const uint8_t* BytesOf(const std::string& s) {
     return reinterpret_cast<const uint8_t*>(s.data());
 }
 
@@ -345,14 +345,14 @@ int CmdClient::SetFrameBuffer(uint16_t& w, uint16_t& h, uint8_t& abpp, uint8_t& 
 
 int CmdClient::ChangeValue(const std::string& key, const std::string& value, int timeoutSeconds) {
     const std::string k = CommandWriter::KeyField(key), v = CommandWriter::KeyField(value);
-    QK_LOGF(LOG_INFO, "ChangeValue %s %s", Hex32(Bytes(k)).c_str(), Hex32(Bytes(v)).c_str());
+    QK_LOGF(LOG_INFO, "ChangeValue %s %s", Hex32(BytesOf(k)).c_str(), Hex32(BytesOf(v)).c_str());
     boost::recursive_mutex::scoped_lock lock(m_CmdLock);
     return RequestByte(cmd::kChangeValue, "ChangeValue", k + v, timeoutSeconds);
 }
 
 int CmdClient::GetValue(const std::string& key, std::string* value, int timeoutSeconds) {
     const std::string k = CommandWriter::KeyField(key);
-    QK_LOGF(LOG_INFO, "GetValue %s", Hex32(Bytes(k)).c_str());
+    QK_LOGF(LOG_INFO, "GetValue %s", Hex32(BytesOf(k)).c_str());
     boost::recursive_mutex::scoped_lock lock(m_CmdLock);
     ByteString a;
     int rc = Request(cmd::kGetValue, "GetValue", k, timeoutSeconds, &a);

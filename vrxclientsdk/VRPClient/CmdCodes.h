@@ -81,6 +81,13 @@ constexpr uint8_t kEvMouse = 0xf2;
 constexpr uint8_t kEvTouch = 0xf3;
 constexpr uint8_t kEvStringInput = 0xf5;
 
+// Every device event code: frames of other codes that nobody waits for are
+// dropped unread.
+constexpr uint8_t kEventCodes[] = {
+    kEvRefreshScreen, kEvLogin,        kEvStartPlayImage, kEvStopPlayImage,  kEvPausePlayImage,
+    kEvChangeValue,   kEvDeviceNotice, kEvStopVideo,      kEvForwardMessage, kEvSidebar,
+    kEvRelay,         kEvKeyboard,     kEvMouse,          kEvTouch,          kEvStringInput};
+
 // The device notice that ends a pre-buffer wait.
 constexpr uint8_t kNoticePreBufDone = 0xb6;
 

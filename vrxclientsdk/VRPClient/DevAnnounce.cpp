@@ -45,6 +45,19 @@ std::string DevAnnounce::BoundedText(size_t offset, size_t size) const {
     return std::string(begin, length);
 }
 
+DiscoveryDatagram ClassifyDiscoveryDatagram(std::span<const uint8_t> received, size_t length) {
+    const auto startsWith = [received](const char* word) {
+        return received.size() >= 4 && std::memcmp(received.data(), word, 4) == 0;
+    };
+    if (length >= sizeof kDiscoveryQuery && startsWith(kDiscoveryQuery)) {
+        return DiscoveryDatagram::kOwnQuery;
+    }
+    if (length == kDevAnnounceSize && received.size() == kDevAnnounceSize && startsWith("QKPP")) {
+        return DiscoveryDatagram::kRecord;
+    }
+    return DiscoveryDatagram::kOther;
+}
+
 void DevAnnounceToHost(DevAnnounce& record) {
     for (size_t offset : {DevAnnounce::kCommandPortOffset, DevAnnounce::kImagePortOffset,
                           DevAnnounce::kVideoPortOffset, DevAnnounce::kFourthPortOffset}) {

@@ -82,6 +82,16 @@ private:
 
 static_assert(sizeof(DevAnnounce) == kDevAnnounceSize, "DevAnnounce is the 128-byte wire record");
 
+// The query a sender broadcasts to find receivers.
+constexpr char kDiscoveryQuery[4] = {'V', 'R', 'P', 'S'};
+
+// What one datagram on a discovery port is, from its real length (as
+// MSG_TRUNC tells it) and its first bytes (at most kDevAnnounceSize of them):
+// the sender's own query looped back, a receiver's record (exactly 128 bytes
+// that start with "QKPP"), or anything else.
+enum class DiscoveryDatagram { kOwnQuery, kRecord, kOther };
+DiscoveryDatagram ClassifyDiscoveryDatagram(std::span<const uint8_t> received, size_t length);
+
 // Converts a record as received to its kept form, in place: the four port
 // fields to host order, and for protocol versions 294 to 297 bit 7 of byte 78
 // and bytes 79 to 87 cleared. The version field stays big-endian.

@@ -2,11 +2,15 @@
 
 #include <arpa/inet.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -18,8 +22,6 @@
 
 namespace {
 
-constexpr char kQuery[4] = {'V', 'R', 'P', 'S'};
-constexpr char kRecordMagic[4] = {'Q', 'K', 'P', 'P'};
 // A port sends its burst only when more than this has passed since the last
 // burst of any port, so each port of a range of three sends about every 1.5 s.
 constexpr uint64_t kBurstIntervalMs = 500;
@@ -29,12 +31,50 @@ constexpr uint32_t kIdleSleepMs = 30;
 // One poll covers all sockets; a larger range would leave ports unread.
 constexpr size_t kMaxSockets = 64;
 
-void DefaultIdleWait() {
-    PumpMessages();
-    platform::SleepMs(kIdleSleepMs);
-}
+// The wake-ups of the discoveries that wait now (eventfds), for WakeAll.
+std::mutex g_wakeLock;
+std::set<int> g_wakeFds;
+
+// This discovery's wake-up, registered while it runs.
+class WakeRegistration {
+public:
+    WakeRegistration() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+        if (m_fd >= 0) {
+            std::lock_guard<std::mutex> guard(g_wakeLock);
+            g_wakeFds.insert(m_fd);
+        }
+    }
+    ~WakeRegistration() {
+        if (m_fd >= 0) {
+            {
+                std::lock_guard<std::mutex> guard(g_wakeLock);
+                g_wakeFds.erase(m_fd);
+            }
+            ::close(m_fd);
+        }
+    }
+    WakeRegistration(const WakeRegistration&) = delete;
+    WakeRegistration& operator=(const WakeRegistration&) = delete;
+
+    int Fd() const { return m_fd; }
+    void Drain() const {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_fd, &count, sizeof count);
+    }
+
+private:
+    int m_fd;
+};
 
 }  // namespace
+
+void DeviceDiscovery::WakeAll() {
+    std::lock_guard<std::mutex> guard(g_wakeLock);
+    for (int fd : g_wakeFds) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+    }
+}
 
 int DeviceDiscovery::DeviceDiscover(std::vector<DevAnnounce>& vecDevAnnounce,
                                     const std::atomic<bool>* cancel, bool firstOnly,
@@ -94,6 +134,12 @@ int DeviceDiscovery::DeviceDiscover(std::vector<DevAnnounce>& vecDevAnnounce,
     for (size_t i = 0; i < sockets.size(); ++i) {
         fds[i] = pollfd{sockets[i].Get(), POLLIN, 0};
     }
+    // Idle, the loop waits for an answer, its next burst, its end or a wake-up.
+    const WakeRegistration wake;
+    if (wake.Fd() >= 0) {
+        fds.push_back(pollfd{wake.Fd(), POLLIN, 0});
+    }
+    const size_t socketCount = sockets.size();
     IPv4Set accepted;
     const int64_t limitMs = static_cast<int64_t>(timeoutSeconds) * 1000;
     const uint64_t startMs = platform::NowMs();
@@ -113,9 +159,10 @@ int DeviceDiscovery::DeviceDiscover(std::vector<DevAnnounce>& vecDevAnnounce,
                 to.sin_family = AF_INET;
                 to.sin_port = htons(port);
                 to.sin_addr.s_addr = target;
-                const ssize_t sent = ::sendto(fd, kQuery, sizeof kQuery, MSG_NOSIGNAL,
-                                              reinterpret_cast<const sockaddr*>(&to), sizeof to);
-                if (sent != static_cast<ssize_t>(sizeof kQuery)) {
+                const ssize_t sent =
+                    ::sendto(fd, kDiscoveryQuery, sizeof kDiscoveryQuery, MSG_NOSIGNAL,
+                             reinterpret_cast<const sockaddr*>(&to), sizeof to);
+                if (sent != static_cast<ssize_t>(sizeof kDiscoveryQuery)) {
                     QK_LOG(log, LOG_WARN, "DeviceDiscover sendto failed %d %hu %d",
                            static_cast<int>(sent), port, errno);
                 }
@@ -128,23 +175,40 @@ int DeviceDiscovery::DeviceDiscover(std::vector<DevAnnounce>& vecDevAnnounce,
         for (pollfd& p : fds) {
             p.revents = 0;
         }
-        const int ready = ::poll(fds.data(), fds.size(), 0);
+        int ready = ::poll(fds.data(), socketCount, 0);
+        if (ready == 0) {
+            if (network.idleWait) {
+                network.idleWait();
+                continue;
+            }
+            if (platform::PumpsOnThisThread()) {
+                // Waiting on the user-interface thread: its windows stay alive.
+                PumpMessages();
+                platform::SleepMs(kIdleSleepMs);
+                continue;
+            }
+            // Elsewhere the thread sleeps until something is to be done: an
+            // answer is read the moment it comes, and an idle search wakes
+            // twice a second instead of every step.
+            const uint64_t now = platform::NowMs();
+            const uint64_t burstDue = lastBurstMs + kBurstIntervalMs + 1;
+            const uint64_t end = startMs + static_cast<uint64_t>(limitMs) + 1;
+            const uint64_t until = std::min(burstDue, end);
+            const int waitMs = until > now ? static_cast<int>(until - now) : 0;
+            ready = ::poll(fds.data(), fds.size(), waitMs);
+            if (ready > 0 && wake.Fd() >= 0 && (fds.back().revents & POLLIN)) {
+                wake.Drain();  // the cancel flag is looked at again
+            }
+            continue;
+        }
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return m_owner.SetError(-errno, __FILE__, __LINE__);
         }
-        if (ready == 0) {
-            if (network.idleWait) {
-                network.idleWait();
-            } else {
-                DefaultIdleWait();
-            }
-            continue;
-        }
 
-        for (size_t i = 0; i < fds.size(); ++i) {
+        for (size_t i = 0; i < socketCount; ++i) {
             if (fds[i].revents == 0) {
                 continue;
             }
@@ -159,17 +223,18 @@ int DeviceDiscovery::DeviceDiscover(std::vector<DevAnnounce>& vecDevAnnounce,
                 ::recvfrom(fds[i].fd, buffer, sizeof buffer, MSG_TRUNC | MSG_DONTWAIT,
                            reinterpret_cast<sockaddr*>(&from), &fromLength);
             const int recvError = errno;
-            if (length >= static_cast<ssize_t>(sizeof kQuery) &&
-                std::memcmp(buffer, kQuery, sizeof kQuery) == 0) {
-                continue;  // our own query, looped back
-            }
             if (length <= 0) {
                 QK_LOG(log, LOG_NOTICE, "DeviceDiscover recvfrom failed %d %d %hu",
                        static_cast<int>(length), recvError, port);
                 continue;
             }
-            if (length != static_cast<ssize_t>(kDevAnnounceSize) ||
-                std::memcmp(buffer, kRecordMagic, sizeof kRecordMagic) != 0) {
+            const DiscoveryDatagram kind = ClassifyDiscoveryDatagram(
+                std::span<const uint8_t>(buffer, std::min<size_t>(length, sizeof buffer)),
+                static_cast<size_t>(length));
+            if (kind == DiscoveryDatagram::kOwnQuery) {
+                continue;  // our own query, looped back
+            }
+            if (kind != DiscoveryDatagram::kRecord) {
                 QK_LOG(log, LOG_NOTICE,
                        "DeviceDiscover header mismatch %d 0x%02x 0x%02x 0x%02x "
                        "0x%02x %hu",

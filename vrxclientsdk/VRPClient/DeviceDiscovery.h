@@ -35,9 +35,16 @@ public:
     // accepted before a failure stay in it. With `firstOnly` the run ends at
     // the first accepted record. `cancel` (may be null) is read once per pass;
     // another thread sets it to end the run, which then returns 0. While
-    // idle the thread's window messages are pumped. At most 64 ports are used.
+    // idle on the user-interface thread its window messages are pumped every
+    // 30 ms; on another thread the run sleeps until an answer comes, the
+    // next burst is due or its time is up, or until WakeAll. At most 64
+    // ports are used.
     int DeviceDiscover(std::vector<DevAnnounce>& vecDevAnnounce, const std::atomic<bool>* cancel,
                        bool firstOnly, uint16_t firstPort, uint16_t lastPort, int timeoutSeconds);
+
+    // Makes every run that sleeps now look at its cancel flag at once. Any
+    // thread; called after setting a cancel flag.
+    static void WakeAll();
 
 private:
     QKErrorHandler& m_owner;

@@ -55,6 +55,7 @@ const ErrorCodeEntry ErrorCodeTable[] = {
     {-6528324, "This program does not have JPEG encoder for device JPEG image requirement."},
     {-6528325, "File does not exist: %s"},
     {-6528326, "Receiver is too old to support network quality in prebuf mode."},
+    {-6528327, "The receiver takes no image coding that this program can encode: %s"},
     {-6528401, "Unable to proceed this operation due to K7RM component is not installed."},
     {-6528402, "Internal error - no start function."},
     {-6528403, "Internal error - no stop function."},

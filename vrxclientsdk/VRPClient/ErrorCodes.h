@@ -55,6 +55,7 @@ constexpr int kDeviceBusyVideo = -6528323;
 constexpr int kNoJpegEncoder = -6528324;
 constexpr int kFileNotExist = -6528325;
 constexpr int kPrebufNetworkQuality = -6528326;
+constexpr int kNoImageCoding = -6528327;
 // Screen-stream component
 constexpr int kK7rmNotInstalled = -6528401;
 constexpr int kK7rmNoStart = -6528402;

@@ -4,8 +4,8 @@
 
 namespace {
 
-// An idle dispatcher looks at its flag this often.
-constexpr int kStepMs = 30;
+// The longest an idle dispatcher sleeps without a Wake.
+constexpr int kDispatcherIdleMs = 1000;
 
 }  // namespace
 
@@ -53,7 +53,7 @@ void EventDispatcher::Run(const std::function<bool()>& keepRunning,
             empty = m_queue.empty();
         }
         if (empty && keepRunning()) {
-            m_condition.wait_for(wait, boost::chrono::milliseconds(kStepMs));
+            m_condition.wait_for(wait, boost::chrono::milliseconds(kDispatcherIdleMs));
         }
     }
 }

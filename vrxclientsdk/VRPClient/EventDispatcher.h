@@ -33,8 +33,10 @@ public:
     void Wake();
 
     // Runs the queued events' handlers one at a time while `keepRunning()`
-    // holds, passing each code and result to `done`; waits for events in
-    // steps of 30 ms.
+    // holds, passing each code and result to `done`. Waits for an event or a
+    // Wake: whoever makes `keepRunning()` false calls Wake afterwards. (An
+    // idle connection's dispatcher so sleeps instead of waking every 30 ms;
+    // it still looks at its flag once a second.)
     void Run(const std::function<bool()>& keepRunning,
              const std::function<void(uint8_t code, int result)>& done);
 

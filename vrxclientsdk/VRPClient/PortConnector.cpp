@@ -7,12 +7,10 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "vrxclientsdk/VRPClient/WaitStep.h"
 
 namespace {
 
-// One step of the wait: the connects are polled, the handshakes tried and
-// the caller's messages pumped about this often.
-constexpr int kStepMs = 30;
 // Connect starts on several ports are spaced by this much, so that a
 // receiver listening on more than one of them sees them in order.
 constexpr uint32_t kPortStaggerMs = 30;
@@ -98,7 +96,7 @@ PortConnector::Result PortConnector::Connect(in_addr address, const std::vector<
             break;  // every port refused: no point waiting out the time-out
         }
         const int waited =
-            platform::PollConnects(attempts.sockets, attempts.states, kStepMs, attempts.errors);
+            platform::PollConnects(attempts.sockets, attempts.states, kWaitStepMs, attempts.errors);
         if (waited < 0) {
             result.outcome = Outcome::kSystemError;
             result.systemError = -waited;

@@ -6,12 +6,12 @@
 #include "platform/thread.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
 #include "vrxclientsdk/VRPClient/QKErrorHandler.h"
+#include "vrxclientsdk/VRPClient/WaitStep.h"
 
 namespace {
 
 // The wait looks at its hooks every step; a receiver that reports the end of
 // its buffering itself gets up to 1000 steps (30 s).
-constexpr int kStepMs = 30;
 constexpr int kLongSteps = 1000;
 // Start waits at most 400 x 15 ms for the wait's thread to begin.
 constexpr int kStartSteps = 400;
@@ -87,7 +87,7 @@ void PreBufferWait::Run(int steps, bool mute) {
     {
         boost::mutex::scoped_lock guard(m_mutex);
         for (int i = 0; i < limit && m_hooks.mayWait() && !m_done.load() && !m_cancel.load(); ++i) {
-            if (m_condition.wait_for(guard, boost::chrono::milliseconds(kStepMs)) ==
+            if (m_condition.wait_for(guard, boost::chrono::milliseconds(kWaitStepMs)) ==
                 boost::cv_status::no_timeout) {
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -14,13 +15,10 @@
 #include "platform/thread.h"
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
 #include "vrxclientsdk/VRPClient/PortConnector.h"
+#include "vrxclientsdk/VRPClient/WaitStep.h"
 
 namespace {
 
-// The network thread's wait for bytes and the request's wait for its answer
-// last this long before they look at the connection again (the dispatcher
-// and the port connector use the same step).
-constexpr int kStepMs = 30;
 // A shutdown waits at most this long for calls on other threads to return;
 // they notice the closed connection within one step.
 constexpr uint64_t kShutdownWaitMs = 10000;
@@ -42,8 +40,24 @@ private:
     ProtocolBase& m_p;
 };
 
-ProtocolBase::ProtocolBase() : m_SendBuffer(1, '\0') {
+namespace {
+
+// The longest the network thread sleeps while nothing arrives and nothing
+// ends the connection: it asks IsPeerAlive again after this.
+constexpr int kNetworkIdleWaitMs = 1000;
+
+}  // namespace
+
+ProtocolBase::ProtocolBase()
+    : m_NetworkWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_SendBuffer(1, '\0') {
     platform::SocketStartup();
+}
+
+void ProtocolBase::WakeNetworkThread() {
+    if (m_NetworkWake.valid()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_NetworkWake.get(), &one, sizeof one);
+    }
 }
 
 ProtocolBase::~ProtocolBase() {
@@ -59,6 +73,7 @@ void ProtocolBase::SetCmdPrefix(const void* bytes, size_t length) {
     boost::recursive_mutex::scoped_lock frame(m_FrameLock);
     boost::recursive_mutex::scoped_lock request(m_RequestLock);
     m_CmdPrefix.assign(static_cast<const char*>(bytes), length);
+    m_Frames.SetPrefix(m_CmdPrefix);
     m_SendBuffer.assign(m_CmdPrefix);
     m_SendBuffer.push_back('\0');
 }
@@ -66,7 +81,7 @@ void ProtocolBase::SetCmdPrefix(const void* bytes, size_t length) {
 void ProtocolBase::SetCustCmdPrefix(const void* bytes) {
     QK_LOGF(LOG_DEBUG, "SetCustCmdPrefix");
     boost::recursive_mutex::scoped_lock frame(m_FrameLock);
-    m_CustPrefix.assign(static_cast<const char*>(bytes), m_CmdPrefix.size());
+    m_Frames.SetCustomPrefix(ByteString(static_cast<const char*>(bytes), m_CmdPrefix.size()));
 }
 
 void ProtocolBase::SetSndRcvTimeout(int seconds) {
@@ -75,7 +90,13 @@ void ProtocolBase::SetSndRcvTimeout(int seconds) {
 }
 
 void ProtocolBase::SetPayloadReader(uint8_t code, PayloadReader reader) {
-    m_PayloadReaders[code] = std::move(reader);
+    if (!reader) {
+        m_Frames.SetPayloadReader(code, nullptr);
+        return;
+    }
+    // A reader of this kind reads the connection itself.
+    m_Frames.SetPayloadReader(
+        code, [reader = std::move(reader)](ByteSource&, ByteString& p) { return reader(p); });
 }
 
 void ProtocolBase::SetEventHandler(uint8_t code, EventHandler handler) {
@@ -105,16 +126,8 @@ int ProtocolBase::ReadExact(void* buffer, size_t length) {
     return n;
 }
 
-int ProtocolBase::ReadPayload(ByteString& payload, size_t length) {
-    payload.resize(length);
-    if (length == 0) {
-        return 1;
-    }
-    int n = ReadExact(payload.data(), length);
-    if (n <= 0) {
-        payload.clear();
-    }
-    return n;
+int ProtocolBase::Peek(void* buffer, size_t length) {
+    return RecvAll(m_Socket, buffer, length, kRecvPeek, &m_Running, m_IoDeadlineMs);
 }
 
 void ProtocolBase::CloseSocket() {
@@ -328,10 +341,32 @@ void ProtocolBase::AbandonStart() {
 void ProtocolBase::CloseConnect() {
     QK_LOGF(LOG_DEBUG, "CloseConnect %d %d sock:%d this:%p", m_Running.load() ? 1 : 0,
             m_Closing.load() ? 1 : 0, m_Socket.handle.load(), static_cast<void*>(this));
+    Close(0);
+}
+
+void ProtocolBase::CloseConnectOrderly(uint32_t lingerMs) {
+    QK_LOGF(LOG_DEBUG, "CloseConnectOrderly %u sock:%d this:%p", lingerMs, m_Socket.handle.load(),
+            static_cast<void*>(this));
+    Close(lingerMs);
+}
+
+void ProtocolBase::Close(uint32_t lingerMs) {
+    const bool orderly = lingerMs > 0;
+    // Wake a network thread blocked in a read or a sender blocked in a write.
+    // An orderly close shuts only the sending side, so that the peer still
+    // reads what was sent; the threads then see the running flag within a
+    // step.
+    auto shutdown = [&] {
+        if (orderly) {
+            socketio::ShutdownSend(m_Socket);
+        } else {
+            socketio::Shutdown(m_Socket);
+        }
+    };
     m_Closing = true;
     m_Running = false;
-    // Wake a network thread blocked in a read or a sender blocked in a write.
-    socketio::Shutdown(m_Socket);
+    shutdown();
+    WakeNetworkThread();
     m_Events.Wake();
     m_AnswerCondition.notify_all();
     boost::recursive_mutex::scoped_lock connect(m_ConnectLock);
@@ -339,11 +374,17 @@ void ProtocolBase::CloseConnect() {
     // finished while this close waited for the lock, and started threads on
     // a new socket: they end too.
     m_Running = false;
-    socketio::Shutdown(m_Socket);
+    shutdown();
+    WakeNetworkThread();
     m_Events.Wake();
     if (m_pThreadGroup && !m_pThreadGroup->is_this_thread_in()) {
         m_pThreadGroup->join_all();
         m_pThreadGroup.reset();
+    }
+    if (orderly && m_Socket.handle.load() != platform::kInvalidSocket &&
+        !socketio::DrainUntilPeerCloses(m_Socket, static_cast<int>(lingerMs / kWaitStepMs) + 1)) {
+        QK_LOGF(LOG_NOTICE, "CloseConnectOrderly: the peer did not close sock:%d",
+                m_Socket.handle.load());
     }
     if (m_Socket.handle.load() != platform::kInvalidSocket) {
         CloseSocket();
@@ -489,7 +530,7 @@ int ProtocolBase::RequestCommand(uint8_t request, uint8_t answer, const char* na
         }
         boost::recursive_mutex::scoped_lock wait(m_AnswerWaitLock);
         if (m_PendingAnswer.load() != 0 && IsRunning()) {
-            m_AnswerCondition.wait_for(wait, boost::chrono::milliseconds(kStepMs));
+            m_AnswerCondition.wait_for(wait, boost::chrono::milliseconds(kWaitStepMs));
         }
     }
 
@@ -514,7 +555,6 @@ void ProtocolBase::RunNetworkThread() {
 }
 
 bool ProtocolBase::ReadFrame() {
-    const size_t n = m_CmdPrefix.size();
     auto failWithSocketError = [this](int rc) {
         const int err = platform::LastSystemError();
         if (rc == 0 || err == 0) {
@@ -525,42 +565,47 @@ bool ProtocolBase::ReadFrame() {
         return false;
     };
 
-    bool custom = false;
-    if (n > 0) {
-        ByteString head(n, '\0');
-        for (;;) {
-            if (!IsRunning()) {
-                return true;  // leaving: the loop tests the flag
-            }
-            int rc = RecvAll(m_Socket, head.data(), n, kRecvPeek, &m_Running, m_IoDeadlineMs);
-            if (rc <= 0) {
-                return failWithSocketError(rc);
-            }
-            if (static_cast<size_t>(rc) < n) {
-                QK_LOGF(LOG_DEBUG,
-                        "NetworkThread no enough data to match prefix %d sock:%d this:%p", rc,
-                        m_Socket.handle.load(), static_cast<void*>(this));
-                platform::SleepMs(kStepMs);
-                return true;  // the bytes stay in the stash
-            }
-            if (head == m_CmdPrefix) {
-                break;
-            }
-            if (!m_CustPrefix.empty() && head == m_CustPrefix) {
-                custom = true;
-                break;
-            }
-            QK_LOGF(LOG_NOTICE, "NetworkThread unknown prefix data 0x%02X sock:%d this:%p",
-                    static_cast<unsigned char>(head[0]), m_Socket.handle.load(),
-                    static_cast<void*>(this));
-            char skip;
-            if (int r = RecvAll(m_Socket, &skip, 1, 0, &m_Running, m_IoDeadlineMs); r <= 0) {
-                return failWithSocketError(r);
-            }
+    // One line for each run of bytes that were no prefix, however long.
+    auto logSkipped = [this] {
+        if (m_SkippedBytes != 0) {
+            QK_LOGF(LOG_NOTICE,
+                    "NetworkThread unknown prefix data: %llu bytes skipped (first 0x%02X) "
+                    "sock:%d this:%p",
+                    static_cast<unsigned long long>(m_SkippedBytes), m_FirstSkipped,
+                    m_Socket.handle.load(), static_cast<void*>(this));
+            m_SkippedBytes = 0;
         }
-        if (int rc = RecvAll(m_Socket, head.data(), n, 0, &m_Running, m_IoDeadlineMs);
-            rc < static_cast<int>(n)) {
-            return failWithSocketError(rc);
+    };
+    bool custom = false;
+    for (bool found = false; !found;) {
+        if (!IsRunning()) {
+            logSkipped();
+            return true;  // leaving: the loop tests the flag
+        }
+        const FrameReader::Head head = m_Frames.ReadHead(*this);
+        switch (head.kind) {
+            case FrameReader::Head::Kind::kCommand:
+                found = true;
+                logSkipped();
+                break;
+            case FrameReader::Head::Kind::kCustom:
+                found = custom = true;
+                logSkipped();
+                break;
+            case FrameReader::Head::Kind::kSkipped:
+                if (m_SkippedBytes++ == 0) {
+                    m_FirstSkipped = head.skipped;
+                }
+                break;
+            case FrameReader::Head::Kind::kWait:
+                QK_LOGF(LOG_DEBUG,
+                        "NetworkThread no enough data to match prefix %d sock:%d this:%p",
+                        head.result, m_Socket.handle.load(), static_cast<void*>(this));
+                platform::SleepMs(kWaitStepMs);
+                return true;  // the bytes stay in the stash
+            case FrameReader::Head::Kind::kFailed:
+                logSkipped();
+                return failWithSocketError(head.result);
         }
     }
 
@@ -574,7 +619,7 @@ bool ProtocolBase::ReadFrame() {
     }
 
     uint8_t code = 0;
-    if (int rc = RecvAll(m_Socket, &code, 1, 0, &m_Running, m_IoDeadlineMs); rc <= 0) {
+    if (int rc = FrameReader::ReadCode(*this, &code); rc <= 0) {
         return failWithSocketError(rc);
     }
 
@@ -582,12 +627,7 @@ bool ProtocolBase::ReadFrame() {
     if (code != 0 && code == m_PendingAnswer.load()) {
         QK_LOGF(LOG_INFO, "<== NetworkThread got response 0x%02X sock:%d this:%p", code,
                 m_Socket.handle.load(), static_cast<void*>(this));
-        int rc = 1;
-        if (m_PayloadReaders[code]) {
-            rc = m_PayloadReaders[code](m_AnswerPayload);
-        } else {
-            m_AnswerPayload.clear();
-        }
+        const int rc = m_Frames.ReadPayload(*this, code, m_AnswerPayload);
         if (rc == 0 || rc == -1) {
             return failWithSocketError(rc);
         }
@@ -605,15 +645,14 @@ bool ProtocolBase::ReadFrame() {
         return true;
     }
     ByteString payload;
-    int rc = 1;
-    if (m_PayloadReaders[code]) {
-        rc = m_PayloadReaders[code](payload);
-    }
+    const int rc = m_Frames.ReadPayload(*this, code, payload);
     if (rc == 0 || rc == -1) {
         return failWithSocketError(rc);
     }
-    QK_LOGF(LOG_INFO, "<== NetworkThread got event 0x%02X, len=%d sock:%d this:%p", code,
-            ToInt(payload.size()), m_Socket.handle.load(), static_cast<void*>(this));
+    if (!IsInputEvent(code)) {
+        QK_LOGF(LOG_INFO, "<== NetworkThread got event 0x%02X, len=%d sock:%d this:%p", code,
+                ToInt(payload.size()), m_Socket.handle.load(), static_cast<void*>(this));
+    }
     m_Events.Push(code, std::move(payload));
     return true;
 }
@@ -627,16 +666,22 @@ void ProtocolBase::NetworkThread() {
                     m_Socket.handle.load(), static_cast<void*>(this));
             break;
         }
-        int ready = platform::PollReadable(m_Socket.handle.load(), kStepMs);
+        // Bytes peeked before wait in the stash and are looked at again in
+        // steps; otherwise the thread sleeps until data comes, the socket is
+        // shut down or a close wakes it, asking IsPeerAlive now and then.
+        bool stashed = false;
+        {
+            boost::recursive_mutex::scoped_lock recv(m_Socket.recvLock);
+            stashed = !m_Socket.peekStash.empty();
+        }
+        int ready = platform::PollReadableOrWoken(m_Socket.handle.load(), m_NetworkWake.get(),
+                                                  stashed ? kWaitStepMs : kNetworkIdleWaitMs);
         if (ready < 0) {
             QK_ERROR(ready);
             break;
         }
-        if (ready == 0) {
-            boost::recursive_mutex::scoped_lock recv(m_Socket.recvLock);
-            if (m_Socket.peekStash.empty()) {
-                continue;
-            }
+        if (ready == 0 && !stashed) {
+            continue;
         }
         boost::recursive_mutex::scoped_lock frame(m_FrameLock);
         if (!ReadFrame()) {
@@ -695,7 +740,16 @@ void ProtocolBase::DispatcherThread() {
 void ProtocolBase::OnConnectClose() {
     QK_LOGF(LOG_DEBUG, "OnConnectClose sock:%d this:%p", m_Socket.handle.load(),
             static_cast<void*>(this));
+    CloseLostConnection();
+}
+
+bool ProtocolBase::CloseLostConnection() {
+    boost::recursive_mutex::scoped_lock connect(m_ConnectLock);
+    if (LossIsStale()) {
+        return false;
+    }
     CloseConnect();
+    return true;
 }
 
 void ProtocolBase::HandleRetVal(uint8_t, int) {}

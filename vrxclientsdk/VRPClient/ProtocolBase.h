@@ -11,8 +11,10 @@
 // Not a general socket class: it knows nothing of the codes it carries.
 // Subclasses install a payload reader per code they accept and an event
 // handler per event code. Its parts: the socket routines (SocketIo.h), the
-// port connector (PortConnector.h) and the event queue and its dispatch
-// (EventDispatcher.h); this class is the connection's state and its threads.
+// port connector (PortConnector.h), the frame reading rules (FrameReader.h),
+// which it applies to its socket as a ByteSource, and the event queue and its
+// dispatch (EventDispatcher.h); this class is the connection's state and its
+// threads.
 //
 // THREADING: the public operations may be called from any thread; one request
 // waits at a time per connection. Every most-derived destructor must call
@@ -32,12 +34,18 @@
 #include <vector>
 
 #include "platform/socket.h"
+#include "platform/unique_fd.h"
+#include "vrxclientsdk/VRPClient/ByteSource.h"
 #include "vrxclientsdk/VRPClient/EventDispatcher.h"
+#include "vrxclientsdk/VRPClient/FrameReader.h"
 #include "vrxclientsdk/VRPClient/QKErrorHandler.h"
 #include "vrxclientsdk/VRPClient/SocketIo.h"
 
-class ProtocolBase : public QKErrorHandler {
+class ProtocolBase : public QKErrorHandler, protected ByteSource {
 public:
+    // True when a device event of `code` has a handler here (the frames the
+    // network thread reads as events instead of dropping them).
+    bool HandlesEvent(uint8_t code) const { return m_Events.HasHandler(code); }
     // Reads the payload of one frame of its code into `payload` (or a place of
     // its own) and returns the byte count; 0 or -1 fails the connection.
     using PayloadReader = std::function<int(ByteString& payload)>;
@@ -79,12 +87,24 @@ public:
     virtual int SendCommandData(const void* bytes, size_t length, int flags, bool log);
 
     virtual void CloseConnect();
+    // Closes like CloseConnect, but lets the peer read all that was sent: the
+    // sending side is shut down, what the peer still sends is read and
+    // dropped until it closes its side or about `lingerMs` passed, and then
+    // the socket is closed. (A socket closed with unread bytes in it resets
+    // the connection, and the reset throws away what the peer has not
+    // received yet.)
+    void CloseConnectOrderly(uint32_t lingerMs);
     // True while a request waits (pumping) on this connection.
     virtual bool IsRequestPending();
     // True from the moment a request is sent until its answer came or the
     // wait ended, on whichever thread it waits.
     bool IsAnswerPending() const { return m_PendingAnswer.load() != 0; }
     virtual bool IsConnected();
+    // True while the connection runs: false as soon as it was lost or a close
+    // began, before its socket is closed.
+    bool IsLive() const {
+        return IsRunning() && m_Socket.handle.load() != platform::kInvalidSocket;
+    }
     virtual platform::SocketHandle GetSocket();
 
     // Stops the connection and joins every thread it started; waits for calls
@@ -113,8 +133,18 @@ protected:
     // the lost one: the loss is stale, and closing or logging out would end
     // the new connection.
     bool LossIsStale() const { return m_Generation.load() != m_LostGeneration.load(); }
+    // The closer thread's close: CloseConnect unless the loss is stale
+    // (false, nothing touched). It holds the connect lock, as every start of
+    // a connection does, so a close that is slow to finish (joining the
+    // lost connection's threads) never reaches into the connection that
+    // follows: that one starts after it, or has started before it and made
+    // the loss stale.
+    bool CloseLostConnection();
     // Runs on the dispatcher thread after each event handler.
     virtual void HandleRetVal(uint8_t code, int result);
+    // Whether events of `code` carry what a user types or points at: they
+    // are not logged one by one (the handler counts them).
+    virtual bool IsInputEvent(uint8_t) const { return false; }
     // Reads the rest of a custom frame; 0 or -1 fails the connection.
     virtual int OnCustCommand();
     // Runs on the network thread after the prefix of every frame.
@@ -133,12 +163,16 @@ protected:
 
     void SetPayloadReader(uint8_t code, PayloadReader reader);
     void SetEventHandler(uint8_t code, EventHandler handler);
+    // The reading rules of the frames; subclasses install payload readers
+    // that take the connection as their ByteSource. Set up before connecting.
+    FrameReader& Frames() { return m_Frames; }
 
-    // Reads exactly `length` payload bytes into `payload`; answers length, or
-    // 0/-1 (failing the connection) when fewer arrived.
-    int ReadPayload(ByteString& payload, size_t length);
-    // Reads exactly `length` bytes into `buffer`; length or 0/-1.
-    int ReadExact(void* buffer, size_t length);
+    // The connection as a ByteSource (network thread). ReadExact reads
+    // exactly `length` bytes into `buffer`: length, or 0/-1 (failing the
+    // connection) when fewer arrived before the deadline; ReadPayload
+    // (ByteSource's) reads them into a payload.
+    int ReadExact(void* buffer, size_t length) override;
+    int Peek(void* buffer, size_t length) override;
 
     bool IsRunning() const { return m_Running.load(std::memory_order_acquire); }
     // Shuts the socket down after part of a frame went out: the stream can't
@@ -163,6 +197,8 @@ private:
     // holds it) and the caller decides what becomes of it.
     int StartThreads(bool noDispatcher);
     void AbandonStart();
+    // CloseConnect, orderly with a linger time above 0.
+    void Close(uint32_t lingerMs);
     int SendFrame(uint8_t code, const void* payload, size_t length, int flags);
     int SendPrefixed(const void* bytes, size_t length, int flags);
     void DispatcherThread();
@@ -173,8 +209,17 @@ private:
     void InitSocketOptions(platform::SocketHandle socket);
     bool ReadFrame();
 
+    // Ends the network thread's wait for data at once (eventfd): a close
+    // need not wait for the thread's next look at the running flag.
+    void WakeNetworkThread();
+
     EventDispatcher m_Events;
-    PayloadReader m_PayloadReaders[256];
+    FrameReader m_Frames;
+    platform::UniqueFd m_NetworkWake;
+    // Bytes skipped since the last prefix (network thread only): logged once
+    // per resynchronisation, not once per byte.
+    uint64_t m_SkippedBytes = 0;
+    uint8_t m_FirstSkipped = 0;
 
     boost::recursive_mutex m_RequestLock;
     boost::recursive_mutex m_ConnectLock;
@@ -188,7 +233,6 @@ private:
 
     std::atomic<uint8_t> m_PendingAnswer{0};
     ByteString m_CmdPrefix;
-    ByteString m_CustPrefix;
     ByteString m_SendBuffer;
     std::atomic<bool> m_InWait{false};
     std::atomic<int> m_SndRcvTimeout{30};

@@ -8,14 +8,15 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "vrxclientsdk/VRPClient/WaitStep.h"
 
 namespace socketio {
 
 namespace {
 
-// A wait for room or for bytes lasts at most this long before the deadline
-// and the caller's flag are looked at again.
-constexpr int kStepMs = 30;
+// A peer that a close waits for sends this much at most before it is given
+// up (acknowledgements and the like are a few bytes each).
+constexpr size_t kMaxDrainBytes = 1 << 20;
 
 int ToInt(size_t n) {
     return static_cast<int>(std::min<size_t>(n, 0x7fffffff));
@@ -55,7 +56,7 @@ int SendAll(SocketHolder& socket, const void* bytes, size_t length, int flags, b
             return -1;
         }
         pollfd pfd{s, POLLOUT, 0};
-        ::poll(&pfd, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - elapsed, kStepMs)));
+        ::poll(&pfd, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - elapsed, kWaitStepMs)));
     }
     return ToInt(length);
 }
@@ -112,7 +113,7 @@ int RecvAll(SocketHolder& socket, void* buffer, size_t count, int flags,
             return ToInt(got);
         }
         pollfd pfd{s, POLLIN, 0};
-        ::poll(&pfd, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - elapsed, kStepMs)));
+        ::poll(&pfd, 1, static_cast<int>(std::min<uint64_t>(deadlineMs - elapsed, kWaitStepMs)));
     }
     return ToInt(got);
 }
@@ -129,6 +130,46 @@ void Close(SocketHolder& socket) {
 void Shutdown(SocketHolder& socket) {
     boost::mutex::scoped_lock handle(socket.handleLock);
     platform::ShutdownSocket(socket.handle.load());
+}
+
+void ShutdownSend(SocketHolder& socket) {
+    boost::mutex::scoped_lock handle(socket.handleLock);
+    const platform::SocketHandle s = socket.handle.load();
+    if (s != platform::kInvalidSocket) {
+        ::shutdown(s, SHUT_WR);
+    }
+}
+
+bool DrainUntilPeerCloses(SocketHolder& socket, int steps) {
+    boost::recursive_mutex::scoped_lock guard(socket.recvLock);
+    socket.peekStash.clear();
+    const platform::SocketHandle s = socket.handle.load();
+    if (s == platform::kInvalidSocket) {
+        return false;
+    }
+    char dropped[4096];
+    size_t total = 0;
+    for (int step = 0; step < steps;) {
+        const ssize_t n = ::recv(s, dropped, sizeof dropped, MSG_DONTWAIT);
+        if (n == 0) {
+            return true;
+        }
+        if (n > 0) {
+            total += static_cast<size_t>(n);
+            if (total > kMaxDrainBytes) {
+                return false;  // a peer that never stops talking
+            }
+            continue;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            return false;
+        }
+        // Counted in waits rather than by the clock, which a test may stop.
+        pollfd pfd{s, POLLIN, 0};
+        ::poll(&pfd, 1, kWaitStepMs);
+        ++step;
+    }
+    return false;
 }
 
 }  // namespace socketio

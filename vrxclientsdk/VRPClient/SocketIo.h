@@ -18,9 +18,7 @@
 #include <string>
 
 #include "platform/socket.h"
-
-// Bytes on the wire. std::string holds any byte value.
-using ByteString = std::string;
+#include "vrxclientsdk/VRPClient/ByteSource.h"
 
 // A socket with its two locks and the bytes that were peeked but not consumed.
 struct SocketHolder {
@@ -59,5 +57,14 @@ void Close(SocketHolder& socket);
 // Shuts the socket down (both directions): every thread blocked on it wakes,
 // and the next read sees the end of the stream.
 void Shutdown(SocketHolder& socket);
+
+// Shuts the sending side down: the peer reads what was sent, then the end of
+// the stream. Bytes still arriving can be read.
+void ShutdownSend(SocketHolder& socket);
+
+// Reads and drops what the peer still sends, under the receive lock, until
+// it closes its side, the socket fails, or `steps` waits of 30 ms passed
+// without that. True when the peer closed. Forgets the stash.
+bool DrainUntilPeerCloses(SocketHolder& socket, int steps);
 
 }  // namespace socketio

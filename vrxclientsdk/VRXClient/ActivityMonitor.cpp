@@ -1,5 +1,9 @@
 #include "vrxclientsdk/VRXClient/ActivityMonitor.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <boost/chrono.hpp>
 #include <vector>
@@ -51,7 +55,9 @@ ActivityMonitor& ActivityMonitor::Instance() {
     return monitor;
 }
 
-ActivityMonitor::ActivityMonitor() : m_factory([] { return platform::CreateX11UserActivity(); }) {}
+ActivityMonitor::ActivityMonitor()
+    : m_factory([] { return platform::CreateX11UserActivity(); }),
+      m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ActivityMonitor::~ActivityMonitor() {
     Clear();
@@ -71,7 +77,12 @@ int ActivityMonitor::AddClient(const void* client, CmdClient& cmd, IBClient& ib,
     m_lastActivityMs.reset();
     m_lastPassMs = platform::NowMs();
     m_cursorKnown = m_source && m_source->CursorPosition(m_cursorX, m_cursorY);
+    m_keyWasDown = false;
     m_clients.try_emplace(client, Entry{&cmd, &ib, preBufTime});
+    // The new client is visited at the next pass, which a sleeping thread
+    // makes now (this thread may also have read the source's notices).
+    m_passWanted = true;
+    Wake();
     if (!m_running) {
         m_running = true;
         m_pThread = platform::StartThread<boost::thread>("activity", [this] { Run(); });
@@ -115,6 +126,7 @@ void ActivityMonitor::StopThread() {
         thread = std::move(m_pThread);
     }
     m_wake.notify_all();
+    Wake();
     if (thread && thread->joinable()) {
         thread->join();
     }
@@ -146,19 +158,88 @@ void ActivityMonitor::PassForTest() {
     Pass();
 }
 
+void ActivityMonitor::Wake() {
+    if (m_wakeFd.valid()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeFd.get(), &one, sizeof one);
+    }
+}
+
 void ActivityMonitor::Run() {
     boost::mutex::scoped_lock guard(m_lock);
     while (m_running) {
-        // Woken early only to stop.
-        const uint32_t interval = m_intervalMs;
-        if (m_wake.wait_for(guard, boost::chrono::milliseconds(interval),
-                            [this] { return !m_running; })) {
+        const int inputFd = m_source ? m_source->InputFd() : -1;
+        if (inputFd < 0 || !m_wakeFd.valid()) {
+            // Woken early only to stop.
+            const uint32_t interval = m_intervalMs;
+            if (m_wake.wait_for(guard, boost::chrono::milliseconds(interval),
+                                [this] { return !m_running; })) {
+                break;
+            }
+        } else if (!WaitForPass(guard, inputFd)) {
+            continue;  // not due yet
+        }
+        if (!m_running) {
             break;
         }
         guard.unlock();
         Pass();
         guard.lock();
     }
+}
+
+bool ActivityMonitor::WaitForPass(boost::mutex::scoped_lock& guard, int inputFd) {
+    const int64_t waitMs = NextPassInMs(platform::NowMs());
+    if (waitMs != 0) {
+        // The source is not used while the lock is let go: only its
+        // descriptor is watched.
+        guard.unlock();
+        pollfd fds[2] = {{inputFd, POLLIN, 0}, {m_wakeFd.get(), POLLIN, 0}};
+        ::poll(fds, 2, static_cast<int>(waitMs));
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_wakeFd.get(), &count, sizeof count);
+        }
+        guard.lock();
+    }
+    if (!m_running) {
+        return true;
+    }
+    if (m_source && m_source->TakeInputNotices()) {
+        m_inputPending = true;
+    }
+    if (NextPassInMs(platform::NowMs()) != 0) {
+        return false;
+    }
+    m_passWanted = false;
+    m_inputPending = false;
+    return true;
+}
+
+int64_t ActivityMonitor::NextPassInMs(uint64_t now) const {
+    const uint64_t interval = m_intervalMs;
+    auto until = [now](uint64_t at) { return at > now ? static_cast<int64_t>(at - now) : 0; };
+    if (m_passWanted) {
+        return 0;
+    }
+    // Input, and a key still held, are looked at no more often than the
+    // interval.
+    if (m_inputPending || m_keyWasDown) {
+        return until(m_lastPassMs + interval);
+    }
+    // Otherwise the tuning changes only as the idle time passes its steps;
+    // now and then a pass looks at the clients anyway.
+    uint64_t next = m_lastPassMs + kRestPassMs;
+    if (m_lastActivityMs) {
+        for (const uint64_t step :
+             {activity::kLevelStepMs, activity::kLevelStepMs * 2, activity::kIdleAfterMs + 1}) {
+            if (*m_lastActivityMs + step > now) {
+                next = std::min(next, *m_lastActivityMs + step);
+                break;
+            }
+        }
+    }
+    return until(next);
 }
 
 void ActivityMonitor::Pass() {
@@ -171,19 +252,28 @@ void ActivityMonitor::Pass() {
         boost::mutex::scoped_lock guard(m_lock);
         const uint64_t now = platform::NowMs();
         if (m_source) {
-            int x = 0, y = 0;
-            const bool known = m_source->CursorPosition(x, y);
-            if (known && (!m_cursorKnown || x != m_cursorX || y != m_cursorY)) {
-                m_cursorX = x;
-                m_cursorY = y;
-                m_lastActivityMs = now;
-            } else if (m_source->AnyKeyDown()) {
-                m_lastActivityMs = now;
-            }
-            m_cursorKnown = m_cursorKnown || known;
             // Input the server saw since the last pass (touch included)
-            // counts at the time it came.
+            // counts at the time it came. When the server saw none, the
+            // pointer has not been moved by the user and no key went down:
+            // a pass at rest asks only this one question (unless a key was
+            // held at the last pass, which is asked about again).
             const int64_t serverIdle = m_source->InputIdleMs();
+            const bool quiet = serverIdle >= 0 && m_cursorKnown && !m_keyWasDown &&
+                               static_cast<uint64_t>(serverIdle) >= now - m_lastPassMs;
+            if (!quiet) {
+                int x = 0, y = 0;
+                const bool known = m_source->CursorPosition(x, y);
+                m_keyWasDown = false;
+                if (known && (!m_cursorKnown || x != m_cursorX || y != m_cursorY)) {
+                    m_cursorX = x;
+                    m_cursorY = y;
+                    m_lastActivityMs = now;
+                } else if (m_source->AnyKeyDown()) {
+                    m_keyWasDown = true;
+                    m_lastActivityMs = now;
+                }
+                m_cursorKnown = m_cursorKnown || known;
+            }
             if (serverIdle >= 0 && static_cast<uint64_t>(serverIdle) < now - m_lastPassMs) {
                 const uint64_t at = now - static_cast<uint64_t>(serverIdle);
                 m_lastActivityMs = std::max(m_lastActivityMs.value_or(0), at);

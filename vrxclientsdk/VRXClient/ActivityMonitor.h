@@ -3,7 +3,11 @@
 // X server counts, touch screens included) every 100 ms and tunes each
 // client's latency to it: while the PC is in use the receiver gets no
 // pre-buffer and a small acknowledgement window; after 5 s without activity
-// the client's own pre-buffer time and a wider window come back.
+// the client's own pre-buffer time and a wider window come back. With a
+// source that tells it of input (the X server's idle alarm) the thread
+// sleeps instead while nothing happens: it wakes on input, looks again
+// every 100 ms while a key is held, and passes at the idle time's steps (2,
+// 4 and 5 s) and every kRestPassMs.
 //
 // Projection control registers a client when projection starts and removes
 // it at pause, stop and the beginning of every start. It is not a window and
@@ -25,6 +29,7 @@
 #include <optional>
 
 #include "platform/idle/user_activity.h"
+#include "platform/unique_fd.h"
 
 class CmdClient;
 class IBClient;
@@ -51,6 +56,10 @@ Tuning TuningFor(bool above011D, bool above0121, std::optional<uint64_t> idleMs,
 class ActivityMonitor {
 public:
     using SourceFactory = std::function<std::unique_ptr<platform::UserActivity>()>;
+
+    // At rest, with a source that tells of input, the clients are still
+    // visited this often.
+    static constexpr uint64_t kRestPassMs = 5000;
 
     // Results of AddClient.
     static constexpr int kNoMemory = -3;
@@ -98,6 +107,12 @@ private:
     };
 
     void Run();
+    // With a source that tells of input: sleeps until a pass is due (input,
+    // a registration, a step of the idle time, or kRestPassMs at rest) and
+    // says whether it is. m_lock held on entry and on return.
+    bool WaitForPass(boost::mutex::scoped_lock& guard, int inputFd);
+    int64_t NextPassInMs(uint64_t now) const;
+    void Wake();
     void Pass();
     void Visit(const Entry& entry, std::optional<uint64_t> idleMs);
     void StopThread();  // m_threadLock held
@@ -115,6 +130,9 @@ private:
     const void* m_visiting = nullptr;  // the client a pass works on
     uint32_t m_intervalMs = 100;
     SourceFactory m_factory;
+    platform::UniqueFd m_wakeFd;  // eventfd: a registration or a stop for a sleeping thread
+    bool m_passWanted = false;    // a pass is due at once (a client came)
+    bool m_inputPending = false;  // input came since the last pass
     std::unique_ptr<platform::UserActivity> m_source;
     // Activity state, read and written by passes (under m_lock).
     bool m_resetPending = true;
@@ -122,6 +140,7 @@ private:
     uint64_t m_lastPassMs = 0;
     int m_cursorX = 0, m_cursorY = 0;
     bool m_cursorKnown = false;
+    bool m_keyWasDown = false;  // the last pass that asked saw a key held
 };
 
 // The process-wide monitor's registration, as projection control calls it.

@@ -6,14 +6,11 @@
 #include "platform/syserror.h"
 #include "platform/thread.h"
 #include "vrxclientsdk/VRPClient/CmdCodes.h"
+#include "vrxclientsdk/VRPClient/WaitStep.h"
 #include "vrxclientsdk/VRXClient/ProjectionRules.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace {
-
-// How long one wait for the facade's lock lasts before the connection is
-// checked again.
-constexpr int kStepMs = 30;
 
 // The stop-video answer that asks the receiver to play the file again.
 constexpr uint8_t kStopVideoAnswer = cmd::kEvStopVideo + 1;
@@ -39,7 +36,7 @@ CmdClientAdaptor::~CmdClientAdaptor() {
 
 bool CmdClientAdaptor::LockFacade(FacadeLock& lock) {
     lock = FacadeLock(m_facade.m_OperationLock, boost::defer_lock);
-    while (!lock.try_lock_for(boost::chrono::milliseconds(kStepMs))) {
+    while (!lock.try_lock_for(boost::chrono::milliseconds(kWaitStepMs))) {
         if (!IsRunning() || m_facade.IsShuttingDown()) {
             QK_LOGF(LOG_NOTICE, "Event dropped: the connection closed while it waited");
             return false;
@@ -60,7 +57,7 @@ void CmdClientAdaptor::OnConnectClose() {
     // Wait for the facade like an event does; a connection that a new login
     // has opened meanwhile makes this loss stale.
     FacadeLock lock(m_facade.m_OperationLock, boost::defer_lock);
-    while (!lock.try_lock_for(boost::chrono::milliseconds(kStepMs))) {
+    while (!lock.try_lock_for(boost::chrono::milliseconds(kWaitStepMs))) {
         if (m_facade.IsShuttingDown() || LossIsStale()) {
             return;
         }
@@ -152,25 +149,23 @@ int CmdClientAdaptor::OnRelayCommand(const ByteString& payload) {
     return -1;
 }
 
+// Input events are not logged one by one: the facade counts them (keys and
+// text never reach the log).
 int CmdClientAdaptor::OnKeyboardCommand(const ByteString& payload) {
-    QK_LOGF(LOG_INFO, "OnKeyboardCommand");
     m_facade.OnKeyboardCommand(payload);
     return -1;
 }
 
 int CmdClientAdaptor::OnMouseCommand(const ByteString& payload) {
-    QK_LOGF(LOG_INFO, "OnMouseCommand");
     m_facade.OnMouseCommand(payload);
     return -1;
 }
 
 void CmdClientAdaptor::OnTouchEvent(int id, int x, int y, int state) {
-    QK_LOGF(LOG_INFO, "OnTouchEvent id:%d x:%d y:%d state:0x%02X", id, x, y, state);
     m_facade.OnTouchEvent(id, x, y, state);
 }
 
 int CmdClientAdaptor::OnStringInput(const ByteString& payload) {
-    QK_LOGF(LOG_INFO, "OnStringInput");
     m_facade.OnStringInput(payload);
     return -1;
 }

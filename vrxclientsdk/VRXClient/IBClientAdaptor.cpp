@@ -65,6 +65,11 @@ int IBClientAdaptor::Handshake(platform::SocketHandle socket) {
 }
 
 void IBClientAdaptor::OnConnectClose() {
+    if (LossIsStale()) {
+        // A new image connection has started since: it is not this loss's.
+        QK_LOGF(LOG_INFO, "OnConnectClose: another image connection has started, nothing to close");
+        return;
+    }
     if (!IsConnected() || m_facade.IsShuttingDown()) {
         IBClient::OnConnectClose();
         return;

@@ -72,7 +72,18 @@ int ChooseImageCoding(const CodingInputs& in) {
     if ((IsSplitMode(in.mode) || in.codingSetting == kCodingRaw) && raw) {
         coding = kCodingRaw;
     }
-    return coding;
+    if (Lists(in.receiverCodings, static_cast<uint8_t>(coding))) {
+        return coding;
+    }
+    // The receiver can't show a coding it did not list: the one it takes
+    // that this program can encode, whatever the rules above preferred.
+    if (h264 && in.h264Loaded) {
+        return kCodingH264;
+    }
+    if (jpeg && in.jpegLoaded) {
+        return kCodingJpeg;
+    }
+    return raw ? kCodingRaw : qkerr::kNoImageCoding;
 }
 
 FrameSize ComputeFrameBufferSize(const FrameSizeInputs& in) {

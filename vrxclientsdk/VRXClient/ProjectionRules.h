@@ -46,8 +46,9 @@ struct CodingInputs {
     int codingSetting = 0;
     bool h264Worth = false;  // ShouldUseH264
 };
-// 2, 4 or 7; or -6528324 when the receiver needs JPEG and no JPEG encoder is
-// present.
+// 2, 4 or 7, always one the receiver lists; -6528324 when the receiver needs
+// JPEG and no JPEG encoder is present, -6528327 when it lists no other coding
+// that can be encoded.
 int ChooseImageCoding(const CodingInputs& in);
 
 // The frame-buffer size asked of the receiver for a scaled projection.

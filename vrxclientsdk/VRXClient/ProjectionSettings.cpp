@@ -37,6 +37,17 @@ void ProjectionSettings::SetEnlargeFactor(int factor) {
     m_enlargeFactor = std::max(factor, 1);
 }
 
+void ProjectionSettings::SetArea(const CaptureArea& area) {
+    auto side = [](int v) { return static_cast<uint64_t>(std::clamp(v, 0, 0x7fff)); };
+    m_area = side(area.x) | side(area.y) << 16 | side(area.width) << 32 | side(area.height) << 48;
+}
+
+CaptureArea ProjectionSettings::Area() const {
+    const uint64_t packed = m_area.load();
+    auto side = [packed](int shift) { return static_cast<int>((packed >> shift) & 0xffff); };
+    return {side(0), side(16), side(32), side(48)};
+}
+
 void ProjectionSettings::SetDeOverscanOffset(int x, int y) {
     m_deOverscanX = std::max(x, 0);
     m_deOverscanY = std::max(y, 0);

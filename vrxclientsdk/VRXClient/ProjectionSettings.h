@@ -32,6 +32,10 @@ public:
     bool WindowClientAreaOnly() const { return m_windowFlag.load(); }
     void SetScreen(int screen) { m_screen = screen; }
     int Screen() const { return m_screen.load(); }
+    // The part of the screen to capture (empty: all of it); each side is
+    // kept within 0..32767.
+    void SetArea(const CaptureArea& area);
+    CaptureArea Area() const;
     void SetRotation(int rotation) { m_rotation = rotation; }
     int Rotation() const { return m_rotation.load(); }
     void SetCursorMode(boost::logic::tribool mode) { m_cursorMode = FromTribool(mode); }
@@ -72,6 +76,9 @@ private:
     std::atomic<CaptureWindow> m_window{0};
     std::atomic<bool> m_windowFlag{true};
     std::atomic<int> m_screen{0};
+    // The area packed in one word (16 bits a side), so that a reader never
+    // sees half of a change.
+    std::atomic<uint64_t> m_area{0};
     std::atomic<int> m_rotation{0};
     std::atomic<int> m_cursorMode{kIndeterminate};
     std::atomic<int> m_enlargeFactor{1};

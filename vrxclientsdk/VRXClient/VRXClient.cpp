@@ -438,7 +438,9 @@ void VRXClient::StopAll() {
 }
 
 int VRXClient::GetStatus() {
-    if (!m_Cmd.IsConnected()) {
+    // A lost connection counts from the moment it is known lost: the closing
+    // that follows on another thread may take a while.
+    if (!m_Cmd.IsLive()) {
         return kVrxDisconnected;
     }
     const uint32_t state = m_Cmd.GetPlayState();

@@ -85,6 +85,10 @@ public:
     static constexpr uint32_t kSdkVersion = 140522;
     // The login code sent when the receiver asks for none.
     static constexpr const char* kDefaultLoginCode = "6049";
+    // The point-input type of a sender that replays touch, and what
+    // receivers of protocol 0126 and older understand instead.
+    static constexpr int kPointInputTouch = 30;
+    static constexpr int kPointInputLegacy = 10;
 
     VRXClient();
     ~VRXClient() override;
@@ -131,7 +135,9 @@ public:
     // Adopts a command connection that a receiver opened (sender-server
     // mode): 0 when adopted (the facade owns `s`); kKeptConnection when the
     // connection in use stays and `s` was closed; a negative code when it
-    // failed (`s` closed).
+    // failed (`s` closed). A connection from another address ends a session
+    // that was itself adopted; a session this sender's login opened stays
+    // (any host could otherwise end a projection by connecting).
     static constexpr int kKeptConnection = 1;
     virtual int InitCmdSocket(platform::SocketHandle s);
     // Keeps an image connection that a receiver opened, for the next
@@ -185,6 +191,10 @@ public:
     // Clamped to 1..100.
     virtual void SetJpegQuality(int quality);
     virtual void SetScreenCapture(int screen);
+    // Captures only this part of the screen from the next start on (empty:
+    // all of it): the receiver is shown that part.
+    virtual void SetCaptureArea(const CaptureArea& area);
+    CaptureArea GetCaptureArea() const { return m_Settings.Area(); }
     virtual void SetImageCoding(int coding);
     // Negative offsets are stored as 0.
     virtual void SetDeOverscanOffset(int x, int y);
@@ -317,6 +327,11 @@ public:
     // Replaces the screen stream with one whose helper is looked up in
     // `folder` only.
     void SetScreenStreamHelperFolderForTest(const std::string& folder);
+    // Holds the operation lock, as a long operation (a logout still ending
+    // its streams) would, until the returned lock is released.
+    boost::unique_lock<boost::recursive_timed_mutex> HoldOperationLockForTest() {
+        return boost::unique_lock<boost::recursive_timed_mutex>(m_OperationLock);
+    }
 
 protected:
     using OperationLock = boost::unique_lock<boost::recursive_timed_mutex>;
@@ -409,7 +424,8 @@ private:
     // Sends the capture settings and the receiver's flags to the image channel.
     void ConfigureImageChannel(const DeviceCapRecord& caps, uint8_t coding, uint16_t preBufTime,
                                const std::wstring& imageFile);
-    // 2, 4 or 7 for this start, or -6528324 (not set on the error object).
+    // 2, 4 or 7 for this start, or -6528324 or -6528327 (not set on the error
+    // object).
     int ChooseImageCoding(uint8_t mode, bool imageFile);
     bool ShouldUseH264();
     // Size of the screen or window to capture, after rotation.
@@ -480,6 +496,9 @@ private:
     std::mutex m_CacheLock;  // guards m_DiscoveryCache
     std::map<uint32_t, DevAnnounce> m_DiscoveryCache;
     std::atomic<uint32_t> m_PeerAddress{0};
+    // The command connection in use was opened by a login of this sender
+    // (not adopted from a receiver that connected to it).
+    std::atomic<bool> m_OwnConnection{false};
 
     boost::recursive_timed_mutex m_OperationLock;
     boost::recursive_mutex m_ConnectionLock;

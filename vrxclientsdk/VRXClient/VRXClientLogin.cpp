@@ -21,11 +21,6 @@ constexpr int kImageBufferLarge = 0x500000;
 constexpr int kImageBufferMedium = 0x300000;
 constexpr int kImageBufferSmall = 0x180000;
 
-// The point-input type of a touch-capable sender, and what older receivers
-// understand instead.
-constexpr int kPointInputTouch = 30;
-constexpr int kPointInputLegacy = 10;
-
 // The login answer with which a receiver says someone else is logged in.
 constexpr int kRefusedSpecial = 255;
 
@@ -119,7 +114,17 @@ int VRXClient::InitCmdSocket(platform::SocketHandle s) {
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     const bool havePeer = ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
-    if (s != platform::kInvalidSocket && (!havePeer || peer.sin_addr.s_addr != m_PeerAddress)) {
+    const bool stranger = !havePeer || peer.sin_addr.s_addr != m_PeerAddress;
+    if (s != platform::kInvalidSocket && stranger) {
+        if (m_OwnConnection.load() && GetStatus() != kVrxDisconnected) {
+            // The receiver this sender logged in to keeps it.
+            QK_LOGF(LOG_NOTICE, "InitCmdSocket: %s refused, logged in to %s",
+                    havePeer ? platform::FormatIPv4(peer.sin_addr.s_addr).c_str() : "?",
+                    platform::FormatIPv4(m_PeerAddress.load()).c_str());
+            platform::CloseSocketHandle(s);
+            QK_CLEAR_ERROR();
+            return kKeptConnection;
+        }
         Logout();
     }
     if (GetStatus() != kVrxDisconnected) {
@@ -133,6 +138,7 @@ int VRXClient::InitCmdSocket(platform::SocketHandle s) {
     // that an event the receiver sent with its connection sees it.
     const uint32_t address = havePeer ? peer.sin_addr.s_addr : 0;
     m_PeerAddress = address;
+    m_OwnConnection = false;
     OnAdoptingCommand(address);
     if (int rc = m_Cmd.InitSocket(s, false); rc < 0) {
         CopyError(m_Cmd);
@@ -185,6 +191,7 @@ int VRXClient::LoginImpl(uint8_t type, uint32_t ipv4, const char* name, const ch
             CopyError(m_Cmd);
             return rc;
         }
+        m_OwnConnection = true;
         if (int rc = IdentifyReceiver(); rc < 0) {
             return rc;
         }

@@ -146,6 +146,7 @@ int VRXClient::StartK7RM(int x, int y, int width, int height, uint8_t a, uint8_t
     int rc = 0;
     {
         BusyScope busy(*this);
+        m_Media.ScreenStream().SetPeers({m_PeerAddress.load()});
         rc = m_Media.ScreenStream().Start(x, y, width, height, port, a, b);
     }
     if (rc < 0) {

@@ -31,6 +31,15 @@ constexpr uint8_t kStopMode = projection::kModeFullScreen;
 constexpr uint16_t kLastOldMakerVersion = 0x123;
 constexpr char kMakerText[6] = {'K', 'I', 'R', 'S', 'O', '\0'};
 
+// The receiver's list of image codings for a message: "7", "2 4", "none".
+std::string CodingsText(const std::vector<uint8_t>& codings) {
+    std::string text;
+    for (uint8_t coding : codings) {
+        text += (text.empty() ? "" : " ") + std::to_string(coding);
+    }
+    return text.empty() ? "none" : text;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -142,7 +151,7 @@ int VRXClient::StartProjection(uint8_t mode, const std::wstring& imageFile) {
 
     const int coding = ChooseImageCoding(mode, withFile);
     if (coding < 0) {
-        return QK_ERROR(coding);
+        return QK_ERROR(coding, "receiver lists " + CodingsText(GetCapRecord().codings));
     }
 
     // Resuming the same view after a pause, or a start the receiver asked
@@ -165,9 +174,9 @@ int VRXClient::StartProjection(uint8_t mode, const std::wstring& imageFile) {
     const uint16_t preBufTime = m_Settings.PreBufTime();
     const bool viewChanges = mode != m_PlayMode.load() && !inEvent;
     if (viewChanges || preBufTime != 0) {
-        // The old view's messages still queued on the image socket drain
-        // now, or go with the connection: none may reach the receiver after
-        // it granted the new start.
+        // The receiver takes and draws the old view's messages before it
+        // is asked to stop, or those still queued go with the connection:
+        // none may show after it granted the new start.
         m_IB.Stop(true);
     }
     if (viewChanges) {
@@ -286,6 +295,7 @@ void VRXClient::ConfigureImageChannel(const DeviceCapRecord& caps, uint8_t codin
 
     m_IB.SetWindowCapture(m_Settings.Window(), m_Settings.WindowClientAreaOnly());
     m_IB.SetScreenCapture(m_Settings.Screen());
+    m_IB.SetCaptureArea(m_Settings.Area());
     m_IB.SetRotation(EffectiveRotation());
     m_IB.Set16BitRGB(caps.IsFormat565());
     m_IB.SetImageFile(platform::WideToUtf16(imageFile));
@@ -349,6 +359,7 @@ void VRXClient::GetCaptureSize(int& width, int& height) {
     FrawlPool* pool = FrawlPool::Acquire();
     const void* key = this;
     pool->SetScreenCapture(key, m_Settings.Screen());
+    pool->SetCaptureArea(key, m_Settings.Area());
     pool->SetWindowCapture(key, m_Settings.Window(), false);
     pool->SetRotation(key, EffectiveRotation());
     pool->GetWindowSize(key, width, height);

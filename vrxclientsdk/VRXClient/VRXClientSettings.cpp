@@ -102,6 +102,11 @@ void VRXClient::SetScreenCapture(int screen) {
     m_Settings.SetScreen(screen);
 }
 
+void VRXClient::SetCaptureArea(const CaptureArea& area) {
+    QK_LOGF(LOG_INFO, "SetCaptureArea %dx%d+%d+%d", area.width, area.height, area.x, area.y);
+    m_Settings.SetArea(area);
+}
+
 void VRXClient::SetImageCoding(int coding) {
     QK_LOGF(LOG_INFO, "SetImageCoding %d", coding);
     m_Settings.SetImageCoding(coding);

@@ -8,6 +8,9 @@
 #include <turbojpeg.h>
 
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <span>
 #include <string>
@@ -17,6 +20,7 @@
 #include "app/features/main_window_features.h"
 #include "platform/draw/bmp_codec.h"
 #include "tests/app/features/fake_feature_host.h"
+#include "tests/receiver/conference/ConferenceReply.h"
 #include "tests/support/TempDir.h"
 #include "tests/vrxclientsdk/VRXClient/facade_test_env.h"
 
@@ -34,14 +38,18 @@ using receiver_sim::Reply;
 constexpr const char* kReceiver = "127.0.0.2";
 constexpr uint8_t kForwardMessage = 0xc0;
 
-std::string MakeJpeg(int width, int height) {
-    std::vector<unsigned char> rgb(static_cast<size_t>(width * height * 3), 0x80);
+// A JPEG picture of one colour; grey pictures (one byte a pixel) are made
+// at a low quality, the way a small file holds a huge picture.
+std::string MakeJpeg(int width, int height, bool grey = false) {
+    const int channels = grey ? 1 : 3;
+    std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * channels, 0x80);
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    EXPECT_EQ(tjCompress2(tj, rgb.data(), width, width * 3, height, TJPF_RGB, &out, &size,
-                          TJSAMP_444, 90, 0),
-              0);
+    EXPECT_EQ(
+        tjCompress2(tj, rgb.data(), width, width * channels, height, grey ? TJPF_GRAY : TJPF_RGB,
+                    &out, &size, grey ? TJSAMP_GRAY : TJSAMP_444, grey ? 10 : 90, 0),
+        0);
     std::string jpeg(reinterpret_cast<char*>(out), size);
     tjFree(out);
     tjDestroy(tj);
@@ -112,6 +120,18 @@ class PictureServer {
 public:
     PictureServer() : m_jpeg(MakeJpeg(48, 32)) {
         auto& r = m_http.Routes();
+        // Pictures of a given size are made by MakeSized before they are asked
+        // for: coding a 64-megapixel picture under a sanitizer takes longer
+        // than the store waits for an answer.
+        r.Get(R"(/size/(\d+x\d+)\.jpg)",
+              [this](const httplib::Request& req, httplib::Response& res) {
+                  const auto it = m_sized.find(req.matches[1]);
+                  if (it == m_sized.end()) {
+                      res.status = 404;
+                      return;
+                  }
+                  res.set_content(it->second, "image/jpeg");
+              });
         r.Get(R"(/t/[^/]+\.jpg)", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(m_jpeg, "image/jpeg");
         });
@@ -128,9 +148,18 @@ public:
         EXPECT_TRUE(m_http.Start());
     }
     std::string Url(const std::string& path) const { return m_http.Base() + path; }
+    // Makes the picture served as /size/<width>x<height>.jpg; call before the
+    // server is asked for it.
+    void MakeSized(int width, int height) {
+        std::string jpeg = MakeJpeg(width, height, true);
+        std::lock_guard<std::mutex> g(m_sizedLock);
+        m_sized[std::to_string(width) + "x" + std::to_string(height)] = std::move(jpeg);
+    }
 
 private:
     std::string m_jpeg;
+    std::mutex m_sizedLock;
+    std::map<std::string, std::string> m_sized;
     HttpTestServer m_http;
 };
 
@@ -303,6 +332,112 @@ TEST(ThumbnailStoreTest, FailedDownloadsLeaveNoFile) {
         EXPECT_FALSE(store.Fetch(row.url, "someone", &error));
         EXPECT_FALSE(error.empty());
         EXPECT_TRUE(FilesUnder(dir.Path()).empty());
+    }
+}
+
+// The receiver names the picture: a small file may hold a huge one. Its
+// header decides before anything is decoded: a larger picture is scaled
+// down by the decoder, one too large even at 1/8 is refused, and no
+// thumbnail is ever larger than a tile could use.
+TEST(ThumbnailStoreTest, LargePicturesAreScaledDownOrRefusedFromTheirHeader) {
+    testsupport::TempDir dir;
+    PictureServer pictures;
+    const struct {
+        int width, height;
+        int bmpWidth, bmpHeight;  // 0: refused
+    } rows[] = {
+        {512, 512, 512, 512},   {2048, 1536, 512, 384}, {1024, 100, 512, 50},
+        {4096, 4096, 512, 512}, {4104, 16, 0, 0},       {16384, 4096, 0, 0},
+    };
+    for (const auto& row : rows) {
+        pictures.MakeSized(row.width, row.height);
+    }
+    for (const auto& row : rows) {
+        const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
+        SCOPED_TRACE(size);
+        pemuapp::ThumbnailStore store(dir.File("thumbnails"));
+        std::string error;
+        const bool written = store.Fetch(pictures.Url("/size/" + size + ".jpg"), size, &error);
+        ASSERT_EQ(written, row.bmpWidth != 0) << error;
+        const std::string path = store.BmpPath(size);
+        if (!written) {
+            EXPECT_NE(error.find("too large"), std::string::npos) << error;
+            EXPECT_FALSE(fs::exists(path));
+            continue;
+        }
+        const std::string bmp = testsupport::ReadFile(path);
+        std::string reason;
+        const auto image = platform::DecodeBmp(
+            std::span(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size()), &reason);
+        ASSERT_TRUE(image) << reason;
+        EXPECT_EQ(image->Width(), row.bmpWidth);
+        EXPECT_EQ(image->Height(), row.bmpHeight);
+    }
+}
+
+// Conference information is read every few seconds: the cache keeps the
+// thumbnails of the current participants only.
+TEST_F(ConferenceTest, ThumbnailsOfThoseWhoLeftAreDeleted) {
+    auto people = [&](std::initializer_list<const char*> names) {
+        std::vector<Participant> list;
+        int i = 0;
+        for (const char* name : names) {
+            list.push_back({name, "10.0.0." + std::to_string(20 + i++),
+                            pictures.Url(std::string("/t/") + name + ".jpg")});
+        }
+        return list;
+    };
+    pemuapp::MainWindowFeatures features(host, {.thumbnailFolder = Folder().string()});
+    pemuapp::ConferenceInfo& conference = features.Conference();
+    const struct {
+        std::vector<Participant> present;
+        std::set<std::string> files;
+    } rounds[] = {
+        {people({"ann", "bob", "cid"}), {"ann.bmp", "bob.bmp", "cid.bmp"}},
+        {people({"bob", "dan"}), {"bob.bmp", "dan.bmp"}},
+        {people({"eve", "fay", "gus", "hal"}), {"eve.bmp", "fay.bmp", "gus.bmp", "hal.bmp"}},
+        {{{"ivy", "10.0.0.30", ""}}, {}},
+    };
+    fs::create_directories(Folder());
+    fs::permissions(Folder(), fs::perms::owner_all);
+    // Left by a write whose process was killed (no process has that number).
+    std::ofstream(Folder() / "old.bmp.tmp-999999999-1") << "left by a killed write";
+    for (const auto& round : rounds) {
+        SCOPED_TRACE(round.present.size());
+        AnswerOnce(ConferenceReply(round.present));
+        features.FetchConferenceInfo();
+        conference.WaitForWorkersForTest();
+        EXPECT_TRUE(features.OnCommand(pemuapp::kCmdConferenceUpdated));
+        conference.WaitForWorkersForTest();
+        EXPECT_EQ(FilesUnder(Folder()), round.files);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The lock marker and the signal level of a reply reach the entries (the
+// receiver simulator writes the reply).
+TEST(ConferenceReplyTest, LockAndSignalLevelAreKept) {
+    std::vector<receiver_sim::ConferenceSender> senders(4);
+    senders[0] = {"open", 0x0A000001, 0, "", 0, 0};
+    senders[1] = {"locked, low", 0x0A000002, 0, "1357", 20, 10};
+    senders[2] = {"moderate", 0x0A000003, 1, "", 40, 10};
+    senders[3] = {"excellent", 0x0A000004, 10, "", 60, 70};
+    const std::vector<uint8_t> answer = receiver_sim::ConferenceAnswer(senders);
+    // The forwarded answer's 16-byte head, then the counted list.
+    const std::vector<pemuapp::ConferenceEntry> entries =
+        pemuapp::ParseConferenceReply(std::string(answer.begin() + 16, answer.end()));
+    ASSERT_EQ(entries.size(), 4u);
+    const struct {
+        const char* lock;
+        int level;
+    } want[] = {{"", 3}, {"a", 1}, {"", 2}, {"", 3}};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].name);
+        EXPECT_EQ(entries[i].lockMarker, want[i].lock);
+        EXPECT_EQ(entries[i].signalLevel, want[i].level);
     }
 }
 

@@ -7,11 +7,13 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/features/feature_host.h"
+#include "app/receiver/quick_profile.h"
 #include "app/settings/sender_settings.h"
 #include "platform/fake_url_opener.h"
 #include "tests/ui/dialogs/scripted_dialog_runner.h"
@@ -41,8 +43,10 @@ public:
     FakeFeatureHost() { env.runner = &runner; }
 
     ui::DialogEnvironment& DialogEnv() override { return env; }
-    platform::WindowId MainWindowId() override { return {}; }
+    platform::WindowId MainWindowId() override { return mainWindowId; }
+    platform::WindowId SearchPageWindow() override { return searchPage; }
     const pemuapp::SenderSettings& Settings() override { return settings; }
+    pemuapp::SenderSettings& MutableSettings() override { return settings; }
     std::string ReadSetting(const std::string& key) override {
         auto it = written.find(key);
         return it == written.end() ? std::string() : it->second;
@@ -53,6 +57,8 @@ public:
         return true;
     }
     VRXClient* Client() override { return client; }
+    VRXClient* MainClient() override { return mainClient; }
+    void NoteSessionClient() override { ++sessionClientNotes; }
     void HandOverLoginCode(int mode, const std::string& code) override {
         handedCodes.push_back({mode, code});
     }
@@ -63,6 +69,10 @@ public:
     void SetMainWindowHeight(bool fourTiles) override { heights.push_back(fourTiles); }
     void RefreshTiles(int argument) override { tileRefreshes.push_back(argument); }
     void ShowMainWindow() override { ++mainWindowShown; }
+    void ShowReceiverName(const std::string& name) override { titles.push_back(name); }
+    void RedrawPage() override { ++redraws; }
+    void ShowConnectStatus(uint32_t widgetId) override { connectStatuses.push_back(widgetId); }
+    void HideMainWindow() override { ++hides; }
     void ShowLoginCodeOverlay(const std::string& code) override { overlays.push_back(code); }
     void PostCommand(uint32_t id) override {
         {
@@ -72,6 +82,20 @@ public:
         if (onPost) {
             onPost(id);
         }
+    }
+    void SetTimer(uint32_t id, uint32_t ms) override {
+        timers[id] = ms;
+        timerSets.emplace_back(id, ms);
+    }
+    bool KillTimer(uint32_t id) override { return timers.erase(id) > 0; }
+    bool SearchChoiceOpen() override { return choiceOpen; }
+    bool DeviceNameEditing() override { return nameEditing; }
+    bool BeginSenderStatus() override {
+        statusSteps.push_back("begin");
+        return statusReadable;
+    }
+    void EndSenderStatus(bool read) override {
+        statusSteps.push_back(read ? "end, read" : "end, not read");
     }
     std::vector<uint32_t> Posted() {
         std::lock_guard<std::mutex> guard(m_postLock);
@@ -84,16 +108,27 @@ public:
         }
     }
     void ExitProgram() override { ++exits; }
+    bool Exiting() override { return exiting; }
+    Logger* AppLog() override { return nullptr; }
     platform::UrlOpener* UrlOpener() override { return hasOpener ? &opener : nullptr; }
     std::vector<uint32_t> OwnAddresses() override { return ownAddresses; }
+    platform::Size PrimaryScreenSize() override { return primaryScreen; }
     void ResetProjectionState() override { ++projectionResets; }
     void ShowErrorMessage(int code) override { errorMessages.push_back(code); }
     void SetMainWindowLayered(bool layered) override { layeredChanges.push_back(layered); }
     std::vector<std::pair<int, int>> DisplayModes() override { return displayModes; }
+    platform::DisplaySettings* Display() override { return display; }
     // The engine's steps, reduced to the client calls they make.
     bool Presentation(int position) override {
         presentations.push_back(position);
+        if (startHeld) {
+            return false;  // the holder starts the stream itself
+        }
         return client && client->StartPlayImage(static_cast<uint8_t>(position)) < 0;
+    }
+    void HoldProjectionStart(bool held) override {
+        holds.push_back(held);
+        startHeld = held;
     }
     void SetSpeedScreen(bool speedy) override {
         speedScreens.push_back(speedy);
@@ -105,6 +140,11 @@ public:
         logins.push_back(address);
         return loginSucceeds;
     }
+    bool ConnectReceiverByIp(const pemuapp::QuickProfile& profile) override {
+        connects.push_back(profile.serverIp);
+        return connectSucceeds;
+    }
+    void SetWifiJoined(bool joined) override { wifiJoined.push_back(joined); }
     ui::ConnectionProfile CurrentConnection() override { return connection; }
     void AddListedReceiver(const std::string& name, const std::string& address) override {
         listed.push_back({name, address, logins.size()});
@@ -113,40 +153,81 @@ public:
         powerRequests.push_back(on);
         return !on || powerPlansAvailable;
     }
+    // The extended screen: `extendedMessage` says why there is none.
+    bool CheckExtendedScreen(uint32_t* message) override {
+        extendedSteps.push_back("check");
+        *message = extendedArea ? 0 : extendedMessage;
+        return extendedArea.has_value();
+    }
+    bool EnterExtendedScreen(CaptureArea* area) override {
+        extendedSteps.push_back("enter");
+        if (!extendedArea || !extendedHasDisplay) {
+            return false;
+        }
+        *area = *extendedArea;
+        return true;
+    }
+    void LeaveExtendedScreen() override { extendedSteps.push_back("leave"); }
 
     ui::ScriptedDialogRunner runner;
     ui::DialogEnvironment env;
+    platform::WindowId searchPage;    // the open search page (null: none)
+    platform::WindowId mainWindowId;  // the main window (null: none)
     pemuapp::SenderSettings settings;
     std::map<std::string, std::string> written;
     std::vector<std::pair<std::string, std::string>> writes;
     VRXClient* client = nullptr;
+    VRXClient* mainClient = nullptr;  // the engine's own client
+    int sessionClientNotes = 0;
+    std::map<uint32_t, uint32_t> timers;                   // the armed timers: id, period
+    std::vector<std::pair<uint32_t, uint32_t>> timerSets;  // every SetTimer, in order
+    bool choiceOpen = false;
+    bool nameEditing = false;
+    bool statusReadable = true;            // BeginSenderStatus's answer
+    std::vector<std::string> statusSteps;  // "begin", "end, read", "end, not read"
     std::vector<HandedCode> handedCodes;
     std::vector<ReplySenderDiscovery::AnnounceType> identities;
     std::string userName = "alice";
     std::vector<bool> heights;
     std::vector<int> tileRefreshes;
     int mainWindowShown = 0;
+    std::vector<std::string> titles;  // what the title bar was given
+    int redraws = 0;
+    std::vector<uint32_t> connectStatuses;
+    int hides = 0;
     std::vector<std::string> overlays;
     std::atomic<int> pumps{0};
     std::function<void()> onPump;          // runs in every pump (a message dispatched meanwhile)
     std::function<void(uint32_t)> onPost;  // runs for every post, on the posting thread
     int exits = 0;
+    bool exiting = false;
     platform::FakeUrlOpener opener;
     bool hasOpener = true;
     std::vector<uint32_t> ownAddresses;
+    platform::Size primaryScreen{1366, 768};
     int projectionResets = 0;
     std::vector<int> errorMessages;
     std::vector<bool> layeredChanges;
+    platform::DisplaySettings* display = nullptr;
     std::vector<std::pair<int, int>> displayModes = {
         {1920, 1080}, {1280, 720}, {1600, 900}, {1024, 768}};
     std::vector<int> presentations;
+    std::vector<bool> holds;  // each HoldProjectionStart, in order
+    bool startHeld = false;
     std::vector<bool> speedScreens;
     std::vector<std::string> logins;
+    std::vector<std::string> connects;  // the quick profiles' receivers connected to
+    bool connectSucceeds = false;
+    std::vector<bool> wifiJoined;
     std::vector<ListedRow> listed;
     bool loginSucceeds = true;
     ui::ConnectionProfile connection;
     std::vector<bool> powerRequests;
     bool powerPlansAvailable = false;
+    std::optional<CaptureArea> extendedArea;  // none: the check fails
+    uint32_t extendedMessage = 0;
+    bool extendedHasDisplay = true;
+    std::vector<std::string> extendedSteps;
 
 private:
     std::mutex m_postLock;

@@ -112,6 +112,30 @@ TEST(LoginCodeTest, ChangeStoresAndHandsOverTheCode) {
     }
 }
 
+// A code changed elsewhere (the settings panel) is stored and handed over
+// like the change command's; the same code again changes nothing.
+TEST(LoginCodeTest, ACodeChangedElsewhereIsStoredAndHandedOver) {
+    const struct {
+        const char* name;
+        std::string code;
+        std::vector<HandedCode> handed;
+    } rows[] = {
+        {"a code", "5555", {{2, "5555"}}},
+        {"no code", "", {{0, ""}}},
+        {"the same code", "1234", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeFeatureHost host;
+        host.settings.loginCode = "1234";
+        pemuapp::LoginCodeFeature feature(host);
+        feature.Change(row.code);
+        EXPECT_EQ(host.handedCodes, row.handed);
+        EXPECT_EQ(feature.Code(), row.code);
+        EXPECT_EQ(host.written.count("LoginCode"), row.handed.empty() ? 0u : 1u);
+    }
+}
+
 TEST(LoginCodeTest, ChangeCommandWhileItsDialogIsOpenOpensNoSecond) {
     FakeFeatureHost host;
     pemuapp::LoginCodeFeature feature(host);

@@ -9,6 +9,7 @@
 
 #include "app/features/main_window_features.h"
 #include "app/features/menu_commands.h"
+#include "platform/display/fake_display_settings.h"
 #include "tests/app/features/fake_feature_host.h"
 #include "tests/app/features/log_capture.h"
 #include "ui/dialogs/cqk_common_dlg.h"
@@ -49,6 +50,10 @@ public:
     void SetPreBufTime(uint16_t ms) override { Note("SetPreBufTime(" + std::to_string(ms) + ")"); }
     void SetCapLayer(bool on) override { Note(on ? "SetCapLayer(1)" : "SetCapLayer(0)"); }
     void SetScreenCapture(int s) override { Note("SetScreenCapture(" + std::to_string(s) + ")"); }
+    void SetCaptureArea(const CaptureArea& a) override {
+        Note("SetCaptureArea(" + std::to_string(a.width) + "x" + std::to_string(a.height) + "+" +
+             std::to_string(a.x) + "+" + std::to_string(a.y) + ")");
+    }
 
     void Note(std::string call) { calls.push_back(std::move(call)); }
 
@@ -56,6 +61,15 @@ public:
     int startResult = 0;
     Calls calls;
 };
+
+// The types of the dialogs shown, in order.
+std::vector<int> DialogTypes(FakeFeatureHost& host) {
+    std::vector<int> types;
+    for (const ui::DialogRecord& r : host.runner.Records()) {
+        types.push_back(r.type);
+    }
+    return types;
+}
 
 TEST(MenuCommandsTest, EachCommandWritesItsKeyAndRestartsOnlyWhileProjecting) {
     struct Row {
@@ -107,17 +121,29 @@ TEST(MenuCommandsTest, EachCommandWritesItsKeyAndRestartsOnlyWhileProjecting) {
         EXPECT_TRUE(features.OnCommand(row.id));
         EXPECT_EQ(host.writes, row.writes);
         EXPECT_EQ(client.calls, row.calls);
-        std::vector<int> dialogs;
-        for (const ui::DialogRecord& r : host.runner.Records()) {
-            dialogs.push_back(r.type);
-        }
-        EXPECT_EQ(dialogs, row.dialogs);
+        EXPECT_EQ(DialogTypes(host), row.dialogs);
         EXPECT_EQ(host.projectionResets, 0);
     }
 }
 
+// The TV offset dialog is owned by the main window, like every dialog.
+TEST(MenuCommandsTest, TheTvOffsetDialogIsOwnedByTheMainWindow) {
+    FakeFeatureHost host;
+    host.mainWindowId = platform::WindowId::FromParts(7, 3);
+    platform::WindowId owner;
+    host.runner.Then(ui::kIdCancel, [&owner](ui::ModalDialog& d) {
+        if (auto* tv = dynamic_cast<ui::CTVExpandDlg*>(&d)) {
+            owner = tv->OwnerWindow();
+        }
+    });
+    pemuapp::MenuCommands commands(host);
+    EXPECT_TRUE(commands.OnCommand(2027));
+    EXPECT_EQ(owner, host.mainWindowId);
+    EXPECT_TRUE(host.writes.empty());
+}
+
 TEST(MenuCommandsTest, AFailedRestartLeavesTheWindowIdleAndShowsTheClientsError) {
-    for (uint32_t id : {2018u, 2029u, 2048u}) {
+    for (uint32_t id : {2018u, 2029u, 2048u, 2010u}) {
         SCOPED_TRACE(id);
         FakeFeatureHost host;
         RecordingClient client;
@@ -158,6 +184,101 @@ TEST(MenuCommandsTest, SettingsEdgeCases) {
     EXPECT_EQ(host.writes,
               (Writes{{"CursorSize", "1"}, {"CursorSize", "4"}, {"CodecType", "auto"}}));
     EXPECT_EQ(commands.CodecType(), 0);
+}
+
+// "Virtual Extended Screen" projects the extended screen's area where the
+// check finds one, and says why where it does not; "Main Screen" leaves it
+// and projects the whole screen again.
+TEST(MenuCommandsTest, ExtendedScreenIsProjectedWhereTheCheckFindsOne) {
+    const CaptureArea beside{1280, 0, 1280, 720};
+    struct Row {
+        const char* name;
+        bool available;
+        bool hasDisplay;
+        bool projecting;
+        Writes writes;
+        Calls calls;
+        std::vector<int> dialogs;
+    } rows[] = {
+        {"none on this PC: the Info box says why", false, true, true, {}, {}, {10}},
+        {"no display number: nothing changes", true, false, true, {}, {}, {}},
+        {"while idle: the next projection shows it",
+         true,
+         true,
+         false,
+         {{"ProjectMode", "1"}},
+         {"SetCaptureArea(1280x720+1280+0)"},
+         {}},
+        {"while projecting: the projection starts again on it",
+         true,
+         true,
+         true,
+         {{"ProjectMode", "1"}},
+         {"SetCaptureArea(1280x720+1280+0)", "Stop", "Start(3)"},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeFeatureHost host;
+        RecordingClient client;
+        client.status = row.projecting ? kVrxProjecting : kVrxIdle;
+        host.client = &client;
+        if (row.available) {
+            host.extendedArea = beside;
+        }
+        host.extendedMessage = 65319;
+        host.extendedHasDisplay = row.hasDisplay;
+        host.runner.Then(ui::kIdOk);
+        pemuapp::MenuCommands commands(host);
+        EXPECT_TRUE(commands.OnCommand(2021));
+        EXPECT_EQ(host.writes, row.writes);
+        EXPECT_EQ(client.calls, row.calls);
+        EXPECT_EQ(DialogTypes(host), row.dialogs);
+        EXPECT_EQ(commands.Extend(), row.available && row.hasDisplay);
+    }
+
+    // Back to the main screen while projecting: left, then the whole screen.
+    FakeFeatureHost host;
+    RecordingClient client;
+    client.status = kVrxProjecting;
+    host.client = &client;
+    host.extendedArea = beside;
+    pemuapp::MenuCommands commands(host);
+    commands.OnCommand(2021);
+    commands.OnCommand(2021);  // chosen already: nothing more
+    client.calls.clear();
+    host.writes.clear();
+    commands.OnCommand(2020);
+    EXPECT_EQ(host.extendedSteps, (std::vector<std::string>{"check", "enter", "leave"}));
+    EXPECT_EQ(host.writes, (Writes{{"ProjectMode", "0"}}));
+    EXPECT_EQ(client.calls,
+              (Calls{"SetScreenCapture(0)", "SetCaptureArea(0x0+0+0)", "Stop", "Start(3)"}));
+    EXPECT_FALSE(commands.Extend());
+}
+
+// Advanced capture is the display's acceleration switched around the
+// projection: off with the capture layer and DirectDraw on (after the
+// display's pause), back on with both off.
+TEST(MenuCommandsTest, AdvancedCaptureSwitchesTheDisplaysAccelerationAroundTheProjection) {
+    FakeFeatureHost host;
+    platform::FakeDisplaySettings display;
+    host.display = &display;
+    host.settings.enableAsc = false;
+    RecordingClient client;
+    client.status = kVrxProjecting;
+    host.client = &client;
+    host.runner.ThenType(12, ui::kIdOk);
+    pemuapp::MenuCommands commands(host);
+    commands.OnCommand(2010);
+    EXPECT_TRUE(commands.AdvancedCapture());
+    EXPECT_EQ(client.calls, (Calls{"Stop", "SetCapLayer(1)", "Start(3)"}));
+    EXPECT_EQ(display.Calls(), (Calls{"SetDirectDraw 1"}));
+    client.calls.clear();
+    commands.OnCommand(2010);
+    EXPECT_FALSE(commands.AdvancedCapture());
+    EXPECT_EQ(client.calls, (Calls{"Stop", "SetCapLayer(0)", "Start(3)"}));
+    EXPECT_EQ(display.Calls(), (Calls{"SetDirectDraw 1", "SetDirectDraw 0"}));
+    EXPECT_EQ(host.writes, (Writes{{"EnableASC", "true"}, {"EnableASC", "false"}}));
 }
 
 TEST(MenuCommandsTest, HideUiAndAdvancedCaptureAskBeforeTheyExcludeEachOther) {

@@ -153,6 +153,9 @@ TEST(ManualAddTest, TheTypedReceiverIsLoggedInToAndAFailedLoginReturnsToTheSearc
         EXPECT_EQ(host.logins, row.logins);
         EXPECT_EQ(host.projectionResets, row.resets);
         EXPECT_EQ(host.mainWindowShown, row.shown);
+        // The title names the added receiver at once.
+        EXPECT_EQ(host.titles,
+                  row.shown ? std::vector<std::string>{"Receiver 7"} : std::vector<std::string>{});
         EXPECT_EQ(host.listed, row.listed);
         EXPECT_EQ(host.runner.TypeMismatches(), 0);
         EXPECT_FALSE(features.ManualAddDevice().Running());
@@ -172,16 +175,17 @@ TEST(ManualAddTest, TheCommandAgainWhileItsPageIsOpenOpensNoSecondPage) {
     EXPECT_EQ(host.logins, std::vector<std::string>{"192.168.1.7"});
 }
 
-// The search page's companion window is matched by its whole title (with
-// its blank): while it is open the command only raises it and asks it to
-// connect by address; a window titled without the blank does not count.
-TEST(ManualAddTest, AnOpenCompanionWindowIsAskedToConnectByAddressInstead) {
+// The search page is known by the window the program made for it: while it
+// is open the command only raises it and asks it to connect by address; a
+// window that merely carries its title ("Pemu ", as the "checking" box
+// does) does not count.
+TEST(ManualAddTest, AnOpenSearchPageIsAskedToConnectByAddressInstead) {
     struct Row {
-        const char* title;
-        bool handedOver;
-    } rows[] = {{"Pemu ", true}, {"Pemu", false}};
+        const char* what;
+        bool isSearchPage;
+    } rows[] = {{"the search page", true}, {"another window of its title", false}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.title);
+        SCOPED_TRACE(row.what);
         platform::RecordingHandler companion;  // outlives the window manager
         std::unique_ptr<platform::WindowManager> wm = platform::WindowManager::Create(
             std::make_unique<platform::HeadlessBackend>(platform::Rect{0, 0, 800, 600}));
@@ -189,12 +193,15 @@ TEST(ManualAddTest, AnOpenCompanionWindowIsAskedToConnectByAddressInstead) {
         platform::WindowOptions o;
         o.rect = {0, 0, 300, 200};
         o.className = "PEMU_COMMON";
-        o.title = row.title;
+        o.title = "Pemu ";
         o.handler = &companion;
         const platform::WindowId window = wm->Create(o);
         ASSERT_TRUE(window);
 
         FakeFeatureHost host;
+        if (row.isSearchPage) {
+            host.searchPage = window;
+        }
         host.runner.ThenType(32, ui::kIdCancel);
         pemuapp::MainWindowFeatures features(host);
         EXPECT_TRUE(features.OnCommand(pemuapp::kCmdManualAddDevice));
@@ -203,7 +210,7 @@ TEST(ManualAddTest, AnOpenCompanionWindowIsAskedToConnectByAddressInstead) {
         for (const platform::Received& m : companion.Of(platform::MessageKind::kCommand)) {
             commands.push_back(static_cast<uint32_t>(m.code));
         }
-        if (row.handedOver) {
+        if (row.isSearchPage) {
             EXPECT_TRUE(wm->IsVisible(window));
             EXPECT_EQ(commands, std::vector<uint32_t>{pemuapp::kCmdConnectByAddress});
             EXPECT_TRUE(host.runner.Records().empty());  // no address page of its own

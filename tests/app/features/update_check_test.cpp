@@ -13,6 +13,7 @@
 #include "app/res/version_info.h"
 #include "tests/app/features/fake_feature_host.h"
 #include "tests/app/features/http_test_server.h"
+#include "tests/app/features/log_capture.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(UpdateCheckTest, StartupResultFollowsTheServersAnswer) {
         FakeFeatureHost host;
         host.written["UpdateServer"] = row.absent ? featuretest::AbsentServerBase() : server.Base();
         host.runner.ThenType(25, ui::kIdOk);
-        pemuapp::UpdateCheck check(host, "http://update.pemu.invalid", kOwn);
+        pemuapp::UpdateCheck check(host, featuretest::AbsentServerBase(), kOwn);
         EXPECT_EQ(check.CheckForUpdateAtStart(), row.expected);
         // Only a newer version opens the offer; the start-up path shows no notice.
         EXPECT_EQ(host.runner.Records().size(), row.expected == 1 ? 1u : 0u);
@@ -185,6 +186,35 @@ TEST(UpdateCheckTest, TheBuildsAddressServesWhenNoSettingNamesOne) {
     pemuapp::UpdateCheck check(host, server.Base() + "/", kOwn);
     EXPECT_EQ(check.BaseAddress(), server.Base());
     EXPECT_EQ(check.CheckForUpdateAtStart(), 0);
+}
+
+// Neither the setting nor the build names a server (the default build):
+// nothing is fetched, the start-up check only logs it, and the command tells
+// the user in a box; the program goes on.
+TEST(UpdateCheckTest, WithoutAConfiguredServerNothingIsFetched) {
+    for (const bool command : {false, true}) {
+        SCOPED_TRACE(command ? "command" : "start-up");
+        featuretest::LogCapture log;
+        FakeFeatureHost host;
+        host.runner.Then(ui::kIdOk);
+        pemuapp::UpdateCheck check(host, "", kOwn);
+        EXPECT_EQ(check.BaseAddress(), "");
+        if (command) {
+            check.OnCheckForUpdate();
+            ASSERT_EQ(host.runner.Records().size(), 1u);
+            EXPECT_EQ(host.runner.Records()[0].type, 10);
+            EXPECT_EQ(host.runner.Records()[0].title, "Check for update");
+            EXPECT_EQ(host.runner.Records()[0].text, "No update server configured.");
+        } else {
+            EXPECT_EQ(check.CheckForUpdateAtStart(), pemuapp::kUpdateNoServer);
+            EXPECT_TRUE(host.runner.Records().empty());
+        }
+        EXPECT_TRUE(log.AnyHolds("no update server configured"));
+        EXPECT_TRUE(log.Warnings().empty()) << "nothing was fetched, so nothing failed";
+        EXPECT_EQ(host.pumps.load(), 0);
+        EXPECT_EQ(host.exits, 0);
+        EXPECT_TRUE(host.opener.Opened().empty());
+    }
 }
 
 TEST(UpdateCheckTest, AnAnswerAfterTheStartupWaitIsDropped) {

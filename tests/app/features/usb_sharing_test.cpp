@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/features/main_window_features.h"
 #include "app/features/usb_sharing.h"
 #include "app/res/translator.h"
 #include "platform/fake_clock.h"
@@ -22,14 +24,13 @@
 #include "platform/window/window_manager.h"
 #include "tests/app/features/fake_feature_host.h"
 #include "tests/app/features/log_capture.h"
+#include "tests/app/features/usb_sharing_rig.h"
 #include "tests/platform/window/window_test_support.h"
 #include "tests/receiver/usb/ZampReceiverSim.h"
 #include "tests/support/TempDir.h"
 #include "ui/dialogs/dialog_runner.h"
 #include "usbshare/ClientDeviceControl.h"
 #include "usbshare/PorvaneCodes.h"
-#include "usbshare/VirtualUsbBus.h"
-#include "usbshare/ZampTimings.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace {
@@ -41,31 +42,9 @@ using featuretest::FakeFeatureHost;
 
 constexpr uint32_t kInfoBusy = 0x51;
 
-class AbsentBus final : public usbip::VirtualUsbBus {
-public:
-    std::unique_ptr<usbip::VirtualUsbBusHandle> Open() override { return nullptr; }
-};
-
 class UsbSharingTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(sim.Start());
-        fs::create_directories(dir.Path() / "Pemu Quorvane Sender");
-        std::ofstream(dir.Path() / "Pemu Quorvane Sender/Quorvane_Sender.ini")
-            << "[Quorvane_Sender]\n";
-        control.SetAppDataFolderForTest(dir.Path().string());
-        control.SetCommandServiceForTest(sim.PortText());
-        control.SetVirtualUsbBusForTest(&bus);
-        porvane::ZampTimings timings;
-        timings.attachPauseMs = timings.exportPauseMs = timings.unexportPauseMs = 0;
-        timings.replyWaitMs = timings.unbindWaitMs = 300;
-        control.SetTimingsForTest(timings);
-        fs::create_directories(dir.Path() / "vhci_hcd.0");
-        config.vhciFolder = (dir.Path() / "vhci_hcd.0").string();
-        config.pollPauseMs = 0;
-        config.udevadm = (dir.Path() / "no-udevadm").string();
-        config.driverCheckDelayMs = 0;
-    }
+    void SetUp() override { ASSERT_TRUE(rig.ok); }
     std::vector<int> DialogTypes() {
         std::vector<int> types;
         for (const ui::DialogRecord& r : host.runner.Records()) {
@@ -75,10 +54,10 @@ protected:
     }
 
     testsupport::TempDir dir;
-    receiver_sim::ZampReceiverSim sim;  // outlives the control object
-    AbsentBus bus;
-    CClientDeviceControl control;
-    pemuapp::UsbSharingConfig config;
+    featuretest::UsbSharingRig rig{dir.Path()};
+    receiver_sim::ZampReceiverSim& sim = rig.sim;
+    CClientDeviceControl& control = rig.control;
+    pemuapp::UsbSharingConfig& config = rig.config;
     FakeFeatureHost host;
 };
 
@@ -355,13 +334,16 @@ public:
     int StartPlayImage(uint8_t mode) override {
         starts.push_back(mode);
         attachRunningAtStart = usb && usb->AttachRunning();
+        heldAtStart = host && host->startHeld;
         return 0;
     }
     uint8_t status[2] = {};
     int result = 0;
     std::vector<int> starts;
     pemuapp::UsbSharing* usb = nullptr;
+    FakeFeatureHost* host = nullptr;
     bool attachRunningAtStart = false;
+    bool heldAtStart = false;
 };
 
 TEST_F(UsbSharingTest, AReceiverWithADeviceStatusGetsTheFullScreenBeforeTheAttach) {
@@ -382,6 +364,7 @@ TEST_F(UsbSharingTest, AReceiverWithADeviceStatusGetsTheFullScreenBeforeTheAttac
         client.status[0] = row.status[0];
         client.status[1] = row.status[1];
         client.result = row.result;
+        client.host = &host;
         host.client = &client;
         {
             pemuapp::UsbSharing usb(host, &control, config);
@@ -389,15 +372,107 @@ TEST_F(UsbSharingTest, AReceiverWithADeviceStatusGetsTheFullScreenBeforeTheAttac
             EXPECT_TRUE(usb.StartSharing("127.0.0.1"));
             EXPECT_EQ(client.starts, row.starts);
             EXPECT_EQ(usb.FullScreenStarted(), !row.starts.empty());
-            // The start belongs to the attach flow: the window's own
-            // presentation sends none meanwhile.
+            // The start belongs to the attach flow: the session's own
+            // presentation is held (it sends none) while the attach runs.
             EXPECT_EQ(client.attachRunningAtStart, !row.starts.empty());
+            EXPECT_EQ(client.heldAtStart, !row.starts.empty());
             EXPECT_FALSE(usb.AttachRunning());
+            EXPECT_EQ(host.holds, (std::vector<bool>{true, false}));
+            EXPECT_FALSE(host.startHeld);
+            host.holds.clear();
             usb.StopSharing();
             EXPECT_TRUE(sim.WaitForDisconnect());
         }
         host.client = nullptr;
     }
+}
+
+// A client that counts the conference requests it is asked to forward.
+class CountingForwardClient final : public VRXClient {
+public:
+    ~CountingForwardClient() override { Shutdown(); }
+    int ForwardMessage(uint32_t, uint32_t, const void*, ByteString*) override {
+        ++forwards;
+        return -1;  // no answer: the tiles stay
+    }
+    std::atomic<int> forwards{0};
+};
+
+// The features follow the receiver session: a login the search made reads
+// the conference, a projection shares the devices with the receiver, and a
+// projection that ends (stopped, stopped by the receiver, the connection
+// lost for good, the exit) gives them back; a reconnect keeps them.
+TEST_F(UsbSharingTest, TheFeaturesFollowTheSessionsMoves) {
+    using S = pemuapp::SessionState;
+    CountingForwardClient client;
+    host.client = &client;
+    host.connection.serverIp = "127.0.0.1";  // where the USB side listens
+    pemuapp::FeatureOptions options;
+    options.usbControl = &control;
+    options.usb = config;
+    options.thumbnailFolder = dir.File("thumbnails");
+    pemuapp::MainWindowFeatures features(host, options);
+    enum class Event { kMove, kStoppedByReceiver, kLostForGood, kLostReconnecting };
+    struct Row {
+        const char* what;
+        bool sharingBefore;
+        Event event;
+        S from, to;
+        bool sharingAfter;
+        int conferenceReads;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"the search logs in",        false, Event::kMove, S::kConnecting, S::kLoggedIn,   false, 1},
+        {"a login from the list",     false, Event::kMove, S::kIdle,       S::kLoggedIn,   false, 0},
+        {"a start",                   false, Event::kMove, S::kStarting,   S::kProjecting, true,  0},
+        {"a resume",                  true,  Event::kMove, S::kPaused,     S::kProjecting, true,  0},
+        {"a pause",                   true,  Event::kMove, S::kProjecting, S::kPaused,     true,  0},
+        {"a stop",                    true,  Event::kMove, S::kProjecting, S::kLoggedIn,   false, 0},
+        {"a start that failed",       true,  Event::kMove, S::kStarting,   S::kLoggedIn,   true,  0},
+        {"the exit while projecting", true,  Event::kMove, S::kProjecting, S::kExiting,    false, 0},
+        {"the exit while logged in",  true,  Event::kMove, S::kLoggedIn,   S::kExiting,    true,  0},
+        {"stopped by the receiver",   true,  Event::kStoppedByReceiver, S::kIdle, S::kIdle, false, 0},
+        {"lost for good",             true,  Event::kLostForGood,       S::kIdle, S::kIdle, false, 0},
+        {"lost, reconnecting",        true,  Event::kLostReconnecting,  S::kIdle, S::kIdle, true,  0},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.sharingBefore != features.IsUsbSharingOn()) {
+            if (row.sharingBefore) {
+                ASSERT_TRUE(features.Usb().StartSharing("127.0.0.1"));
+            } else {
+                features.StopUsbSharing();
+                ASSERT_TRUE(sim.WaitForDisconnect());
+            }
+        }
+        const size_t binds = sim.CountOf(wire::kBindReq);
+        const int reads = client.forwards;
+        switch (row.event) {
+            case Event::kMove:
+                features.OnSessionStateChanged(row.from, row.to);
+                break;
+            case Event::kStoppedByReceiver:
+                features.OnStoppedByReceiver();
+                break;
+            case Event::kLostForGood:
+                features.OnConnectionLost(false);
+                break;
+            case Event::kLostReconnecting:
+                features.OnConnectionLost(true);
+                break;
+        }
+        features.Conference().WaitForWorkersForTest();
+        EXPECT_EQ(features.IsUsbSharingOn(), row.sharingAfter);
+        // A start binds once; devices already shared are not bound again.
+        EXPECT_EQ(sim.CountOf(wire::kBindReq) - binds,
+                  !row.sharingBefore && row.sharingAfter ? 1u : 0u);
+        EXPECT_EQ(client.forwards - reads, row.conferenceReads);
+    }
+    features.StopUsbSharing();
+    host.client = nullptr;
+    EXPECT_TRUE(sim.ProtocolErrors().empty());
 }
 
 }  // namespace

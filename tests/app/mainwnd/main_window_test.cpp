@@ -7,14 +7,17 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "app/features/main_window_features.h"
-#include "app/maindlg/main_dlg.h"
-#include "app/mainwnd/main_feature_host.h"
-#include "app/mainwnd/wifi_join.h"
+#include "app/features/wifi_join.h"
+#include "app/mainwnd/attached_features.h"
+#include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/window_shape.h"
 #include "app/res/skin_marker.h"
 #include "app/settings/settings_file.h"
@@ -23,9 +26,12 @@
 #include "platform/controls/edit.h"
 #include "platform/fake_clock.h"
 #include "platform/fake_wifi_provider.h"
+#include "platform/nm_wifi_provider.h"
 #include "platform/window/headless_backend.h"
+#include "tests/app/features/usb_sharing_rig.h"
 #include "tests/app/mainwnd/recording_client.h"
 #include "tests/receiver/conference/ConferenceReply.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/dialogs/scripted_dialog_runner.h"
 #include "ui/dialogs/cqk_common_dlg.h"
@@ -56,28 +62,18 @@ protected:
         wm = platform::WindowManager::Create(std::move(backend), &clock);
         ASSERT_NE(wm, nullptr);
         MainWindowHooks hooks;
-        hooks.sendNccControl = [this](const PositionRecord& r) {
-            ncc.push_back(r);
-            return 0;
-        };
-        hooks.askLockCode = [this](const PositionRecord&) { return lockAnswer; };
         hooks.ownAddresses = [] { return std::vector<uint32_t>{htonl(kOwnAddress)}; };
-        hooks.refreshConference = [this] {
-            ++conferenceReads;
-            return true;
-        };
         hooks.measure = [](const std::string& text, const std::string&, int, int) {
             return static_cast<int>(text.size()) * 7;
         };
         hooks.audio = &audio;
-        hooks.profileFile = ProfilePath();
-        hooks.closeUsbNotice = [this] { ++usbNoticeCloses; };
         page = std::make_unique<MainWindow>(*wm, std::move(hooks));
         services.paths = SenderPaths::Under(dir.File("config"), dir.File("data"));
         services.runner = &boxes;
-        services.parts = page.get();
         services.userName = "ann";
         services.writeAppLog = false;
+        // The tests' copy of the skin: its frames carry the markers read below.
+        services.skinFolder = testsupport::TestSkinFolder();
         services.makeClient = [this]() -> std::unique_ptr<CQKVRXClientEx> {
             auto c = std::make_unique<RecordingClient>();
             if (!client) {
@@ -89,8 +85,15 @@ protected:
             return c;
         };
         PrepareServices();
-        engine = std::make_unique<CQKinMainDlg>(*wm, services);
-        page->Attach(*engine);
+        engine = std::make_unique<CQKinMainDlg>(*wm, *page, services);
+        // The window's features over the program's own host, following the
+        // session as the program's do.
+        FeatureOptions options;
+        options.profilePath = ProfilePath();
+        PrepareFeatures(options);
+        wiring = std::make_unique<AttachedFeatures>(*wm, *engine, *page, std::move(options));
+        host = &wiring->Host();
+        features = &wiring->Features();
         ASSERT_TRUE(engine->Create());
         ASSERT_NE(client, nullptr);
         wm->Move(engine->Window(), platform::Rect::FromXywh(kLeft, kTop, 526, 230));
@@ -102,12 +105,15 @@ protected:
         Pump();
     }
     void TearDown() override {
+        wiring.reset();
         engine.reset();
         page.reset();
         wm.reset();
     }
     // A fixture's own services before the engine is made.
     virtual void PrepareServices() {}
+    // A fixture's own feature options before the features are made.
+    virtual void PrepareFeatures(FeatureOptions&) {}
     std::string ProfilePath() {
         return SenderPaths::Under(dir.File("config"), dir.File("data")).configFolder +
                "/profile.ini";
@@ -117,11 +123,51 @@ protected:
         std::ofstream(ProfilePath(), std::ios::binary) << text;
     }
     void Pump() { wm->PumpPending(platform::PumpKind::kAll); }
+    // Logs the session in (once) and shows `list` as the receiver's senders.
     void Connect(PositionList list) {
+        if (!HoldsLogin(engine->Session().State())) {
+            const int connectResult = client->connectResult;
+            client->connectResult = 0;
+            client->announce.bytes[DevAnnounce::kCodeModeOffset] = 1;  // the sender keeps the code
+            ASSERT_TRUE(engine->Session().LoginToReceiver("10.0.0.7"));
+            client->connectResult = connectResult;
+            client->calls.clear();
+        }
         client->status = kVrxIdle;
         page->SetPositions(std::move(list));
         page->AdjustHeightAndTiles();
         Pump();
+    }
+    // The NCC_CONTROL requests the client sent: the position's address, the
+    // state asked for and the code typed.
+    std::vector<PositionRecord> Ncc() {
+        std::vector<PositionRecord> out;
+        for (const std::string& text : client->Forwarded()) {
+            if (text.rfind("NCC_CONTROL", 0) != 0 || text.size() < 26) {
+                continue;
+            }
+            auto u32 = [&text](size_t at) {
+                uint32_t v = 0;
+                for (size_t i = 0; i < 4; ++i) {
+                    v = (v << 8) | static_cast<uint8_t>(text[at + i]);
+                }
+                return v;
+            };
+            PositionRecord r;
+            r.address = htonl(u32(15));
+            r.state = static_cast<int>(u32(19));
+            const size_t n = (static_cast<uint8_t>(text[24]) << 8) | static_cast<uint8_t>(text[25]);
+            r.lockText = text.substr(26, n);
+            out.push_back(r);
+        }
+        return out;
+    }
+    // The code-entry box of a locked position: `code` typed and confirmed,
+    // or nothing (the box cancelled).
+    void AnswerLockCode(std::optional<std::string> code) {
+        boxes.ThenType(30, code ? ui::kIdOk : ui::kIdCancel, [code](ui::ModalDialog& d) {
+            static_cast<ui::CQKCommonDlg&>(d).SetEnteredText(code.value_or(""));
+        });
     }
     bool Shown(uint32_t id) {
         ui::CQKin* w = page->FindWidget(id);
@@ -166,10 +212,9 @@ protected:
     std::unique_ptr<MainWindow> page;
     std::unique_ptr<CQKinMainDlg> engine;
     RecordingClient* client = nullptr;
-    std::vector<PositionRecord> ncc;
-    std::optional<std::string> lockAnswer;
-    int conferenceReads = 0;
-    int usbNoticeCloses = 0;
+    std::unique_ptr<AttachedFeatures> wiring;  // the features, as the program wires them
+    MainFeatureHost* host = nullptr;
+    MainWindowFeatures* features = nullptr;
     // The clients made after the main one (the command runner's).
     int laterConnectResult = -1;
     std::vector<RecordingClient*> later;
@@ -179,9 +224,10 @@ TEST_F(MainWindowTest, ThePageIsBuiltFromItsTableWithOneFrameButtonsAndALimitedN
     EXPECT_EQ(MainPageTable().size(), 45u);
     EXPECT_EQ(MainPageTable().front().id, kBackgroundId);
     EXPECT_EQ(MainPageTable().back().id, kListViewId);
-    // 44 widgets: the name box is the template's edit control.
-    EXPECT_EQ(page->Widgets().size(), 44u);
-    for (uint32_t id : {kExitButtonId, kMinButtonId, kSettingsButtonId}) {
+    // 44 widgets of the table (the name box is the template's edit
+    // control) and the media page's button.
+    EXPECT_EQ(page->Widgets().size(), 45u);
+    for (uint32_t id : {kExitButtonId, kMinButtonId, kSettingsButtonId, kMediaButtonId}) {
         ASSERT_NE(page->FindWidget(id), nullptr) << id;
         EXPECT_EQ(page->FindWidget(id)->GetRect().Width(), 25) << id;
         EXPECT_EQ(page->FindWidget(id)->GetRect().Height(), 25) << id;
@@ -286,7 +332,7 @@ TEST_F(MainWindowTest, TileClicksDoNothingWhileTheyMayNot) {
             page->RefreshTiles(kBackgroundId);
         }
         page->OnTileClick(0);
-        EXPECT_TRUE(ncc.empty()) << c.what;
+        EXPECT_TRUE(Ncc().empty()) << c.what;
         EXPECT_TRUE(client->calls.empty()) << c.what;
         if (page->ListShown()) {
             page->OnDeviceListButton();
@@ -295,8 +341,8 @@ TEST_F(MainWindowTest, TileClicksDoNothingWhileTheyMayNot) {
     // Refused by the settings panel being open: the click comes while it runs.
     Connect(list);
     boxes.ThenType(33, ui::kIdCancel, [this](ui::ModalDialog&) { page->OnTileClick(0); });
-    page->OnSettingsButton();
-    EXPECT_TRUE(ncc.empty());
+    page->OnSettingsPanel();
+    EXPECT_TRUE(Ncc().empty());
 }
 
 TEST_F(MainWindowTest, TheOwnTileStartsThenStops) {
@@ -305,7 +351,7 @@ TEST_F(MainWindowTest, TheOwnTileStartsThenStops) {
     EXPECT_EQ(client->calls.back(), "start(128)");
     EXPECT_EQ(page->ModeratedTile(), 0);
     EXPECT_EQ(page->Positions()[0].state, kPositionProjecting);
-    EXPECT_TRUE(ncc.empty());
+    EXPECT_TRUE(Ncc().empty());
     ClickAt(120, 100);
     EXPECT_EQ(client->calls.back(), "stop");
     EXPECT_EQ(page->ModeratedTile(), -1);
@@ -315,39 +361,40 @@ TEST_F(MainWindowTest, TheOwnTileStartsThenStops) {
 TEST_F(MainWindowTest, AnotherSendersTileSendsOneRequestUnlessItsCodeIsRefused) {
     Connect({Record("a", 0x0A000001, 0), Record("b", 0x0A000002, 0, "4321")});
     page->OnTileClick(0);
-    ASSERT_EQ(ncc.size(), 1u);
-    EXPECT_EQ(ncc[0].state, kPositionProjecting);
-    EXPECT_EQ(ncc[0].position, 128);
-    EXPECT_EQ(ncc[0].address, htonl(0x0A000001));
+    ASSERT_EQ(Ncc().size(), 1u);
+    EXPECT_EQ(Ncc()[0].state, kPositionProjecting);
+    EXPECT_EQ(page->Positions()[0].position, 128);
+    EXPECT_EQ(Ncc()[0].address, htonl(0x0A000001));
     EXPECT_EQ(page->ModeratedTile(), 0);
     // Clicking again stops it.
     page->OnTileClick(0);
-    ASSERT_EQ(ncc.size(), 2u);
-    EXPECT_EQ(ncc[1].state, kPositionIdle);
+    ASSERT_EQ(Ncc().size(), 2u);
+    EXPECT_EQ(Ncc()[1].state, kPositionIdle);
     EXPECT_EQ(page->ModeratedTile(), -1);
     // A locked position: refused code, no request, the tile stays usable.
-    lockAnswer.reset();
+    AnswerLockCode(std::nullopt);
     page->OnTileClick(1);
-    EXPECT_EQ(ncc.size(), 2u);
-    lockAnswer = "4321";
+    EXPECT_EQ(Ncc().size(), 2u);
+    AnswerLockCode("4321");
     page->OnTileClick(1);
-    ASSERT_EQ(ncc.size(), 3u);
-    EXPECT_EQ(ncc[2].lockText, "4321");
+    ASSERT_EQ(Ncc().size(), 3u);
+    EXPECT_EQ(Ncc()[2].lockText, "4321");
+    EXPECT_EQ(boxes.Unexpected(), 0);
 }
 
 TEST_F(MainWindowTest, AnIndexPastTheListAndAnEmptyListReleaseTheTile) {
     Connect({Record("a", 0x0A000001, 0)});
     page->OnTileClick(2);
-    EXPECT_TRUE(ncc.empty());
+    EXPECT_TRUE(Ncc().empty());
     Connect({});
     page->OnTileClick(0);
-    EXPECT_TRUE(ncc.empty());
+    EXPECT_TRUE(Ncc().empty());
     // The tiles are usable again afterwards.
     Connect({Record("a", 0x0A000001, 0)});
     page->OnTileClick(0);
     page->OnTileClick(2);
     page->OnTileClick(0);
-    EXPECT_EQ(ncc.size(), 2u);
+    EXPECT_EQ(Ncc().size(), 2u);
 }
 
 TEST_F(MainWindowTest, SettingsCancelChangesNothing) {
@@ -361,7 +408,7 @@ TEST_F(MainWindowTest, SettingsCancelChangesNothing) {
         dlg.SetVolume(0);
         dlg.SetLoginCode("9999");
     });
-    page->OnSettingsButton();
+    page->OnSettingsPanel();
     EXPECT_EQ(engine->Settings().maxFps, before.maxFps);
     EXPECT_EQ(engine->Settings().loginCode, before.loginCode);
     EXPECT_EQ(audio.volume, 0.5f);
@@ -383,7 +430,7 @@ TEST_F(MainWindowTest, VolumeValuesGiveMuteAndScalar) {
             dlg.SetVolume(t.value);
             dlg.SetTurnOffAudio(false);
         });
-        page->OnSettingsButton();
+        page->OnSettingsPanel();
         EXPECT_EQ(audio.muted, t.muted) << t.value;
         EXPECT_FLOAT_EQ(audio.volume, t.scalar) << t.value;
     }
@@ -396,7 +443,7 @@ TEST_F(MainWindowTest, AFrameRateChangeWhileProjectingRestartsTheStream) {
     boxes.ThenType(33, ui::kIdOk, [fps](ui::ModalDialog& d) {
         static_cast<ui::CQKCommonDlg&>(d).SetFrameRateLimit(fps);
     });
-    page->OnSettingsButton();
+    page->OnSettingsPanel();
     EXPECT_EQ(client->calls,
               (std::vector<std::string>{"stop", "fps(" + std::to_string(fps) + ")", "start(128)"}));
     EXPECT_EQ(engine->Settings().maxFps, fps);
@@ -432,68 +479,29 @@ TEST_F(MainWindowTest, AFailedLoginFromTheListKeepsThePreviousReceiverWithoutARe
     EXPECT_EQ(headless->State(engine->Window())->presentCount, presents);
 }
 
-TEST_F(MainWindowTest, TheResolutionQuestionComesOnlyOffFullHd) {
-    struct Case {
-        platform::Size screen;
-        bool possible;
-        int answer;  // 0: no question expected
-        const char* stored;
-    };
-    const Case cases[] = {
-        {{1920, 1080}, true, 0, nullptr},
-        {{1366, 768}, false, 0, nullptr},
-        {{1366, 768}, true, ui::kIdOk, "true"},
-        {{2560, 1440}, true, ui::kIdCancel, "false"},
-    };
-    for (const Case& t : cases) {
-        MainWindowHooks hooks;
-        hooks.primaryScreen = [&t] { return t.screen; };
-        hooks.canChangeResolution = [&t] { return t.possible; };
-        MainWindow window(*wm, hooks);
-        window.Attach(*engine);
-        const size_t before = boxes.Records().size();
-        if (t.answer) {
-            boxes.ThenType(38, t.answer);
-        }
-        window.CheckResolution();
-        SCOPED_TRACE(testing::Message() << t.screen.width << "x" << t.screen.height);
-        ASSERT_EQ(boxes.Records().size(), before + (t.answer ? 1 : 0));
-        if (t.answer) {
-            EXPECT_NE(boxes.Records().back().text.find("1920x1080"), std::string::npos)
-                << boxes.Records().back().text;
-            EXPECT_EQ(engine->Settings().changeResolution, t.answer == ui::kIdOk);
-        }
-    }
-    EXPECT_EQ(boxes.Unexpected(), 0);
-}
-
 TEST_F(MainWindowTest, AProfileNetworkJoinsOnlyWithAutoWifiAndNotManagedTurnsItOff) {
     platform::FakeWifiProvider wifi({{"RX-Room1", "", 80, 6, "wlan0", true}});
-    MainWindowHooks hooks;
-    hooks.wifi = &wifi;
-    hooks.wifiSettleMs = 0;
-    MainWindow window(*wm, hooks);
-    window.Attach(*engine);
+    QuickProfileFlow flow(*host, {.profilePath = ProfilePath(), .wifi = &wifi, .wifiSettleMs = 0});
     engine->MutableSettings().autoWifi = true;
     ui::ConnectionProfile existing;
     existing.ssid = "<<Existing Network>>";
-    EXPECT_EQ(window.JoinProfileNetwork(existing), 0);
+    EXPECT_EQ(flow.JoinProfileNetwork(existing), 0);
     EXPECT_EQ(wifi.Calls(), 0);
 
     ui::ConnectionProfile profile;
     profile.ssid = "RX-Room1";
     profile.key = "k";
-    EXPECT_EQ(window.JoinProfileNetwork(profile), kJoinFinished);
+    EXPECT_EQ(flow.JoinProfileNetwork(profile), kJoinFinished);
     EXPECT_EQ(wifi.Joins().size(), 1u);
     EXPECT_TRUE(engine->Settings().autoWifi);
 
     wifi.serviceState = platform::WifiServiceState::kNotManaged;
     boxes.ThenType(12, ui::kIdOk);
-    EXPECT_EQ(window.JoinProfileNetwork(profile), kJoinNotManaged);
+    EXPECT_EQ(flow.JoinProfileNetwork(profile), kJoinNotManaged);
     EXPECT_FALSE(engine->Settings().autoWifi);
     // AutoWifi off: no further joins.
     wifi.serviceState = platform::WifiServiceState::kManaged;
-    EXPECT_EQ(window.JoinProfileNetwork(profile), 0);
+    EXPECT_EQ(flow.JoinProfileNetwork(profile), 0);
     EXPECT_EQ(wifi.Joins().size(), 1u);
     EXPECT_EQ(boxes.Unexpected(), 0);
 }
@@ -520,8 +528,8 @@ TEST_F(MainWindowTest, TheQuickProfileFlowConnectsToTheChosenProfilesReceiver) {
         SCOPED_TRACE(t.what);
         // An accepted access-point-client setup leaves the exit pending.
         boxes.ThenType(21, ui::kIdOk);
-        page->OnApClientSetup();
-        ASSERT_TRUE(page->ExitPending());
+        features->QuickProfiles().OnApClientSetup();
+        ASSERT_TRUE(features->QuickProfiles().ExitPending());
         client->calls.clear();
         client->status = kVrxDisconnected;
         client->connectResult = t.connectResult;
@@ -543,17 +551,17 @@ TEST_F(MainWindowTest, TheQuickProfileFlowConnectsToTheChosenProfilesReceiver) {
         if (t.answer == ui::kIdOk && t.connectResult < 0) {
             boxes.ThenType(10, ui::kIdOk);  // the receiver did not answer
         }
-        EXPECT_EQ(page->RunQuickProfile(), t.expected);
+        EXPECT_EQ(features->RunQuickProfile(), t.expected);
         std::erase_if(client->calls, [](const std::string& c) { return c.starts_with("fps"); });
         EXPECT_EQ(presetName, "Office");
         EXPECT_EQ(presetAddress, htonl(0x0A000007));
         EXPECT_EQ(client->calls, t.calls);
-        EXPECT_EQ(page->ExitPending(), t.answer == ui::kIdOk);
-        EXPECT_EQ(page->ProfileChosen(), t.answer == ui::kIdOk);
+        EXPECT_EQ(features->QuickProfiles().ExitPending(), t.answer == ui::kIdOk);
+        EXPECT_EQ(features->QuickProfiles().ProfileChosen(), t.answer == ui::kIdOk);
         EXPECT_EQ(wm->KillTimer(engine->Window(), kTimerSearchBlink), t.searchBlinkArmed);
         if (t.answer == ui::kIdOk) {
             EXPECT_EQ(client->connectedTo, htonl(0x0A000009));
-            EXPECT_EQ(page->CurrentQuickProfile().name, "Lab");
+            EXPECT_EQ(features->QuickProfiles().CurrentQuickProfile().name, "Lab");
         }
         if (t.expected == 0) {
             // Saved first, the file's profile kept behind it.
@@ -566,6 +574,125 @@ TEST_F(MainWindowTest, TheQuickProfileFlowConnectsToTheChosenProfilesReceiver) {
     }
     EXPECT_EQ(boxes.Unexpected(), 0);
     EXPECT_EQ(boxes.TypeMismatches(), 0);
+}
+
+// The quick connect's status reaches the window (10013 failed, 10012
+// reached), and while the search page's blink timer (170) runs after a
+// failed one, each tick steps the window's blink: 1, 2, 3, 0. The main page
+// has no widget of these ids, so the page itself stays as it was.
+TEST_F(MainWindowTest, TheQuickConnectShowsItsStatusAndTheSearchBlinkSteps) {
+    WriteProfiles("[1]\nProfileName=Office\nServerIP=10.0.0.7\nUserName=ann\n");
+    client->status = kVrxDisconnected;
+    EXPECT_EQ(page->ConnectStatus(), 0u);
+    boxes.ThenType(18, ui::kIdOk).ThenType(10, ui::kIdOk);  // unreachable: told so
+    ASSERT_EQ(features->RunQuickProfile(), -1);
+    EXPECT_EQ(page->ConnectStatus(), 10013u);
+    Pump();  // what the flow left to paint
+    const int presented = headless->State(engine->Window())->presentCount;
+    for (int frame : {1, 2, 3, 0, 1}) {
+        clock.Advance(500);
+        Pump();
+        EXPECT_EQ(page->BlinkFrame(), frame);
+    }
+    EXPECT_EQ(page->ProgressFrame(), 0);
+    EXPECT_EQ(headless->State(engine->Window())->presentCount, presented);
+    client->connectResult = 0;
+    boxes.ThenType(18, ui::kIdOk);
+    ASSERT_EQ(features->RunQuickProfile(), 0);
+    EXPECT_EQ(page->ConnectStatus(), 10012u);
+    // Reached: the search page's blink ends.
+    const int blink = page->BlinkFrame();
+    clock.Advance(1000);
+    Pump();
+    EXPECT_EQ(page->BlinkFrame(), blink);
+    EXPECT_EQ(boxes.Unexpected(), 0);
+}
+
+// The PC's Wi-Fi as the program reaches it: NetworkManager's client, here a
+// stand-in script in `dir` that lists one network, RX-Lab, and keeps the
+// network its "connection up" joined (it refuses while the file "refuse"
+// exists); the kernel's address notices, which no Wi-Fi adapter gives this
+// test, come at once.
+class NmcliWifi final : public platform::WifiProvider {
+public:
+    explicit NmcliWifi(const testsupport::TempDir& dir) : m_nm(Script(dir), 5000) {}
+    bool ListAccessPoints(std::vector<platform::WifiAccessPoint>& out) override {
+        return m_nm.ListAccessPoints(out);
+    }
+    platform::WifiServiceState ServiceState() override { return m_nm.ServiceState(); }
+    std::string CurrentNetwork() override { return m_nm.CurrentNetwork(); }
+    bool Join(const platform::WifiJoinRequest& request, std::string* error) override {
+        return m_nm.Join(request, error);
+    }
+    int WaitForAddressChange(uint32_t) override { return 1; }
+    bool ConnectedThroughLan() override { return true; }
+
+private:
+    static std::string Script(const testsupport::TempDir& dir) {
+        const std::string path = dir.File("nmcli");
+        std::ofstream(path) << "#!/bin/sh\n"
+                               "cd '"
+                            << dir.Path().string()
+                            << "' || exit 9\n"
+                               "case \"$*\" in\n"
+                               "  *RUNNING,WIFI-HW,WIFI*) echo running:enabled:enabled ;;\n"
+                               "  *ACTIVE,SSID*) [ -f joined ] && echo \"yes:$(cat joined)\"; "
+                               "echo no:cafe ;;\n"
+                               "  *SSID,BSSID,SIGNAL*) echo 'RX-Lab:AA\\:BB\\:CC\\:DD\\:EE\\:01:80:"
+                               "WPA2:6:(none):pair_ccmp group_ccmp psk' ;;\n"
+                               "  *' connection up '*) if [ -f refuse ]; then\n"
+                               "    echo 'Error: Connection activation failed.'; exit 4; fi\n"
+                               "    echo RX-Lab > joined ;;\n"
+                               "esac\n"
+                               "exit 0\n";
+        ::chmod(path.c_str(), 0700);
+        return path;
+    }
+
+    platform::NmWifiProvider m_nm;
+};
+
+class MainWindowWifiTest : public MainWindowTest {
+protected:
+    void PrepareFeatures(FeatureOptions& options) override {
+        options.wifi = &wifi;
+        options.wifiSettleMs = 0;
+    }
+
+    testsupport::TempDir wifiDir;
+    NmcliWifi wifi{wifiDir};
+};
+
+// A quick connect through a profile that names its network, on the window's
+// own path: the profile choice, the Wi-Fi join through nmcli, the connect,
+// then the save. The network the join brought into use stays the profile's
+// SSID; after a join nmcli refused, the save leaves it out.
+TEST_F(MainWindowWifiTest, AQuickConnectKeepsTheNetworkItJoined) {
+    engine->MutableSettings().autoWifi = true;
+    client->connectResult = 0;
+    const struct {
+        const char* what;
+        bool refused;
+        const char* ssid;  // as saved
+    } rows[] = {{"joined", false, "RX-Lab"}, {"join refused", true, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(wifiDir.File("joined"));
+        if (row.refused) {
+            std::ofstream(wifiDir.File("refuse")) << "\n";
+        }
+        WriteProfiles(
+            "[1]\nProfileName=Lab\nSSID=RX-Lab\nServerIP=10.0.0.9\nUserName=ann\n"
+            "WPAKey=secret\n");
+        client->status = kVrxDisconnected;
+        boxes.ThenType(18, ui::kIdOk);
+        ASSERT_EQ(features->RunQuickProfile(), 0);
+        const auto saved = ReadQuickProfiles(ProfilePath());
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0].name, "Lab");
+        EXPECT_EQ(saved[0].ssid, row.ssid);
+    }
+    EXPECT_EQ(boxes.Unexpected(), 0);
 }
 
 // The search command offers the quick profile first; a reached receiver
@@ -581,14 +708,14 @@ TEST_F(MainWindowTest, TheSearchCommandConnectsThroughTheQuickProfile) {
     ASSERT_EQ(boxes.Records().size(), before + 1);
     EXPECT_EQ(boxes.Records().back().type, 18);
     EXPECT_EQ(client->connectedTo, htonl(0x0A000007));
-    EXPECT_TRUE(page->ProfileChosen());
+    EXPECT_TRUE(features->QuickProfiles().ProfileChosen());
     EXPECT_EQ(boxes.Unexpected(), 0);
 }
 
 TEST_F(MainWindowTest, TheRebootNoticeForgetsTheProfilesAndHidesTheWindow) {
     WriteProfiles("[1]\nProfileName=Office\nServerIP=10.0.0.7\n");
     boxes.ThenType(10, ui::kIdOk);
-    page->ShowReceiverRebootNotice();
+    features->ShowReceiverRebootNotice();
     ASSERT_EQ(boxes.Records().size(), 1u);
     const std::string text = boxes.Records()[0].text;
     EXPECT_EQ(text.find("%s"), std::string::npos) << text;
@@ -597,13 +724,13 @@ TEST_F(MainWindowTest, TheRebootNoticeForgetsTheProfilesAndHidesTheWindow) {
     EXPECT_EQ(boxes.Records()[0].title, "Info");
     EXPECT_FALSE(std::filesystem::exists(ProfilePath()));
     EXPECT_FALSE(wm->IsVisible(engine->Window()));
-    EXPECT_TRUE(page->ExitPending());
-    EXPECT_TRUE(page->ReconnectFlag());
+    EXPECT_TRUE(features->QuickProfiles().ExitPending());
+    EXPECT_TRUE(features->QuickProfiles().ReconnectFlag());
 
     // No file is nothing to delete; a folder in its place stays, refused.
-    EXPECT_TRUE(page->ClearProfiles());
+    EXPECT_TRUE(features->QuickProfiles().ClearProfiles());
     std::filesystem::create_directories(ProfilePath() + "/inside");
-    EXPECT_FALSE(page->ClearProfiles());
+    EXPECT_FALSE(features->QuickProfiles().ClearProfiles());
     EXPECT_TRUE(std::filesystem::exists(ProfilePath()));
     EXPECT_EQ(boxes.Unexpected(), 0);
 }
@@ -638,8 +765,70 @@ TEST_F(MainWindowTest, TheListPanelFollowsTheWindowHeight) {
     }
 }
 
-// The window with its features over the program's own host and a real
-// settings file.
+// The receiver list panel scrolls by the wheel and by Up and Down, as the
+// window's own input gives them, never past its ends; only then does its
+// bottom edge resize the window.
+TEST_F(MainWindowTest, TheOpenListScrollsByWheelAndKeys) {
+    std::vector<ReceiverRow> rows;
+    for (int i = 0; i < 9; ++i) {
+        rows.push_back({"Room " + std::to_string(i), "10.0.2." + std::to_string(i + 1)});
+    }
+    page->FillReceiverList(rows);
+    EXPECT_FALSE(page->AllowsResize());
+    page->OnDeviceListButton();
+    ASSERT_TRUE(page->ListShown());
+    EXPECT_TRUE(page->AllowsResize());
+    ui::CQKListView* list = page->ListView();
+    ASSERT_NE(list, nullptr);
+    list->SetFirstVisible(0);
+    auto wheel = [&](int steps) {
+        platform::Message m;
+        m.kind = platform::MessageKind::kWheel;
+        m.param = steps;
+        wm->Send(engine->Window(), m);
+    };
+    auto key = [&](platform::Key k) {
+        platform::Message m;
+        m.kind = platform::MessageKind::kKeyDown;
+        m.key = k;
+        wm->Send(engine->Window(), m);
+    };
+    const int shown = list->GetRect().Height() / 20;
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 9);
+    wheel(1);  // away from the user at the top: nothing
+    EXPECT_EQ(list->FirstVisible(), 0);
+    wheel(-1);
+    EXPECT_EQ(list->FirstVisible(), 1);
+    key(platform::Key::kDown);
+    EXPECT_EQ(list->FirstVisible(), 2);
+    key(platform::Key::kUp);
+    EXPECT_EQ(list->FirstVisible(), 1);
+    for (int i = 0; i < 20; ++i) {
+        wheel(-1);
+    }
+    EXPECT_EQ(list->FirstVisible(), 9 - shown);  // the last page, no further
+    page->OnDeviceListButton();
+    EXPECT_FALSE(page->AllowsResize());
+}
+
+// The open receiver list is the search's list page: the list's own passes
+// fill it (their results are kept only on the list page) and the main
+// page's passes rest; closing the list or choosing a receiver ends it.
+TEST_F(MainWindowTest, TheOpenListIsTheSearchsListPage) {
+    page->FillReceiverList({{"Room A", "10.0.2.1"}, {"Room B", "10.0.2.2"}});
+    EXPECT_FALSE(engine->Search().ListPage());
+    page->OnDeviceListButton();
+    EXPECT_TRUE(engine->Search().ListPage()) << "opened";
+    page->OnDeviceListButton();
+    EXPECT_FALSE(engine->Search().ListPage()) << "closed";
+    page->OnDeviceListButton();
+    ASSERT_TRUE(engine->Search().ListPage());
+    page->OnReceiverListSelect();  // no row chosen: the list closes all the same
+    EXPECT_FALSE(engine->Search().ListPage()) << "chosen";
+}
+
+// The window with a real settings file.
 class MainWindowWithFeaturesTest : public MainWindowTest {
 protected:
     void PrepareServices() override {
@@ -649,35 +838,33 @@ protected:
         services.settingsFile = settings.get();
     }
     void TearDown() override {
-        if (page) {
-            page->SetFeatures(nullptr);
-        }
-        features.reset();
-        host.reset();
         MainWindowTest::TearDown();
+        settings.reset();
     }
-    void AddFeatures() {
-        host = std::make_unique<MainFeatureHost>(*wm, *engine, *page);
-        features = std::make_unique<MainWindowFeatures>(*host);
-        page->SetFeatures(features.get());
+    // Another start hands over a presentation to 10.0.0.7: the command
+    // runner's own client logs in and projects; the main client only names
+    // the receiver. That client, answering with a conference of three.
+    RecordingClient* HandOverPresentation() {
+        laterConnectResult = 0;
+        EXPECT_EQ(engine->Runner()->Run(
+                      {.action = "Presentation", .ip = "10.0.0.7", .id = "0", .code = "6049"}),
+                  1);
+        if (later.size() != 1u) {
+            return nullptr;
+        }
+        const std::vector<uint8_t> answer =
+            receiver_sim::ConferenceAnswer(receiver_sim::SampleConference(3));
+        later[0]->forwardReply.assign(answer.begin() + 16, answer.end());
+        return later[0];
     }
 
     std::unique_ptr<SettingsFile> settings;
-    std::unique_ptr<MainFeatureHost> host;
-    std::unique_ptr<MainWindowFeatures> features;
 };
 
-TEST_F(MainWindowWithFeaturesTest, AMenuCommandReachesTheFeaturesThroughTheEngineOnlyWhenGiven) {
-    // Without features the engine's unknown command goes nowhere.
-    wm->PostCommand(engine->Window(), 2019);
-    Pump();
+TEST_F(MainWindowWithFeaturesTest, AMenuCommandReachesTheFeaturesThroughTheEngine) {
     EXPECT_EQ(settings->ReadSetting("JpegQuality"), "");
-    EXPECT_FALSE(page->IsUsbSharingOn());
-    EXPECT_FALSE(page->RunUpdateCheck());
-
-    // With them: posted to the window (any thread's way), dispatched by the
-    // engine, handled by the menu commands, written through the host.
-    AddFeatures();
+    // Posted to the window (any thread's way), dispatched by the engine,
+    // handled by the menu commands, written through the host.
     wm->PostCommand(engine->Window(), 2019);
     Pump();
     EXPECT_EQ(settings->ReadSetting("JpegQuality"), "85");
@@ -685,21 +872,15 @@ TEST_F(MainWindowWithFeaturesTest, AMenuCommandReachesTheFeaturesThroughTheEngin
     Pump();
     EXPECT_EQ(settings->ReadSetting("JpegQuality"), std::to_string(kNormalJpegQuality));
     // An id no feature takes is refused; the engine's own ids stay its own.
-    EXPECT_FALSE(page->OnFeatureCommand(999));
-    EXPECT_FALSE(page->IsUsbSharingOn());
+    EXPECT_FALSE(features->OnCommand(999));
+    EXPECT_FALSE(page->OnPageCommand(999));
+    EXPECT_FALSE(features->IsUsbSharingOn());
     EXPECT_EQ(boxes.Unexpected(), 0);
 }
 
 TEST_F(MainWindowWithFeaturesTest, AHandedOverLoginIsTheSessionAndItsConferenceFillsTheTiles) {
-    AddFeatures();
-    // Another start hands over a presentation: the command runner's own
-    // client logs in and projects; the main client only names the receiver.
-    laterConnectResult = 0;
-    ASSERT_EQ(engine->Runner()->Run(
-                  {.action = "Presentation", .ip = "10.0.0.7", .id = "0", .code = "6049"}),
-              1);
-    ASSERT_EQ(later.size(), 1u);
-    RecordingClient* handed = later[0];
+    RecordingClient* handed = HandOverPresentation();
+    ASSERT_NE(handed, nullptr);
     ASSERT_NE(handed->GetStatus(), kVrxDisconnected);
     EXPECT_EQ(page->SessionClient(), client);  // another receiver's runner client is not it
     client->receiverAddress = htonl(0x0A000007);
@@ -708,17 +889,16 @@ TEST_F(MainWindowWithFeaturesTest, AHandedOverLoginIsTheSessionAndItsConferenceF
     EXPECT_EQ(page->SessionClient(), client);
     client->status = kVrxDisconnected;
 
-    // The conference is asked through the session's client; its three
-    // senders become the tiles of the tall window.
-    const std::vector<uint8_t> answer =
-        receiver_sim::ConferenceAnswer(receiver_sim::SampleConference(3));
-    handed->forwardReply.assign(answer.begin() + 16, answer.end());
-    page->FetchConferenceInfo();
+    // The refresh's tick asks for the conference through the session's
+    // client; its three senders become the tiles of the tall window, and
+    // the engine keeps the tall size for its hidden window.
+    engine->OnTimer(kTimerConference);
     features->Conference().WaitForWorkersForTest();
     Pump();
     ASSERT_EQ(page->Positions().size(), 3u);
     EXPECT_TRUE(page->Connected());
     EXPECT_TRUE(page->FourTiles());
+    EXPECT_TRUE(engine->TallSize());
     EXPECT_EQ(wm->GetRect(engine->Window())->Height(), 400);
     for (int k = 0; k < 3; ++k) {
         EXPECT_TRUE(Shown(kNameFirst + k)) << k;
@@ -727,29 +907,150 @@ TEST_F(MainWindowWithFeaturesTest, AHandedOverLoginIsTheSessionAndItsConferenceF
     EXPECT_EQ(page->Positions()[0].state, kPositionProjecting);
 }
 
-TEST_F(MainWindowWithFeaturesTest, TheApClientSetupCommandIsTheWindowsOwn) {
-    AddFeatures();
+// The search takes a handed-over login for the session's (its choice ended
+// with the receiver the runner logged in to): on that move the features
+// read the receiver's conference at once, through the runner's client that
+// the page has noted by then, not through the main client.
+TEST_F(MainWindowWithFeaturesTest, ATakenOverLoginReadsItsConferenceThroughTheHandedClient) {
+    RecordingClient* handed = HandOverPresentation();
+    ASSERT_NE(handed, nullptr);
+    client->receiverAddress = htonl(0x0A000007);
+    engine->Session().BeginConnecting();
+    engine->Session().TakeOverLogin();
+    EXPECT_EQ(engine->Session().State(), SessionState::kLoggedIn);
+    features->Conference().WaitForWorkersForTest();
+    Pump();
+    EXPECT_EQ(handed->Forwarded().size(), 1u);
+    EXPECT_TRUE(client->Forwarded().empty());
+    ASSERT_EQ(page->Positions().size(), 3u);
+    EXPECT_TRUE(page->FourTiles());
+}
+
+// A code set through the settings panel's Change Password is stored and
+// handed to the sender server (which listens with it from now on), as the
+// menu's Change password does; cleared, the server stops listening.
+TEST_F(MainWindowWithFeaturesTest, ACodeSetInTheSettingsPanelReachesTheSenderServer) {
+    for (const char* code : {"5555", ""}) {
+        SCOPED_TRACE(code);
+        client->calls.clear();
+        boxes.ThenType(33, ui::kIdOk, [code](ui::ModalDialog& d) {
+            static_cast<ui::CQKCommonDlg&>(d).SetLoginCode(code);
+        });
+        page->OnSettingsPanel();
+        EXPECT_EQ(settings->ReadSetting("LoginCode"), code);
+        EXPECT_EQ(features->LoginCode().Code(), code);
+        const std::string handed = *code ? std::string("code(2,") + code + ")" : "code(0,)";
+        EXPECT_EQ(client->calls, std::vector<std::string>{handed});
+    }
+}
+
+// A receiver added by address (the menu's manual add, through the
+// program's own host): the title names it as soon as the login is through,
+// before any conference answer or thumbnail.
+TEST_F(MainWindowWithFeaturesTest, AManualAddNamesTheAddedReceiverOnTheTitleAtOnce) {
+    page->ShowReceiverName("Room A");
+    client->connectResult = 0;
+    const char name[] = "Room B";
+    std::memcpy(client->announce.bytes + DevAnnounce::kNameOffset, name, sizeof name - 1);
+    client->announce.bytes[DevAnnounce::kCodeModeOffset] = 1;  // the sender keeps the code
+    boxes.ThenType(32, ui::kIdOk, [](ui::ModalDialog& d) {
+        static_cast<ui::CQKCommonDlg&>(d).SetIpv4(htonl(0x0A000008));
+    });
+    ASSERT_TRUE(features->OnCommand(kCmdManualAddDevice));
+    EXPECT_EQ(client->connectedTo, htonl(0x0A000008));
+    EXPECT_EQ(page->FindWidget(kDeviceNameTextId)->Caption(), "Room B");
+    features->Conference().WaitForWorkersForTest();
+    EXPECT_EQ(boxes.Unexpected(), 0);
+}
+
+// The commands the main window is given, as they are dispatched.
+class CommandWatch final : public platform::MessageObserver {
+public:
+    void OnObservedMessage(platform::WindowId, const platform::Message& msg) override {
+        if (msg.kind == platform::MessageKind::kCommand) {
+            commands.push_back(msg.code);
+        }
+    }
+    size_t Count(uint32_t id) const {
+        return static_cast<size_t>(std::count(commands.begin(), commands.end(), id));
+    }
+    std::vector<uint32_t> commands;
+};
+
+TEST_F(MainWindowWithFeaturesTest, TheApClientSetupCommandReachesTheFeatures) {
     const platform::WindowId window = engine->Window();
+    CommandWatch watch;
+    ASSERT_TRUE(wm->AddMessageObserver(window, &watch));
     // OK: the exit waits for the receiver's reboot; the network-quality
     // timer ends and the USB-sharing notice closes.
     wm->SetTimer(window, kTimerNetQuality, 1000);
     boxes.ThenType(21, ui::kIdOk);
-    wm->PostCommand(window, 2026);
+    wm->PostCommand(window, kCmdApClientSetup);
     Pump();
     ASSERT_EQ(boxes.Records().size(), 1u);
     EXPECT_EQ(boxes.Records()[0].title, "AP-Client Setup");
-    EXPECT_TRUE(page->ExitPending());
+    EXPECT_TRUE(features->QuickProfiles().ExitPending());
     EXPECT_FALSE(wm->KillTimer(window, kTimerNetQuality));
-    EXPECT_EQ(usbNoticeCloses, 1);
+    EXPECT_EQ(watch.Count(kCmdCloseUsbNotice), 1u);
     // Cancel: nothing pending, the timer and the notice left alone.
     wm->SetTimer(window, kTimerNetQuality, 1000);
     boxes.ThenType(21, ui::kIdCancel);
-    EXPECT_TRUE(page->OnFeatureCommand(2026));
-    EXPECT_FALSE(page->ExitPending());
+    EXPECT_TRUE(features->OnCommand(kCmdApClientSetup));
+    EXPECT_FALSE(page->OnPageCommand(kCmdApClientSetup));  // not the page's
+    Pump();
+    EXPECT_FALSE(features->QuickProfiles().ExitPending());
     EXPECT_TRUE(wm->KillTimer(window, kTimerNetQuality));
-    EXPECT_EQ(usbNoticeCloses, 1);
+    EXPECT_EQ(watch.Count(kCmdCloseUsbNotice), 1u);
     EXPECT_EQ(boxes.Unexpected(), 0);
     EXPECT_EQ(boxes.TypeMismatches(), 0);
+    wm->RemoveMessageObserver(window, &watch);
+}
+
+// USB sharing wanted (the setting's default), against the simulated
+// receiver's USB side: a click on this PC's tile takes the program's one
+// path. The conference is read again, the devices are shared, and only then
+// does the projection start; the click that stops it gives the devices back
+// first.
+class MainWindowSharingUsbTest : public MainWindowWithFeaturesTest {
+protected:
+    void PrepareFeatures(FeatureOptions& options) override {
+        options.usbControl = &usb.control;
+        options.usb = usb.config;
+    }
+
+    testsupport::TempDir usbDir;
+    featuretest::UsbSharingRig usb{usbDir.Path()};
+};
+
+TEST_F(MainWindowSharingUsbTest, TheOwnTileSharesTheDevicesBeforeItProjects) {
+    namespace wire = receiver_sim::zampwire;
+    ASSERT_TRUE(usb.ok);
+    ASSERT_TRUE(engine->Settings().enableZamp);
+    const std::vector<uint8_t> answer =
+        receiver_sim::ConferenceAnswer({{"me", kOwnAddress, 0}, {"b", 0x0A000002, 0}});
+    client->forwardReply.assign(answer.begin() + 16, answer.end());
+    std::vector<std::string> order;
+    client->onCall = [&](const std::string& call) {
+        order.push_back(call + " bound " + std::to_string(usb.sim.CountOf(wire::kBindReq)) +
+                        " unbound " + std::to_string(usb.sim.CountOf(wire::kUnbindReq)));
+    };
+    boxes.ThenType(26, ui::kIdOk).ThenType(26, ui::kIdOk);  // the please-wait notices
+    Connect({Record("me", kOwnAddress, 0), Record("b", 0x0A000002, 0)});
+    client->receiverAddress = htonl(0x7F000001);  // where the USB side listens
+    ClickAt(120, 100);
+    EXPECT_EQ(order, (std::vector<std::string>{"forward bound 0 unbound 0",
+                                               "start(128) bound 1 unbound 0"}));
+    EXPECT_TRUE(features->IsUsbSharingOn());
+    EXPECT_EQ(page->Positions()[0].state, kPositionProjecting);
+    order.clear();
+    ClickAt(120, 100);
+    ASSERT_EQ(order.size(), 1u);
+    EXPECT_EQ(order[0].substr(0, 4), "stop");
+    EXPECT_NE(order[0].find("unbound 1"), std::string::npos) << order[0];
+    EXPECT_FALSE(features->IsUsbSharingOn());
+    EXPECT_EQ(boxes.Unexpected(), 0);
+    EXPECT_TRUE(usb.sim.ProtocolErrors().empty());
+    client->onCall = nullptr;  // the engine's own ending stops the client too
 }
 
 }  // namespace

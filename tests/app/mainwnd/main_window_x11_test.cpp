@@ -5,7 +5,8 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-#include "app/maindlg/main_dlg.h"
+#include "app/mainwnd/attached_features.h"
+#include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/main_window.h"
 #include "app/mainwnd/window_shape.h"
 #include "tests/app/mainwnd/recording_client.h"
@@ -35,12 +36,10 @@ class MainWindowX11Test : public X11WindowTest {
 protected:
     void StartWindow() {
         pemuapp::MainWindowHooks hooks;
-        hooks.sendNccControl = [](const PositionRecord&) { return 0; };
         hooks.ownAddresses = [] { return std::vector<uint32_t>{}; };
         page = std::make_unique<pemuapp::MainWindow>(*wm, std::move(hooks));
         services.paths = pemuapp::SenderPaths::Under(dir.File("config"), dir.File("data"));
         services.runner = &boxes;
-        services.parts = page.get();
         services.userName = "ann";
         services.writeAppLog = false;
         services.makeClient = [this]() -> std::unique_ptr<pemuapp::CQKVRXClientEx> {
@@ -50,8 +49,8 @@ protected:
             }
             return c;
         };
-        engine = std::make_unique<pemuapp::CQKinMainDlg>(*wm, services);
-        page->Attach(*engine);
+        engine = std::make_unique<pemuapp::CQKinMainDlg>(*wm, *page, services);
+        wiring = std::make_unique<pemuapp::AttachedFeatures>(*wm, *engine, *page);
         ASSERT_TRUE(engine->Create());
         wm->KillTimer(engine->Window(), pemuapp::kTimerKeepHidden);
         wm->KillTimer(engine->Window(), pemuapp::kTimerStartPause);
@@ -60,6 +59,7 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Viewable(x11->NativeWindow(engine->Window())); }));
     }
     void TearDown() override {
+        wiring.reset();
         engine.reset();
         page.reset();
         X11WindowTest::TearDown();
@@ -107,6 +107,7 @@ protected:
     pemuapp::CQKinMainDlg::Services services;
     std::unique_ptr<pemuapp::MainWindow> page;
     std::unique_ptr<pemuapp::CQKinMainDlg> engine;
+    std::unique_ptr<pemuapp::AttachedFeatures> wiring;
     pemuapp::RecordingClient* client = nullptr;
 };
 

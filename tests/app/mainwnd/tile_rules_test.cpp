@@ -8,6 +8,8 @@
 
 #include <set>
 
+#include "ui/widgets/widget_events.h"
+
 namespace pemuapp {
 namespace {
 
@@ -229,7 +231,7 @@ TEST(TileRulesTest, UpdateTileButtonsByHoverCode) {
     PositionList list = {Record(kPositionIdle, "a"), Record(kPositionProjecting, "b", "1234"),
                          Record(kPositionModerated, "c")};
     // Highlights follow the states, for every code; missing positions stay hidden.
-    for (uint32_t code : {kPointerEntered, kPointerLeft, 0u}) {
+    for (uint32_t code : {ui::kEventHover, ui::kEventLeave, 0u}) {
         const TileChanges c = UpdateTileButtons(kTileButtonFirst, code, list);
         EXPECT_EQ(c.Visible(kHighlightFirst + 0), false);
         EXPECT_EQ(c.Visible(kHighlightFirst + 1), true);
@@ -248,7 +250,7 @@ TEST(TileRulesTest, UpdateTileButtonsByHoverCode) {
                             {1, false, true, false, kPngLockClosed},
                             {2, false, false, true, kPngLockOpen}};
     for (const Case& t : entered) {
-        const TileChanges c = UpdateTileButtons(kTileButtonFirst + t.tile, kPointerEntered, list);
+        const TileChanges c = UpdateTileButtons(kTileButtonFirst + t.tile, ui::kEventHover, list);
         EXPECT_EQ(c.Visible(kPlayFirst + 2 * t.tile), t.play) << t.tile;
         EXPECT_EQ(c.Visible(kPauseFirst + 2 * t.tile), t.pause) << t.tile;
         EXPECT_EQ(c.Visible(kSwapFirst + t.tile), t.swap) << t.tile;
@@ -263,11 +265,11 @@ TEST(TileRulesTest, UpdateTileButtonsByHoverCode) {
         }
     }
     // Leaving hides the buttons; a locked position keeps its padlock.
-    TileChanges left = UpdateTileButtons(kTileButtonFirst + 1, kPointerLeft, list);
+    TileChanges left = UpdateTileButtons(kTileButtonFirst + 1, ui::kEventLeave, list);
     EXPECT_EQ(left.Visible(kPlayFirst + 2), false);
     EXPECT_EQ(left.Visible(kPauseFirst + 2), false);
     EXPECT_EQ(left.Visible(kLockFirst + 1), true);
-    left = UpdateTileButtons(kTileButtonFirst, kPointerLeft, list);
+    left = UpdateTileButtons(kTileButtonFirst, ui::kEventLeave, list);
     EXPECT_EQ(left.Visible(kLockFirst), false);
     // Other codes leave play and pause as they are.
     const TileChanges other = UpdateTileButtons(kTileButtonFirst, 0, list);
@@ -283,6 +285,10 @@ TEST(TileRulesTest, OwnRecordsAreMarkedProjecting) {
     EXPECT_EQ(list[1].state, kPositionProjecting);
     EXPECT_EQ(list[2].state, kPositionModerated);
     EXPECT_EQ(MarkOwnRecords(list, {}), -1);
+    // While the session does not project, its own record shows idle.
+    EXPECT_EQ(MarkOwnRecords(list, {list[1].address}, false), 1);
+    EXPECT_EQ(list[1].state, kPositionIdle);
+    EXPECT_EQ(list[2].state, kPositionModerated);
 }
 
 TEST(TileRulesTest, TileTextArithmetic) {

@@ -3,6 +3,7 @@
 
 #include "app/mainwnd/extended_screen.h"
 #include "app/mainwnd/window_shape.h"
+#include "platform/display/fake_virtual_monitor.h"
 
 namespace pemuapp {
 namespace {
@@ -122,9 +123,55 @@ TEST(ExtendedScreenTest, OsCodeAndDriverAnswerGiveTheMessage) {
     ExtendedScreenState state;
     EXPECT_FALSE(CheckExtendedScreen(nullptr, 18, state).usable);
     EXPECT_EQ(CheckExtendedScreen(nullptr, 18, state).messageId, 0u);
-    // This platform's driver finds no extended screen.
-    NoExtendedScreenDriver none;
-    EXPECT_EQ(CheckExtendedScreen(&none, 18, state).messageId, kMsgSystemUnsupported);
+}
+
+// This platform's driver: the extended desktop's virtual monitor, made by
+// the check where the screen has room for it, taken away by the leaving.
+TEST(ExtendedScreenTest, ThePlatformsDriverMakesTheVirtualMonitorWhereThereIsRoom) {
+    struct Case {
+        const char* name;
+        bool supported;
+        platform::ScreenLayout layout;
+        bool usable;
+        uint32_t message;
+    };
+    const Case cases[] = {
+        {"room beside the monitor", true, {1280, 720, 2560, 720, {{0, 0, 1280, 720}}}, true, 0},
+        {"no room: the screen cannot grow",
+         true,
+         {1280, 720, 1280, 720, {{0, 0, 1280, 720}}},
+         false,
+         kMsgSystemUnsupported},
+        {"a server without monitors of its own",
+         false,
+         {1280, 720, 2560, 720, {{0, 0, 1280, 720}}},
+         false,
+         kMsgSystemUnsupported},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        platform::FakeVirtualMonitor monitor;
+        monitor.supported = t.supported;
+        monitor.layout = t.layout;
+        ExtendedDesktop desktop(nullptr, nullptr, &monitor);
+        desktop.Init(CurrentOsVersion());
+        DesktopScreenDriver driver(desktop);
+        ExtendedScreenState state;
+        const ExtendedScreenCheck c = CheckExtendedScreen(&driver, 19, state);
+        EXPECT_EQ(c.usable, t.usable);
+        EXPECT_EQ(c.messageId, t.message);
+        EXPECT_EQ(state.driverState, 0) << "never there before it is asked for";
+        EXPECT_EQ(monitor.Area().has_value(), t.usable);
+        EXPECT_EQ(desktop.GetScreenNumber(), t.usable ? 1 : -1);
+        EXPECT_TRUE(driver.Leave(0));
+        EXPECT_FALSE(monitor.Area().has_value());
+        EXPECT_EQ(monitor.layout.width, 1280) << "the screen has its size again";
+    }
+    // Without an X display there is no monitor to make.
+    ExtendedDesktop blind(nullptr, nullptr, nullptr);
+    DesktopScreenDriver none(blind);
+    ExtendedScreenState state;
+    EXPECT_EQ(CheckExtendedScreen(&none, 19, state).messageId, kMsgSystemUnsupported);
 }
 
 TEST(ExtendedScreenTest, LeavingWithDriverStateOneChangesNothing) {

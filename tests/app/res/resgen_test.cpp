@@ -57,16 +57,28 @@ protected:
     std::string m_errors;
 };
 
+// The program's images carry no marker; the tests' copy carries one per frame.
 TEST_F(ResgenTest, DrawsTheManifestsImagesIntoTheSkinFolder) {
     const std::string manifest = Write("manifest.txt", "png 7001 40 10 2\nbmp 7002 12 9 1\n");
     ASSERT_EQ(Run("images '" + manifest + "' '" + m_dir + "/skin'"), 0) << m_errors;
-    platform::ImageLoader loader(m_dir + "/skin");
-    const auto png = loader.LoadPngResource(7001);
-    const auto bmp = loader.LoadBitmapResource(7002);
-    ASSERT_NE(png, nullptr);
-    ASSERT_NE(bmp, nullptr);
-    EXPECT_EQ(ReadSkinMarker(png->Pixels().PixelAt(21, 1)), (SkinMarker{7001, 1}));
-    EXPECT_EQ(ReadSkinMarker(bmp->Pixels().PixelAt(1, 1)), (SkinMarker{7002, 0}));
+    ASSERT_EQ(Run("test-images '" + manifest + "' '" + m_dir + "/test-skin'"), 0) << m_errors;
+    for (const bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "test-skin" : "skin");
+        platform::ImageLoader loader(m_dir + (marked ? "/test-skin" : "/skin"));
+        const auto png = loader.LoadPngResource(7001);
+        const auto bmp = loader.LoadBitmapResource(7002);
+        ASSERT_NE(png, nullptr);
+        ASSERT_NE(bmp, nullptr);
+        const auto pngMarker = ReadSkinMarker(png->Pixels().PixelAt(21, 1));
+        const auto bmpMarker = ReadSkinMarker(bmp->Pixels().PixelAt(1, 1));
+        if (marked) {
+            EXPECT_EQ(pngMarker, (SkinMarker{7001, 1}));
+            EXPECT_EQ(bmpMarker, (SkinMarker{7002, 0}));
+        } else {
+            EXPECT_FALSE(pngMarker);
+            EXPECT_FALSE(bmpMarker);
+        }
+    }
     EXPECT_FALSE(Exists("skin/png/7001.png.tmp"));
 }
 

@@ -130,17 +130,39 @@ TEST(SkinGlyphsTest, DifferentGlyphsNeverDrawTheSameFrame) {
 TEST(SkinGlyphsTest, ImagesShowTheGlyphOfTheirPurpose) {
     const SkinManifest manifest = LoadManifest();
     const std::pair<int, const char*> rows[] = {
-        {5178, "exit"},          {5163, "exit"},           {5024, "exit"},
-        {5246, "exit"},          {5232, "minimise"},       {5234, "settings"},
-        {5182, "play"},          {5183, "pause"},          {5233, "swap"},
-        {5197, "padlock-open"},  {5198, "padlock-closed"}, {5185, "signal-1"},
-        {5186, "signal-2"},      {5187, "signal-3"},       {5019, "plus"},
-        {5020, "minus"},         {5159, "refresh"},        {5181, "dropdown"},
-        {5210, "volume-down"},   {5212, "volume-up"},      {5217, "switch-off"},
-        {5218, "switch-on"},     {5199, "dot-current"},    {5200, "dot"},
-        {5110, "row-selected"},  {5206, "tiles-4"},        {5179, "tiles-2"},
-        {5098, "wifi-0-locked"}, {5107, "wifi-4"},         {261, "tray-projecting"},
-        {262, "tray-connected"}, {263, "tray-idle"},
+        {5178, "exit"},
+        {5163, "exit"},
+        {5024, "exit"},
+        {5246, "exit"},
+        {5232, "minimise"},
+        {5234, "settings"},
+        {5239, "media"},
+        {5182, "play"},
+        {5183, "pause"},
+        {5233, "swap"},
+        {5197, "padlock-open"},
+        {5198, "padlock-closed"},
+        {5185, "signal-1"},
+        {5186, "signal-2"},
+        {5187, "signal-3"},
+        {5019, "plus"},
+        {5020, "minus"},
+        {5159, "refresh"},
+        {5181, "dropdown"},
+        {5210, "volume-down"},
+        {5212, "volume-up"},
+        {5217, "switch-off"},
+        {5218, "switch-on"},
+        {5199, "dot-current"},
+        {5200, "dot"},
+        {5110, "row-selected"},
+        {5206, "tiles-4"},
+        {5179, "tiles-2"},
+        {5098, "wifi-0-locked"},
+        {5107, "wifi-4"},
+        {261, "tray-projecting"},
+        {262, "tray-connected"},
+        {263, "tray-idle"},
     };
     for (const auto& [id, word] : rows) {
         SCOPED_TRACE(id);
@@ -199,7 +221,8 @@ TEST(SkinGlyphsTest, EveryGlyphDrawsAtAnyAllowedSize) {
                 SCOPED_TRACE(std::string(SkinGlyphName(glyph)) + " " + std::to_string(size.width) +
                              "x" + std::to_string(size.height));
                 const SkinImageSpec spec{kind, 9001, size.width, size.height, size.frames, glyph};
-                const auto surface = SkinImagePainter::Paint(spec);
+                const auto surface = SkinImagePainter::Paint(
+                    spec, SkinImagePainter::Layers::kAll, SkinImagePainter::Markers::kEveryFrame);
                 ASSERT_NE(surface, nullptr);
                 const platform::Rect last = spec.FrameRect(size.frames - 1);
                 EXPECT_EQ(ReadSkinMarker(surface->PixelAt(last.left + 1, 1)),

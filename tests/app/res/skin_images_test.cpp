@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +15,8 @@
 #include "app/res/skin_marker.h"
 #include "platform/draw/image_loader.h"
 #include "platform/draw/painter.h"
+#include "platform/draw/png_codec.h"
+#include "tests/support/SkinFolders.h"
 
 namespace appres {
 namespace {
@@ -36,15 +44,30 @@ const SkinImageSpec* FindSpec(const SkinManifest& manifest, SkinImageKind kind, 
 
 class SkinImagesTest : public testing::Test {
 protected:
+    // The image of `spec` from the tests' marked copy of the skin.
     std::unique_ptr<platform::Image> Load(const SkinImageSpec& spec) const {
-        return spec.kind == SkinImageKind::kPng ? m_loader.LoadPngResource(spec.id)
-                                                : m_loader.LoadBitmapResource(spec.id);
+        return Load(m_testLoader, spec);
+    }
+    // The image of `spec` as the program loads it.
+    std::unique_ptr<platform::Image> LoadShown(const SkinImageSpec& spec) const {
+        return Load(m_loader, spec);
+    }
+    static std::unique_ptr<platform::Image> Load(const platform::ImageLoader& loader,
+                                                 const SkinImageSpec& spec) {
+        return spec.kind == SkinImageKind::kPng ? loader.LoadPngResource(spec.id)
+                                                : loader.LoadBitmapResource(spec.id);
     }
 
     std::vector<std::string> m_log;
-    platform::ImageLoader m_loader{PEMU_SKIN_DIR,
+    platform::ImageLoader m_loader{testsupport::SkinFolder(),
                                    [this](const std::string& line) { m_log.push_back(line); }};
+    platform::ImageLoader m_testLoader{testsupport::TestSkinFolder(),
+                                       [this](const std::string& line) { m_log.push_back(line); }};
 };
+
+bool IsMarkerPlace(const platform::Rect& frame, int x, int y) {
+    return x == frame.left + kSkinMarkerOffset.x && y == frame.top + kSkinMarkerOffset.y;
+}
 
 // The manifest carries the images of the layout tables at the tables' sizes:
 // a sample from every kind of use (dialog backgrounds, 4-, 2- and 1-frame
@@ -95,6 +118,39 @@ TEST(SkinManifestTest, NamesTheLayoutTablesImagesAtTheirSizes) {
         EXPECT_EQ(spec->height, row.height);
         EXPECT_EQ(spec->frames, row.frames);
     }
+}
+
+// What the program shows carries no marker: no pixel of any of its images
+// reads as one, and the tests' copy differs from it at the marker pixels
+// alone, so what the tests read is what the user sees.
+TEST_F(SkinImagesTest, TheProgramsImagesCarryNoMarker) {
+    const SkinManifest manifest = LoadManifest();
+    ASSERT_GT(manifest.Images().size(), 80u);
+    for (const SkinImageSpec& spec : manifest.Images()) {
+        SCOPED_TRACE(std::to_string(spec.id));
+        const auto shown = LoadShown(spec);
+        const auto marked = Load(spec);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_NE(marked, nullptr);
+        ASSERT_EQ(shown->Width(), marked->Width());
+        ASSERT_EQ(shown->Height(), marked->Height());
+        int markers = 0;
+        int differences = 0;
+        for (int y = 0; y < shown->Height(); ++y) {
+            for (int x = 0; x < shown->Width(); ++x) {
+                const Argb pixel = shown->Pixels().PixelAt(x, y);
+                markers += ReadSkinMarker(pixel).has_value();
+                bool markerPlace = false;
+                for (int i = 0; i < spec.frames; ++i) {
+                    markerPlace = markerPlace || IsMarkerPlace(spec.FrameRect(i), x, y);
+                }
+                differences += !markerPlace && pixel != marked->Pixels().PixelAt(x, y);
+            }
+        }
+        EXPECT_EQ(markers, 0);
+        EXPECT_EQ(differences, 0);
+    }
+    EXPECT_TRUE(m_log.empty()) << m_log.front();
 }
 
 TEST_F(SkinImagesTest, EveryImageDecodesAtItsSizeWithAMarkerPerFrame) {
@@ -162,12 +218,17 @@ TEST_F(SkinImagesTest, DrawnFrameIsReadableFromOnePixel) {
     }
 }
 
-// The build leaves a contact sheet with every frame of every image on it,
+// The build leaves a contact sheet of the program's images, and one of the
+// tests' copy laid out alike: that one holds every frame of every image,
 // drawn unscaled (its marker pixel survives).
 TEST_F(SkinImagesTest, TheBuildWritesAContactSheetOfEveryFrame) {
     const SkinManifest manifest = LoadManifest();
-    const auto sheet = m_loader.LoadFile(PEMU_SKIN_SHEET);
+    const auto built = m_loader.LoadFile(PEMU_SKIN_SHEET);
+    ASSERT_NE(built, nullptr) << m_log.front();
+    const auto sheet = m_loader.LoadFile(PEMU_TEST_SKIN_SHEET);
     ASSERT_NE(sheet, nullptr) << m_log.front();
+    EXPECT_EQ(built->Width(), sheet->Width());
+    EXPECT_EQ(built->Height(), sheet->Height());
     std::set<std::pair<int, int>> markers;
     const platform::Surface& pixels = sheet->Pixels();
     for (int y = 0; y < pixels.Height(); ++y) {
@@ -221,6 +282,49 @@ TEST(SkinManifestTest, RejectsBadLinesWithTheirLineNumber) {
         EXPECT_NE(reason.find(row.reason), std::string::npos) << reason;
         EXPECT_TRUE(manifest.Images().empty());
     }
+}
+
+// The README's pictures show what a user sees: none of docs/ carries the
+// marker of a skin frame. The program's skin has none; a picture cut from a
+// screenshot of a program or test that drew the tests' marked skin would.
+TEST(SkinDocsTest, NoPictureOfTheReadmeCarriesASkinMarker) {
+    const SkinManifest manifest = LoadManifest();
+    std::map<int, int> frames;  // resource id: frame count
+    for (const SkinImageSpec& spec : manifest.Images()) {
+        frames[spec.id] = std::max(frames[spec.id], spec.frames);
+    }
+    size_t pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(PEMU_DOCS_DIR)) {
+        if (entry.path().extension() != ".png") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().filename().string());
+        ++pictures;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        std::string reason;
+        const std::unique_ptr<platform::Image> picture = platform::DecodePng(bytes, &reason);
+        ASSERT_NE(picture, nullptr) << reason;
+        const platform::Surface& pixels = picture->Pixels();
+        std::string markers;
+        int found = 0;
+        for (int y = 0; y < pixels.Height(); ++y) {
+            for (int x = 0; x < pixels.Width(); ++x) {
+                const std::optional<SkinMarker> m = ReadSkinMarker(pixels.PixelAt(x, y));
+                const auto image = m ? frames.find(m->id) : frames.end();
+                if (image == frames.end() || m->frame >= image->second) {
+                    continue;
+                }
+                if (++found <= 5) {
+                    markers += " " + std::to_string(m->id) + "/" + std::to_string(m->frame) +
+                               " at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+                }
+            }
+        }
+        EXPECT_EQ(found, 0) << "markers of skin frames:" << markers;
+    }
+    EXPECT_GE(pictures, 5u);
 }
 
 }  // namespace

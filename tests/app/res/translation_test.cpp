@@ -14,6 +14,7 @@
 #include "app/res/pseudo_translation.h"
 #include "app/res/resource_text_file.h"
 #include "app/res/string_table.h"
+#include "tests/support/SkinFolders.h"
 
 extern "C" int _nl_msg_cat_cntr;
 
@@ -57,7 +58,8 @@ protected:
             m_hadLanguage = true;
         }
         ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-        ASSERT_NE(bindtextdomain(kDomain, PEMU_SKIN_DIR "/Language/locale"), nullptr);
+        ASSERT_NE(bindtextdomain(kDomain, (testsupport::SkinFolder() + "/Language/locale").c_str()),
+                  nullptr);
         ASSERT_NE(bind_textdomain_codeset(kDomain, "UTF-8"), nullptr);
         ASSERT_NE(textdomain(kDomain), nullptr);
     }
@@ -122,8 +124,8 @@ TEST_F(TranslationTest, EachLanguageCatalogNamesItsCode) {
         SCOPED_TRACE(row.code);
         EXPECT_EQ(Translate(row.code, "en"), row.code);
         EXPECT_EQ(Translate(row.code, "Cancel"), row.cancel);
-        // Texts without a translation stay English.
-        EXPECT_EQ(Translate(row.code, "Auto Reconnecting"), "Auto Reconnecting");
+        // A text the catalog does not know stays as it is.
+        EXPECT_EQ(Translate(row.code, "No such text"), "No such text");
     }
 }
 
@@ -141,7 +143,12 @@ TEST(CatalogSourceTest, TranslatesOnlyTextsOfTheProgram) {
             pos += 8;
             const size_t end = po.find("\"\n", pos);
             ASSERT_NE(end, std::string::npos);
-            const std::string id = po.substr(pos, end - pos);
+            std::string id;
+            for (size_t i = pos; i < end; ++i) {  // the escapes \n, \" and \\ as the text has them
+                const bool escape = po[i] == '\\' && i + 1 < end;
+                const char c = escape ? po[++i] : po[i];
+                id += escape && c == 'n' ? '\n' : c;
+            }
             if (!id.empty() && id != "en") {
                 EXPECT_TRUE(known.count(id)) << "unknown message id \"" << id << "\"";
             }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/res/language_table.h"
+#include "tests/support/SkinFolders.h"
 
 namespace appres {
 namespace {
@@ -29,8 +30,8 @@ TEST_F(TranslatorTest, UnboundEverythingIsItsOwnTranslation) {
 }
 
 TEST_F(TranslatorTest, BoundToTheSkinFolderAndChosenByCode) {
-    ASSERT_TRUE(Translator::Bind(PEMU_SKIN_DIR));
-    EXPECT_EQ(Translator::CatalogFolder(), std::string(PEMU_SKIN_DIR) + "/Language/locale");
+    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    EXPECT_EQ(Translator::CatalogFolder(), testsupport::SkinFolder() + "/Language/locale");
     struct Row {
         const char* code;
         const char* en;  // the catalog's own code
@@ -57,7 +58,7 @@ TEST_F(TranslatorTest, BoundToTheSkinFolderAndChosenByCode) {
 }
 
 TEST_F(TranslatorTest, SubscribersHearEachChangeUntilTheyGo) {
-    ASSERT_TRUE(Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
     Translator::SelectLanguage("en_US");
     std::vector<std::string> heard;
     auto first = Translator::OnLanguageChanged([&] { heard.push_back("first"); });

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempDir.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
 
@@ -161,6 +164,44 @@ TEST_F(SettingsFileTest, AMissingFileIsCopiedFromTheStartFolderElseTheProgramFol
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The first start's copy of the default file appears whole or not at all:
+// a start killed while writing it (here by the file-size limit) leaves no
+// settings file, not an empty or cut one that later starts would take as
+// the user's; the next start copies the whole default and deletes what the
+// killed write left.
+TEST_F(SettingsFileTest, AStartKilledWhileCopyingTheDefaultLeavesNoPartOfIt) {
+    const std::string program = dir.File("program");
+    fs::create_directories(program);
+    std::string defaults = "[Quorvane_Sender]\nMaxFPS=20\n";
+    while (defaults.size() < 16384) {
+        defaults += "; the shipped defaults, explained at length\n";
+    }
+    std::ofstream(program + "/Quorvane_Sender.ini") << defaults;
+    SettingsLoadContext context;
+    context.programFolder = program;
+    for (const rlim_t limit : {rlim_t{0}, rlim_t{defaults.size() / 2}}) {
+        SCOPED_TRACE(limit);
+        fs::remove_all(paths.configFolder);
+        const int status = testsupport::RunWithFileSizeLimit(limit, [&] {
+            SettingsFile file(paths, nullptr);  // a log line would meet the limit first
+            SenderSettings s;
+            file.Load(context, &s);
+        });
+        // Killed while it wrote, or it gave up by itself.
+        ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) || WIFEXITED(status))
+            << status;
+        EXPECT_FALSE(fs::exists(paths.settingsFile))
+            << fs::file_size(paths.settingsFile) << " of " << defaults.size() << " bytes left";
+
+        EXPECT_EQ(Load(context).maxFps, 20);
+        EXPECT_EQ(testsupport::ReadFile(paths.settingsFile), defaults);
+        for (const auto& entry : fs::directory_iterator(paths.configFolder)) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << entry.path();
+        }
+    }
+}
+
 TEST_F(SettingsFileTest, ACorruptFileIsSetAsideAndTheDefaultsAreUsed) {
     fs::create_directories(paths.configFolder);
     const char bytes[] = "[Quorvane_Sender]\nMaxFPS=20\0\n";
@@ -190,6 +231,52 @@ TEST_F(SettingsFileTest, TheScratchFolderLosesItsFilesOnly) {
     EXPECT_TRUE(fs::exists(paths.scratchFolder + "/keep/inner.jpg"));
     EXPECT_TRUE(fs::exists(paths.scratchFolder + "/.hidden"));
     EXPECT_EQ(testsupport::ReadFile(outside), "user's");  // a link's target is not ours
+}
+
+// A write killed half way leaves "<file>.tmp-<pid>-<n>", which holds the
+// login code: the next start deletes those of writers that are gone, and
+// nothing else (a writer that runs, another name, a folder, a link).
+TEST_F(SettingsFileTest, TemporaryFilesOfKilledWritesAreDeletedAtTheNextStart) {
+    WriteSettings("LoginCode=864213\n");
+    const pid_t gone = ::fork();
+    if (gone == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string g = std::to_string(gone);
+    const std::string base = paths.settingsFile;
+    const struct {
+        std::string name;
+        int kind;  // 0 file, 1 folder, 2 link
+        bool stays;
+    } rows[] = {
+        {base + ".tmp-" + g + "-0", 0, false},
+        {base + ".tmp-" + g + "-17", 0, false},
+        {paths.registryFile + ".tmp-" + g + "-3", 0, false},
+        {base + ".tmp-" + std::to_string(::getpid()) + "-2", 0, false},
+        {base + ".tmp-1-0", 0, true},  // its writer runs
+        {base + ".tmp-" + g, 0, true},
+        {base + ".tmp-" + g + "-x", 0, true},
+        {paths.configFolder + "/notes.txt", 0, true},
+        {base + ".tmp-" + g + "-5", 1, true},
+        {base + ".tmp-" + g + "-6", 2, true},
+    };
+    for (const auto& row : rows) {
+        if (row.kind == 1) {
+            fs::create_directories(row.name);
+        } else if (row.kind == 2) {
+            fs::create_symlink(dir.File("app.log"), row.name);
+        } else {
+            std::ofstream(row.name) << "[Quorvane_Sender]\nLoginCode=864213\n";
+        }
+    }
+    Load();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fs::exists(fs::symlink_status(row.name)), row.stays);
+    }
+    EXPECT_TRUE(fs::exists(base));
 }
 
 TEST_F(SettingsFileTest, WritesGoThroughAndLoginCodesStayOutOfTheLog) {

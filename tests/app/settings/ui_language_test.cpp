@@ -8,6 +8,7 @@
 #include "app/res/translator.h"
 #include "app/settings/registry_store.h"
 #include "app/settings/settings_file.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/support/TempDir.h"
 
 namespace pemuapp {
@@ -70,7 +71,7 @@ TEST_F(UiLanguageTest, FirstStartTakesTheLocaleWhenItsCatalogAnswers) {
         SCOPED_TRACE(std::string(r.locale) + (r.bound ? " bound" : " unbound"));
         appres::Translator::ResetForTest();
         if (r.bound) {
-            ASSERT_TRUE(appres::Translator::Bind(PEMU_SKIN_DIR));
+            ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
         }
         UiLanguage language(registry.get(), settings.get(), nullptr);
         EXPECT_EQ(language.SelectLanguage(r.locale), r.name);
@@ -82,7 +83,7 @@ TEST_F(UiLanguageTest, FirstStartTakesTheLocaleWhenItsCatalogAnswers) {
 }
 
 TEST_F(UiLanguageTest, TheMenusChoiceSwitchesTheCatalogAtOnce) {
-    ASSERT_TRUE(appres::Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
     UiLanguage language(registry.get(), settings.get(), nullptr);
     language.Activate();
     int notices = 0;

@@ -68,5 +68,6 @@ int main(int argc, char** argv) {
     if (const char* wait = std::getenv("PROBE_HANDOFF_WAIT_MS")) {
         environment.handOffWaitMs = std::atoi(wait);
     }
-    return pemuapp::RunStartup(std::vector<std::string>(argv + 1, argv + argc), hooks, environment);
+    return pemuapp::RunStartup(pemuapp::TakeArguments(argc, argv, hooks.longOptions), hooks,
+                               environment);
 }

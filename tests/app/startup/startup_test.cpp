@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "platform/child_process.h"
 #include "platform/window/single_instance_lock.h"
@@ -213,6 +214,33 @@ TEST_F(StartupTest, WithNoCopyRunningAStartRunsItsOwnAction) {
     EndFirst(*first);
 }
 
+// The login code given on the command line is not readable from the running
+// copy's command line (as ps shows it); the other words are.
+TEST_F(StartupTest, TheLoginCodeIsBlankedInTheRunningCopysCommandLine) {
+    const struct {
+        std::vector<std::string> args;
+        const char* action;
+    } rows[] = {
+        {{"-C", "10.0.0.9", "864213"}, "action Login ip=10.0.0.9 id= name= code=864213 path="},
+        {{"-P", "10.0.0.9", "-c", "864213", "-u", "ann"},
+         "action Presentation ip=10.0.0.9 id= name=ann code=864213 path="},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args[0]);
+        Probe first(row.args);
+        const std::string running = first.NextLine();
+        ASSERT_EQ(running.rfind("running ", 0), 0u);
+        EXPECT_EQ(first.NextLine(), row.action);
+        std::ifstream file("/proc/" + running.substr(8) + "/cmdline", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string cmdline = text.str();
+        EXPECT_NE(cmdline.find("10.0.0.9"), std::string::npos);
+        EXPECT_EQ(cmdline.find("864213"), std::string::npos);
+        EndFirst(first);
+    }
+}
+
 TEST_F(StartupTest, HelpUnknownOptionsAndBadValues) {
     Probe help({"--help"});
     EXPECT_EQ(help.NextLine().rfind("Usage: startup_probe", 0), 0u);
@@ -243,6 +271,36 @@ TEST_F(StartupTest, ALockHeldWithoutAnAnswerEndsTheStartWithAnError) {
     auto first = StartFirst({"-A"});
     EXPECT_EQ(first->NextLine(), "action StopAll ip= id= name= code= path=");
     EndFirst(*first);
+}
+
+// Without a run-time folder, where the usual fallback folder is refused and
+// no private one can be made, the start ends with that reason: the folder
+// refused and why.
+TEST_F(StartupTest, AStartWithoutAUsableRunTimeFolderSaysWhichFolderAndWhy) {
+    const std::string notAFolder = dir.File("tmpfile");
+    std::ofstream(notAFolder) << "x";
+    const testsupport::ScopedEnv tmp("TMPDIR", notAFolder);
+    const testsupport::ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* err = ::open_memstream(&text, &size);
+    ASSERT_NE(err, nullptr);
+    StartupHooks hooks;
+    bool ran = false;
+    hooks.runMainWindow = [&ran](StartupContext&) { return ran = true, 0; };
+    StartupEnvironment environment;
+    environment.paths = paths;
+    environment.err = err;
+    EXPECT_EQ(RunStartup({}, hooks, environment), 1);
+    std::fclose(err);
+    const std::string said(text, size);
+    std::free(text);
+    EXPECT_FALSE(ran);
+    const std::string usual = notAFolder + "/pemu-" + std::to_string(::getuid());
+    EXPECT_NE(said.find("pemu: cannot start: refusing " + usual + " as the run-time folder: "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("cannot make " + usual + "-XXXXXX"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -1,28 +1,49 @@
-// The extended-desktop controller without a driver, the resolution list
-// from the display's modes, and the capture acceleration switches.
+// The extended-desktop controller over the virtual monitor, the resolution
+// list from the display's modes, and the capture acceleration switches.
 #include "app/system/extended_desktop.h"
 
 #include <gtest/gtest.h>
 
 #include "app/system/capture_acceleration.h"
 #include "platform/display/fake_display_settings.h"
+#include "platform/display/fake_virtual_monitor.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace pemuapp {
 namespace {
 
-TEST(ExtendedDesktopTest, NoDriverSoNoScreenAndMirroringGoesOn) {
+TEST(ExtendedDesktopTest, TheVirtualMonitorIsTheExtendedScreen) {
     platform::FakeDisplaySettings display;
-    ExtendedDesktop desktop(&display, nullptr);
-    EXPECT_FALSE(desktop.Init(CurrentOsVersion()));
+    platform::FakeVirtualMonitor monitor;
+    ExtendedDesktop desktop(&display, nullptr, &monitor);
+    EXPECT_TRUE(desktop.Init(CurrentOsVersion()));
     EXPECT_EQ(desktop.DriverType(), 18);
+    EXPECT_EQ(desktop.DriverVersion(), "1.6");
     EXPECT_TRUE(desktop.Detect());
     EXPECT_FALSE(desktop.ExtendedScreenPresent());
+    EXPECT_EQ(desktop.GetScreenNumber(), -1);
+    EXPECT_EQ(desktop.Enable(), 0);
+    EXPECT_TRUE(desktop.ExtendedScreenPresent());
+    EXPECT_EQ(desktop.GetScreenNumber(), 1);
+    EXPECT_EQ(desktop.ScreenArea(), (platform::ScreenArea{1280, 0, 1280, 720}));
+    EXPECT_EQ(desktop.Enable(), 0) << "present already: nothing more";
+    EXPECT_EQ(monitor.calls, (std::vector<std::string>{"Add"}));
+    EXPECT_EQ(desktop.Disable(), 0);
+    EXPECT_FALSE(desktop.ExtendedScreenPresent());
+    EXPECT_EQ(desktop.ScreenArea(), std::nullopt);
+    EXPECT_EQ(monitor.calls, (std::vector<std::string>{"Add", "Remove"}));
+
+    // No room beside the monitor, or no X display: no extended screen, the
+    // caller mirrors.
+    monitor.layout.maxWidth = 1280;
     EXPECT_EQ(desktop.Enable(), kEFail);
     EXPECT_EQ(desktop.GetScreenNumber(), -1);
-    EXPECT_EQ(desktop.Disable(), 0);
+    ExtendedDesktop blind(&display, nullptr);
+    EXPECT_FALSE(blind.Init(CurrentOsVersion()));
+    EXPECT_EQ(blind.Enable(), kEFail);
+    EXPECT_EQ(blind.Disable(), 0);
 
-    ExtendedDesktop unserved(&display, nullptr);
+    ExtendedDesktop unserved(&display, nullptr, &monitor);
     OsVersionInfo old;
     old.platformId = 2;
     old.major = 5;

@@ -23,6 +23,7 @@
 // Xlib last: its macros clash with names above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "tests/support/SkinFolders.h"
 
 namespace platform {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ControlsX11Test, DialogWithEveryControlShowsWhatTheSetDrew) {
     off->Enable(false);
 
     ListControl* list = Make<ListControl>(1009, Rect::FromXywh(270, 10, 240, 148));
-    ImageLoader loader(PEMU_SKIN_DIR);
+    ImageLoader loader(testsupport::SkinFolder());
     const int ids[] = {5098, 5099, 5100, 5101, 5102, 5103, 5104, 5105, 5106, 5107};
     std::unique_ptr<ImageList> images = ImageList::FromBitmapResources(loader, ids);
     list->SetImageList(images.get());
@@ -216,17 +217,27 @@ TEST_F(ControlsX11Test, DialogWithEveryControlShowsWhatTheSetDrew) {
         p.CopyFrom(*host.back, host.back->Bounds(), {0, 0});
     }
     set->PaintOver(*expected, expected->Bounds());
-    std::unique_ptr<Surface> shown =
-        Screenshot(x11->NativeWindow(dialog), {kDialogRect.Width(), kDialogRect.Height()},
-                   "x11_controls_dialog.png");
-    ASSERT_NE(shown, nullptr);
-    int differing = 0;
-    for (int y = 0; y < kDialogRect.Height(); ++y) {
-        for (int x = 0; x < kDialogRect.Width(); ++x) {
-            differing += shown->PixelAt(x, y) != expected->PixelAt(x, y) ? 1 : 0;
+    // The server draws what the window was sent in its own time: on a busy
+    // machine the first look can come before the last control is on screen.
+    const auto differing = [&] {
+        std::unique_ptr<Surface> shown =
+            GrabWindow(peer, x11->NativeWindow(dialog), kDialogRect.Width(), kDialogRect.Height());
+        if (!shown) {
+            return -1;
         }
-    }
-    EXPECT_EQ(differing, 0);
+        int count = 0;
+        for (int y = 0; y < kDialogRect.Height(); ++y) {
+            for (int x = 0; x < kDialogRect.Width(); ++x) {
+                count += shown->PixelAt(x, y) != expected->PixelAt(x, y) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    PumpUntil([&] { return differing() == 0; });
+    ASSERT_NE(Screenshot(x11->NativeWindow(dialog), {kDialogRect.Width(), kDialogRect.Height()},
+                         "x11_controls_dialog.png"),
+              nullptr);
+    EXPECT_EQ(differing(), 0);
 
     // The combo's list open and a tooltip over the Apply button.
     ToolTip tip(*wm, dialog);

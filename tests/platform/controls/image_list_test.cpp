@@ -10,6 +10,7 @@
 #include "app/res/skin_marker.h"
 #include "platform/draw/image_loader.h"
 #include "platform/draw/painter.h"
+#include "tests/support/SkinFolders.h"
 
 namespace platform {
 namespace {
@@ -28,7 +29,8 @@ std::optional<appres::SkinMarker> MarkerOf(const ImageList& list, int index) {
 
 TEST(ImageListTest, RowPicturesByIndexFromTheSkin) {
     std::vector<std::string> log;
-    ImageLoader loader(PEMU_SKIN_DIR, [&](const std::string& line) { log.push_back(line); });
+    ImageLoader loader(testsupport::TestSkinFolder(),
+                       [&](const std::string& line) { log.push_back(line); });
     const int ids[] = {5098, 5099, 5100, 5101, 5102, 5103, 5104, 5105, 5106, 5107};
     std::unique_ptr<ImageList> list = ImageList::FromBitmapResources(loader, ids);
     ASSERT_EQ(list->Count(), 10);
@@ -43,7 +45,8 @@ TEST(ImageListTest, RowPicturesByIndexFromTheSkin) {
 
 TEST(ImageListTest, MissingBitmapKeepsTheIndicesAfterIt) {
     std::vector<std::string> log;
-    ImageLoader loader(PEMU_SKIN_DIR, [&](const std::string& line) { log.push_back(line); });
+    ImageLoader loader(testsupport::TestSkinFolder(),
+                       [&](const std::string& line) { log.push_back(line); });
     const int ids[] = {5098, 4, 5100};  // 4 is no resource
     std::unique_ptr<ImageList> list = ImageList::FromBitmapResources(loader, ids);
     ASSERT_EQ(list->Count(), 3);

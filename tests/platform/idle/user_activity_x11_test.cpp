@@ -7,6 +7,8 @@
 #include <X11/extensions/XTest.h>
 // clang-format on
 
+#include <poll.h>
+
 #include <chrono>
 #include <thread>
 
@@ -72,6 +74,27 @@ TEST(UserActivityX11Test, PointerKeysAndIdleCounter) {
     EXPECT_LT(after, before);
     driver.Key(false);
     EXPECT_FALSE(source->AnyKeyDown());
+}
+
+// Input after a quiet spell makes the descriptor readable: the idle monitor
+// sleeps on it instead of asking the server every 100 ms.
+TEST(UserActivityX11Test, InputAfterAQuietSpellIsTold) {
+    testsupport::XvfbServer server("320x240x24");
+    ASSERT_TRUE(server.Ok());
+    std::unique_ptr<platform::UserActivity> source =
+        platform::CreateX11UserActivity(server.Display());
+    ASSERT_NE(source, nullptr);
+    const int fd = source->InputFd();
+    ASSERT_GE(fd, 0) << "the server has an idle-time alarm";
+    XTestDriver driver(server.Display());
+    ASSERT_TRUE(driver.Ok());
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(3 * platform::UserActivity::kQuietMs));
+    EXPECT_FALSE(source->TakeInputNotices()) << "nothing happened";
+    driver.Move(100, 80);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "told within the test's bound";
+    EXPECT_TRUE(source->TakeInputNotices());
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ini/ini_lookup.h"
+
 namespace platform {
 namespace {
 
 TEST(IniDocumentTest, ReadsValuesAsTheProgramsAlwaysHave) {
     const IniDocument doc(
         "; settings\r\n"
+        "Stray=before any section\r\n"
         "[Quorvane_Sender]\r\n"
         "AutoWifi = true \r\n"
         "LoginCode=\"1234\"\r\n"
@@ -43,12 +46,26 @@ TEST(IniDocumentTest, ReadsValuesAsTheProgramsAlwaysHave) {
         {"other", "AutoWifi", "false"},
         {"Quorvane_Sender", "Late", "1"},  // a second block of the same section
         {"missing", "AutoWifi", std::nullopt},
+        {"", "Stray", std::nullopt},  // a key outside every section
     };
+    // The one-pass lookup of readers of many keys answers the same.
+    const IniLookup lookup(doc);
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.section) + "/" + r.key);
         EXPECT_EQ(doc.Get(r.section, r.key), r.value);
+        EXPECT_EQ(lookup.Get(r.section, r.key), r.value);
     }
     EXPECT_EQ(doc.Sections(), (std::vector<std::string>{"Quorvane_Sender", "other"}));
+}
+
+// A file that starts with a UTF-8 byte-order mark reads as its keys, and a
+// write changes its line instead of adding a second section.
+TEST(IniDocumentTest, AByteOrderMarkIsNoText) {
+    IniDocument doc("\xEF\xBB\xBF[Quorvane_Sender]\r\nLoginCode=1234\r\n");
+    EXPECT_EQ(doc.Get("Quorvane_Sender", "LoginCode"), "1234");
+    EXPECT_EQ(doc.Sections(), (std::vector<std::string>{"Quorvane_Sender"}));
+    ASSERT_TRUE(doc.Set("Quorvane_Sender", "LoginCode", "5678"));
+    EXPECT_EQ(doc.Text(), "\xEF\xBB\xBF[Quorvane_Sender]\r\nLoginCode=5678\r\n");
 }
 
 TEST(IniDocumentTest, ASetChangesOneLineAndKeepsEveryOtherByte) {
@@ -95,8 +112,32 @@ TEST(IniDocumentTest, RefusesWhatWouldBreakTheLineFormat) {
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::PrintToString(r.section + "|" + r.key + "|" + r.value));
         EXPECT_FALSE(doc.Set(r.section, r.key, r.value));
+        const IniDocument::Entry entries[] = {{"Fine", "1"}, {r.key, r.value}};
+        EXPECT_FALSE(doc.AppendSection(r.section, entries));
     }
     EXPECT_EQ(doc.Text(), "[S]\nA=1\n");
+}
+
+// A section appended whole reads, and is written, as the same keys set one
+// by one into a section that was not there; appending looks at no line.
+TEST(IniDocumentTest, AnAppendedSectionIsWhatSettingItsKeysWouldHaveMade) {
+    const IniDocument::Entry entries[] = {
+        {"ProfileName", "room 1"}, {"UserName", " spaced "}, {"WPAKey", "\"quoted\""}};
+    for (const char* before : {"", "[Other]\nA=1\n", "[Other]\r\nA=1\r\n", "; last line"}) {
+        SCOPED_TRACE(testing::PrintToString(before));
+        IniDocument appended(before);
+        IniDocument set(before);
+        const uint64_t visited = IniDocument::LinesVisitedForTest();
+        ASSERT_TRUE(appended.AppendSection("1", entries));
+        EXPECT_EQ(IniDocument::LinesVisitedForTest(), visited);
+        for (const auto& [key, value] : entries) {
+            ASSERT_TRUE(set.Set("1", key, value));
+        }
+        EXPECT_EQ(appended.Text(), set.Text());
+        for (const auto& [key, value] : entries) {
+            EXPECT_EQ(appended.Get("1", key), std::string(value));
+        }
+    }
 }
 
 TEST(IniDocumentTest, RemoveAndEntries) {

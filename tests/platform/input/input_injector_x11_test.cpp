@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/XScreenMonitors.h"
 #include "tests/support/XvfbServer.h"
 
 namespace platform {
@@ -144,6 +145,27 @@ TEST_F(InputInjectorX11Test, AbsoluteAndRelativeMovesLandOnTheExpectedPixels) {
         EXPECT_EQ(x, row.x);
         EXPECT_EQ(y, row.y);
     }
+}
+
+// The screen changes its size after the injector opened its connection (an
+// extended screen grows it and gives it back): positions span the screen as
+// it is now, for the pointer and for touch.
+TEST_F(InputInjectorX11Test, AbsolutePositionsFollowTheScreensSizeNow) {
+    ASSERT_TRUE(testsupport::ShrinkWithoutOutputs(server.Display(), 320, 240));
+    DisplayRect primary;
+    ASSERT_TRUE(injector->GetDesktopConfig(0, &primary));
+    EXPECT_EQ(primary, (DisplayRect{0, 0, 320, 240}));
+    injector->SendMouse({32768, 32768, 0, kMouseMove | kMouseAbsolute});
+    int x = -1, y = -1;
+    window->Pointer(&x, &y);
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 120);
+    injector->StartTouch(0);
+    injector->SetFingerInfo(1, 16384, 16384, 1);
+    window->Pointer(&x, &y);
+    EXPECT_EQ(x, 80);
+    EXPECT_EQ(y, 60);
+    injector->StopTouch();
 }
 
 TEST_F(InputInjectorX11Test, ButtonsAndWheelReachTheWindow) {

@@ -1,5 +1,6 @@
 // The single-instance lock and the command socket between two copies of the
 // program, in a private folder (and, for the lock, a second process).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,18 +8,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
+#include "platform/log.h"
 #include "platform/window/headless_backend.h"
 #include "platform/window/instance_command_server.h"
 #include "platform/window/instance_directory.h"
 #include "platform/window/single_instance_lock.h"
 #include "platform/window/window_manager.h"
+#include "tests/support/GiveAway.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace platform {
 namespace {
@@ -95,6 +101,125 @@ TEST_F(InstanceTest, InstanceDirectoryPrefersTheRuntimeFolder) {
     }
 }
 
+// Without a runtime folder, another user who made <tmp>/pemu-<uid> first (or
+// left it open, or put a link there) cannot take over the lock or socket nor
+// keep the program from starting: a private folder of a unique name is used,
+// the same one on every start, and the log names the refused folder and why.
+class ForeignFolderTest : public InstanceTest {
+protected:
+    void SetUp() override {
+        InstanceTest::SetUp();
+        elsewhere = dir + "/elsewhere";
+        ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    }
+
+    struct Planted {
+        const char* what;
+        std::function<void(const std::string& path)> plant;
+        std::string why;  // what the refusal says
+    };
+
+    void ExpectRefusedAndAPrivateOneUsed(const Planted& row) {
+        SCOPED_TRACE(row.what);
+        const std::string base = dir + "/" + std::to_string(++m_rows);
+        ASSERT_EQ(::mkdir(base.c_str(), 0755), 0);
+        testsupport::ScopedEnv tmp("TMPDIR", base);
+        const std::string planted = base + "/pemu-" + std::to_string(::getuid());
+        row.plant(planted);
+        std::vector<std::string> lines;
+        const LogSink previous =
+            SetLogSink([&lines](LogLevel, std::string_view, std::string_view text) {
+                lines.emplace_back(text);
+            });
+        std::string error;
+        const std::string used = InstanceDirectory(&error);
+        SetLogSink(previous);
+        EXPECT_TRUE(error.empty()) << error;
+        const std::string refusal = "refusing " + planted + " as the run-time folder: " + row.why;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l == refusal; }))
+            << "no \"" << refusal << "\" in:\n"
+            << testing::PrintToString(lines);
+        ASSERT_EQ(used.rfind(planted + "-", 0), 0u) << used;
+        struct stat st {};
+        ASSERT_EQ(::lstat(used.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_EQ(InstanceDirectory(), used);  // every start finds the same
+        std::unique_ptr<SingleInstanceLock> lock;
+        EXPECT_EQ(SingleInstanceLock::TryAcquire("Pemu", "", &lock),
+                  SingleInstanceLock::Result::kAcquired);
+    }
+
+    testsupport::ScopedEnv noRuntime{"XDG_RUNTIME_DIR", std::nullopt};
+    std::string elsewhere;  // a private folder a link may point to
+
+private:
+    int m_rows = 0;
+};
+
+TEST_F(ForeignFolderTest, AFolderOpenToOthersALinkOrAFileIsRefusedAndAPrivateOneUsed) {
+    const Planted rows[] = {
+        {"a folder open to others",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+         },
+         "other users may use it (mode 0777)"},
+        {"a link to a folder",
+         [this](const std::string& path) {
+             ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+         },
+         "it is a symbolic link"},
+        {"a file",
+         [](const std::string& path) {
+             ASSERT_EQ(::close(::open(path.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+         },
+         "it is not a folder"},
+    };
+    for (const Planted& row : rows) {
+        ExpectRefusedAndAPrivateOneUsed(row);
+    }
+}
+
+TEST_F(ForeignFolderTest, AnotherUsersFolderIsRefusedAndAPrivateOneUsed) {
+    if (const std::string why = testsupport::WhyFilesCannotBeGivenAway(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    ExpectRefusedAndAPrivateOneUsed(
+        {"another user's folder",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+             ASSERT_EQ(::chown(path.c_str(), testsupport::OtherUser(), testsupport::OtherUser()),
+                       0);
+         },
+         "it belongs to user " + std::to_string(testsupport::OtherUser())});
+}
+
+// When no private folder can be had either, the lock and the socket fail
+// with the reason: the refused folder and why, and why no other was made.
+TEST_F(ForeignFolderTest, WhenNoFolderCanBeHadTheErrorSaysWhichAndWhy) {
+    const std::string notAFolder = dir + "/tmpfile";
+    ASSERT_EQ(::close(::open(notAFolder.c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    testsupport::ScopedEnv tmp("TMPDIR", notAFolder);
+    const std::string usual = notAFolder + "/pemu-" + std::to_string(::getuid());
+    const std::string expected = "refusing " + usual + " as the run-time folder: ";
+
+    std::string error;
+    std::unique_ptr<SingleInstanceLock> lock;
+    EXPECT_EQ(SingleInstanceLock::TryAcquire("Pemu", "", &lock, &error),
+              SingleInstanceLock::Result::kError);
+    EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+    EXPECT_NE(error.find("cannot make " + usual + "-XXXXXX"), std::string::npos) << error;
+
+    error.clear();
+    EXPECT_EQ(InstanceCommandServer::Start(
+                  "Pemu", "", [](const std::string&) { return std::string(); }, &error),
+              nullptr);
+    EXPECT_EQ(error.rfind(expected, 0), 0u) << error;
+}
+
 // The running copy's server hands each command to the window layer, which
 // carries it to the main window on the user-interface thread.
 TEST_F(InstanceTest, CommandReachesTheRunningWindow) {
@@ -120,6 +245,7 @@ TEST_F(InstanceTest, CommandReachesTheRunningWindow) {
         std::lock_guard<std::mutex> guard(lock);
         received.push_back(command);
         wm->PostCommand(main, 10291);
+        return std::string();
     });
     ASSERT_NE(server, nullptr);
 
@@ -137,6 +263,8 @@ TEST_F(InstanceTest, BadCommandsAndMissingServersAreRefused) {
     auto server = InstanceCommandServer::Start("Pemu", dir, [&](const std::string& command) {
         std::lock_guard<std::mutex> guard(lock);
         received.push_back(command);
+        // A refused command gets its reason back.
+        return command == "Action=Refused" ? std::string("bad address") : std::string();
     });
     ASSERT_NE(server, nullptr);
 
@@ -183,12 +311,16 @@ TEST_F(InstanceTest, BadCommandsAndMissingServersAreRefused) {
     EXPECT_LE(::recv(fd, answer, sizeof(answer), 0), 0);
     ::close(fd);
     EXPECT_EQ(SendInstanceCommand("Pemu", dir, "Action=StopAll"), 0);
+    std::string why;
+    EXPECT_EQ(SendInstanceCommand("Pemu", dir, "Action=Refused", 5000, &why), -EPERM);
+    EXPECT_EQ(why, "bad address");
 
     std::lock_guard<std::mutex> guard(lock);
-    ASSERT_EQ(received.size(), 3u);
+    ASSERT_EQ(received.size(), 4u);
     EXPECT_EQ(received[0].size(), kMaxInstanceCommand);
     EXPECT_EQ(received[1], "");
     EXPECT_EQ(received[2], "Action=StopAll");
+    EXPECT_EQ(received[3], "Action=Refused");
 }
 
 TEST_F(InstanceTest, ServerReplacesAStaleSocketAndRemovesItsOwn) {
@@ -201,7 +333,8 @@ TEST_F(InstanceTest, ServerReplacesAStaleSocketAndRemovesItsOwn) {
         ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
         ::close(fd);
     }
-    auto server = InstanceCommandServer::Start("Pemu", dir, [](const std::string&) {});
+    auto server =
+        InstanceCommandServer::Start("Pemu", dir, [](const std::string&) { return std::string(); });
     ASSERT_NE(server, nullptr);
     EXPECT_EQ(SendInstanceCommand("Pemu", dir, "Action=Exit"), 0);
     server.reset();

@@ -7,6 +7,7 @@
 #include "platform/draw/surface.h"
 #include "tests/platform/window/window_test_support.h"
 #include "tests/platform/window/x11_test_support.h"
+#include "tests/support/XScreenMonitors.h"
 
 // Xlib last: its macros (None, Bool, CursorShape...) clash with names above.
 #include <X11/Xatom.h>
@@ -100,6 +101,18 @@ TEST_F(WindowBackendX11Test, DialogMapsAtItsGeometryAndShowsItsPresentedSurface)
         }
     }
     EXPECT_EQ(differing, 0);
+}
+
+// The screen's rectangle (where menus and boxes are placed) is the root's
+// size now: the extended screen's monitor grows and shrinks the screen while
+// the program runs.
+TEST_F(WindowBackendX11Test, TheScreenRectangleIsTheScreensSizeNow) {
+    EXPECT_EQ(wm->ScreenArea(), Rect::FromXywh(0, 0, kScreenWidth, kScreenHeight));
+    ASSERT_TRUE(testsupport::ShrinkWithoutOutputs(s_server->Display(), 320, 240));
+    EXPECT_EQ(wm->ScreenArea(), Rect::FromXywh(0, 0, 320, 240));
+    ASSERT_TRUE(
+        testsupport::ShrinkWithoutOutputs(s_server->Display(), kScreenWidth, kScreenHeight));
+    EXPECT_EQ(wm->ScreenArea(), Rect::FromXywh(0, 0, kScreenWidth, kScreenHeight));
 }
 
 TEST_F(WindowBackendX11Test, AnXTestClickGivesExactlyOneClick) {

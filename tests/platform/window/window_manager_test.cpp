@@ -2,6 +2,7 @@
 // modal windows, quit, pumps, painting, deferred deletion and the tray.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <tuple>
@@ -171,6 +172,34 @@ TEST_F(WindowManagerTest, LateTimerFiresOnceAndCountsOnFromThen) {
     clock.Advance(1);
     Pump();
     EXPECT_EQ(h.Of(MessageKind::kTimer).size(), 2u);
+}
+
+// The loop takes the timers of a pass before it sleeps again: timers of
+// related rates wake it once per tick of the fastest, and each of them
+// still ticks at its own rate.
+TEST_F(WindowManagerTest, TimersOfRelatedRatesWakeTheLoopOncePerTick) {
+    RecordingHandler& h = NewHandler();
+    WindowId w = TopLevel(Rect::FromXywh(0, 0, 10, 10), &h);
+    const uint64_t start = clock.NowMs();
+    wm->SetTimer(w, 1, 100);
+    clock.Advance(30);
+    wm->SetTimer(w, 2, 200);
+    clock.Advance(10);
+    wm->SetTimer(w, 3, 500);
+    int waits = 0;
+    headless->SetIdleHandler([&](int timeoutMs) {
+        ++waits;
+        clock.Advance(static_cast<uint64_t>(timeoutMs));
+    });
+    ASSERT_TRUE(wm->RunUntil([&] { return clock.NowMs() - start >= 2000; }));
+    std::map<uint32_t, int> ticks;
+    for (const Received& r : h.Of(MessageKind::kTimer)) {
+        ++ticks[r.code];
+    }
+    EXPECT_EQ(ticks, (std::map<uint32_t, int>{{1, 19}, {2, 9}, {3, 3}}));
+    // Before each of the 19 ticks of timer 1 and the first ticks of the
+    // others (230, 540), and the last one, which reaches the end.
+    EXPECT_EQ(waits, 22);
 }
 
 // A modal dialog started from a click handler of the main window, ending in

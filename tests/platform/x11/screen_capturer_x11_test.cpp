@@ -119,6 +119,60 @@ TEST(ScreenCapturerX11Test, EveryPixelPathReadsTheSameColours) {
     }
 }
 
+// A part of the screen (a monitor's area): the frame is that part, its
+// pixel (0, 0) the part's corner, and only changes inside it are reported.
+TEST(ScreenCapturerX11Test, CapturesAPartOfTheScreenOnEveryPixelPath) {
+    XvfbServer server("640x480x24");
+    ASSERT_TRUE(server.Ok());
+    XScreenDrawer drawer(server.Display());
+    ASSERT_TRUE(drawer.Ok());
+    for (const bool useShm : {true, false}) {
+        SCOPED_TRACE(useShm ? "shared memory" : "XGetImage");
+        drawer.Fill(0, 0, 640, 480, 0x102030);
+        drawer.Fill(320, 100, 10, 10, 0xFF0000);  // the part's first pixels
+        drawer.Fill(566, 290, 10, 10, 0x00FF00);  // its last ones
+        drawer.Fill(310, 90, 10, 10, 0x0000FF);   // just outside it
+        ScreenCapturerX11::Options options;
+        options.useShm = useShm;
+        options.area = {320, 100, 576, 300};
+        int width = 0, height = 0;
+        options.display = server.Display();
+        ASSERT_TRUE(ScreenCapturerX11::TargetSize(options, &width, &height));
+        EXPECT_EQ(width, 256);
+        EXPECT_EQ(height, 200);
+        auto capturer = Capturer(server, options);
+        ASSERT_TRUE(capturer);
+        EXPECT_EQ(capturer->Width(), 256);
+        EXPECT_EQ(capturer->Height(), 200);
+        EXPECT_EQ(capturer->OriginX(), 320);
+        EXPECT_EQ(capturer->OriginY(), 100);
+        ASSERT_EQ(capturer->CaptureFrame(), ScreenCapturerX11::Result::kSuccess);
+        EXPECT_TRUE(capturer->Updated().CoversAll());
+        EXPECT_EQ(PixelAt(capturer->Frame(), 0, 0), 0xFF0000u);
+        EXPECT_EQ(PixelAt(capturer->Frame(), 255, 199), 0x00FF00u);
+        EXPECT_EQ(PixelAt(capturer->Frame(), 128, 100), 0x102030u);
+
+        drawer.Fill(0, 0, 8, 8, 0xFFFFFF);  // outside: nothing to send
+        ASSERT_EQ(capturer->CaptureFrame(), ScreenCapturerX11::Result::kSuccess);
+        EXPECT_TRUE(capturer->Updated().IsEmpty());
+        drawer.Fill(400, 150, 4, 4, 0xFFFF00);  // inside, at (80, 50) of the part
+        ASSERT_EQ(capturer->CaptureFrame(), ScreenCapturerX11::Result::kSuccess);
+        EXPECT_EQ(capturer->Updated().Rects(), (std::vector<CaptureRect>{{80, 48, 96, 64}}));
+        EXPECT_EQ(PixelAt(capturer->Frame(), 81, 51), 0xFFFF00u);
+    }
+    // A part reaching past the screen is cut to it; one beside it is none.
+    ScreenCapturerX11::Options cut;
+    cut.display = server.Display();
+    cut.area = {500, 400, 800, 600};
+    int width = 0, height = 0;
+    ASSERT_TRUE(ScreenCapturerX11::TargetSize(cut, &width, &height));
+    EXPECT_EQ(width, 140);
+    EXPECT_EQ(height, 80);
+    cut.area = {640, 0, 1280, 480};
+    EXPECT_FALSE(ScreenCapturerX11::TargetSize(cut, &width, &height));
+    EXPECT_EQ(Capturer(server, cut), nullptr);
+}
+
 TEST(ScreenCapturerX11Test, WithoutDamageEveryCaptureIsTheWholeScreen) {
     struct Case {
         const char* name;

@@ -380,7 +380,7 @@ void CommandReceiver::HandleFrame(Connection& c, SenderFrame& frame) {
         Close(c);
         return;
     }
-    m_frames.push_back({c.id, frame});
+    m_frames.push_back({c.id, frame, Clock::now()});
     if (frame.kind == SenderFrame::Kind::kRequest) {
         HandleRequest(c, frame);
     }
@@ -449,6 +449,10 @@ std::vector<uint8_t> CommandReceiver::DefaultAnswer(const SenderFrame& frame, bo
             return {0, 0};
         case wire::kLogin:
         case wire::kLoginEx:
+            if (m_config.busy) {
+                *answer = false;
+                return {};
+            }
             return {static_cast<uint8_t>(FieldText(p, 52, 8) == m_config.loginCode ? 1 : 0)};
         case wire::kSupervisorLogin:
             return {static_cast<uint8_t>(FieldText(p, 0, 20) == m_config.loginCode ? 1 : 0)};
@@ -542,6 +546,25 @@ bool CommandReceiver::FloodEvents(uint8_t code, const std::vector<uint8_t>& payl
         }
         char text[64];
         std::snprintf(text, sizeof text, "event 0x%02X len=%zu x%zu", code, payload.size(), count);
+        Log("==>", c->id, text);
+    }
+    Wake();
+    return true;
+}
+
+bool CommandReceiver::SendEvents(uint8_t code, const std::vector<std::vector<uint8_t>>& payloads) {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        Connection* c = Newest();
+        if (!c) {
+            return false;
+        }
+        for (const std::vector<uint8_t>& payload : payloads) {
+            const std::vector<uint8_t> f = Frame(code, payload);
+            c->out.insert(c->out.end(), f.begin(), f.end());
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "event 0x%02X x%zu", code, payloads.size());
         Log("==>", c->id, text);
     }
     Wake();

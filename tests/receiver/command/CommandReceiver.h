@@ -50,7 +50,11 @@ struct CommandConfig {
     ReceiverAnnouncement record;  // the answer to ConnectToDeviceThruIP
     HandshakeMode handshake = HandshakeMode::kNormal;
     bool answerKeepAlive = true;  // ROLL for every later ROCK
-    FILE* log = nullptr;          // every frame, both ways; nullptr: no log
+    // A receiver busy with another task: it takes connections and answers
+    // every request but the logins, which it leaves unanswered (the sender
+    // gives up waiting: "Remote box is busy now").
+    bool busy = false;
+    FILE* log = nullptr;  // every frame, both ways; nullptr: no log
 };
 
 // A scripted reaction to one request.
@@ -78,10 +82,12 @@ struct Reply {
     }
 };
 
-// A frame the sender wrote, with the connection it came on (1, 2, ...).
+// A frame the sender wrote, with the connection it came on (1, 2, ...) and
+// when it was read.
 struct ReceivedFrame {
     int connection = 0;
     SenderFrame frame;
+    std::chrono::steady_clock::time_point at;
 };
 
 class CommandReceiver {
@@ -116,6 +122,9 @@ public:
     bool SendRaw(const std::vector<uint8_t>& bytes);
     // `count` copies of one event, written as fast as the sender reads.
     bool FloodEvents(uint8_t code, const std::vector<uint8_t>& payload, size_t count);
+    // One event per payload, queued together: the sender finds them all in
+    // its socket however fast it answers the first.
+    bool SendEvents(uint8_t code, const std::vector<std::vector<uint8_t>>& payloads);
     // Closes the newest connection.
     void CloseClient();
 

@@ -31,9 +31,9 @@ std::vector<uint8_t> ConferenceAnswer(const std::vector<ConferenceSender>& sende
         U32(list, s.ipv4);
         U32(list, static_cast<uint32_t>(s.state));
         list.push_back('\0');  // flag
-        U32(list, 0);          // levels
-        U32(list, 0);
-        Text(list, "");  // no access block
+        U32(list, s.firstLevel);
+        U32(list, s.secondLevel);
+        Text(list, s.access);
         Text(list, "");  // no thumbnail
         list.push_back('\0');
     }
@@ -49,7 +49,7 @@ std::vector<ConferenceSender> SampleConference(int count) {
                                          "Guest tablet"};
     std::vector<ConferenceSender> senders;
     for (int i = 0; i < std::clamp(count, 1, 4); ++i) {
-        senders.push_back({kNames[i], 0x0A00000Bu + static_cast<uint32_t>(i), i == 0 ? 1 : 0});
+        senders.push_back({kNames[i], 0x0A00000Bu + static_cast<uint32_t>(i), i == 0 ? 1 : 0, {}});
     }
     return senders;
 }

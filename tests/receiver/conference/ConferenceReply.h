@@ -12,8 +12,11 @@ namespace receiver_sim {
 
 struct ConferenceSender {
     std::string name;
-    uint32_t ipv4 = 0;  // host order
-    int32_t state = 0;  // 0 idle, 1 projecting, 10 moderated
+    uint32_t ipv4 = 0;   // host order
+    int32_t state = 0;   // 0 idle, 1 projecting, 10 moderated
+    std::string access;  // the position's code; empty: open
+    uint32_t firstLevel = 0;
+    uint32_t secondLevel = 0;
 };
 
 // The forwarded-message answer (its 16-byte head and the list) for

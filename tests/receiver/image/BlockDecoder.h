@@ -23,7 +23,9 @@ public:
 
     // Raw pixels compressed with LZO1X; 16-bit pixels are 5-6-5 when rgb565, else 5-5-5.
     static std::unique_ptr<BlockDecoder> CreateLzo(bool rgb565);
-    static std::unique_ptr<BlockDecoder> CreateJpeg();
+    // `pictureBytes`: the decode buffer is made that large at once, as a
+    // receiver's memory for its whole picture is there before the first block.
+    static std::unique_ptr<BlockDecoder> CreateJpeg(size_t pictureBytes = 0);
     // nullptr when libavcodec has no H.264 decoder.
     static std::unique_ptr<BlockDecoder> CreateH264();
 };

@@ -59,6 +59,8 @@ public:
 
     const std::string& Error() const { return m_error; }
     uint32_t Restarts() const { return m_restarts; }
+    // Bytes received that do not make a whole item yet.
+    size_t Pending() const { return m_buffer.size() - m_read; }
 
 private:
     Item Fail(std::string reason);

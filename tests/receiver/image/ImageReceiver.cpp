@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace receiver {
 namespace {
@@ -25,7 +26,9 @@ ImageReceiver::ImageReceiver(Options options)
     : m_options(options),
       m_canvas(options.width, options.height),
       m_lzo(BlockDecoder::CreateLzo(options.rgb565)),
-      m_jpeg(BlockDecoder::CreateJpeg()),
+      m_jpeg(BlockDecoder::CreateJpeg(options.residentDecodeBuffer
+                                          ? static_cast<size_t>(options.width) * options.height * 4
+                                          : 0)),
       m_h264(BlockDecoder::CreateH264()) {}
 
 ImageReceiver::~ImageReceiver() {
@@ -53,6 +56,13 @@ bool ImageReceiver::Start() {
         return false;
     }
     socklen_t len = sizeof a;
+    // Set before listening: accepted connections inherit it, and their
+    // window is sized by it from the start.
+    if (m_options.receiveBufferBytes > 0 &&
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &m_options.receiveBufferBytes,
+                     sizeof m_options.receiveBufferBytes) != 0) {
+        return false;
+    }
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(m_listenFd, 4) != 0 ||
         ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
@@ -93,6 +103,7 @@ void ImageReceiver::Serve(int fd) {
         std::lock_guard<std::mutex> guard(m_lock);
         ++m_connections;
         m_connected = true;
+        m_lastEnd = End::kOpen;
         m_withheld.clear();
         m_release = 0;
     }
@@ -104,6 +115,7 @@ void ImageReceiver::Serve(int fd) {
         parser.AllowContinuedSerial();
     }
     std::vector<uint8_t> chunk(256 * 1024);
+    End end = End::kDropped;
     for (;;) {
         bool reading;
         {
@@ -131,6 +143,7 @@ void ImageReceiver::Serve(int fd) {
         }
         const ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
         if (n <= 0) {
+            end = parser.Pending() > 0 ? End::kCut : n == 0 ? End::kClosed : End::kReset;
             break;
         }
         parser.Append(chunk.data(), static_cast<size_t>(n));
@@ -149,6 +162,7 @@ void ImageReceiver::Serve(int fd) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_connected = false;
+        m_lastEnd = end;
     }
     m_changed.notify_all();
 }
@@ -168,6 +182,9 @@ bool ImageReceiver::HandleItem(ImageMessageParser::Item item, ImageMessageParser
         return true;
     }
     const ImageBlockHeader& h = parser.Header();
+    if (m_options.decodeDelayMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_options.decodeDelayMs));
+    }
     BlockDecoder* decoder = h.encoding == 2   ? m_lzo.get()
                             : h.encoding == 4 ? m_jpeg.get()
                                               : m_h264.get();
@@ -176,8 +193,12 @@ bool ImageReceiver::HandleItem(ImageMessageParser::Item item, ImageMessageParser
     std::string failure;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        failure = decoder ? decoder->Decode(h, parser.Payload(), m_canvas, &r.keyFrame)
-                          : "no decoder for encoding " + std::to_string(h.encoding);
+        if (!m_options.decode) {
+            failure.clear();
+        } else {
+            failure = decoder ? decoder->Decode(h, parser.Payload(), m_canvas, &r.keyFrame)
+                              : "no decoder for encoding " + std::to_string(h.encoding);
+        }
         if (!failure.empty()) {
             if (m_error.empty()) {
                 m_error = "message " + std::to_string(h.serial) + ": " + failure;
@@ -186,6 +207,7 @@ bool ImageReceiver::HandleItem(ImageMessageParser::Item item, ImageMessageParser
             if (m_options.keepPayloads) {
                 r.payload.assign(reinterpret_cast<const char*>(parser.Payload()), h.length);
             }
+            r.drawnAt = std::chrono::steady_clock::now();
             m_messages.push_back(std::move(r));
         }
     }
@@ -268,6 +290,11 @@ std::array<uint8_t, 4> ImageReceiver::SenderKey() {
 size_t ImageReceiver::Connections() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_connections;
+}
+
+ImageReceiver::End ImageReceiver::LastEnd() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_lastEnd;
 }
 
 std::string ImageReceiver::Error() {

@@ -3,7 +3,8 @@
 // the strict ImageMessageParser, decodes every block into one canvas and
 // acknowledges each message ("vrpib",0,0,0x10, serial) as the test scripts:
 // at once, when the test releases them, or never. It can also stop reading,
-// as a receiver that hangs.
+// as a receiver that hangs, or decode slowly behind a small socket buffer, as
+// a receiver that falls behind; it tells how each connection ended.
 //
 // One connection at a time; a new one replaces the canvas contents only
 // where new blocks land. The first protocol violation is recorded in
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,13 +41,37 @@ public:
         // A new connection may go on with the serials of the last one (a
         // sender that re-opened a lost connection).
         bool continuedSerials = false;
+        // A slow decoder: each message takes this long before it is drawn
+        // and acknowledged (the socket is not read meanwhile).
+        int decodeDelayMs = 0;
+        // The receive buffer of each connection; 0 keeps the system's.
+        int receiveBufferBytes = 0;
+        // The JPEG decoder's buffer for a whole picture is made (and its
+        // memory touched) at construction, as a receiver's is there before
+        // the first block: the first picture's decode then costs what later
+        // ones do (benchmarks of the first picture).
+        bool residentDecodeBuffer = false;
+        // False: every message is parsed and acknowledged at once without
+        // being decoded (the canvas stays as it was), so that a benchmark
+        // measures the sender alone.
+        bool decode = true;
     };
     enum class AckMode { kImmediate, kManual, kNever };
+
+    // How the last connection ended.
+    enum class End {
+        kOpen,     // not ended (or none yet)
+        kClosed,   // the sender closed it after a whole message
+        kReset,    // the sender reset it
+        kCut,      // it ended inside a message
+        kDropped,  // this receiver ended it (a protocol error, DropConnection, the end)
+    };
 
     struct Received {
         ImageBlockHeader header;
         bool keyFrame = false;
         std::string payload;  // only with keepPayloads
+        std::chrono::steady_clock::time_point drawnAt;
     };
 
     explicit ImageReceiver(Options options);
@@ -78,6 +104,7 @@ public:
     Canvas CanvasCopy();
     std::array<uint8_t, 4> SenderKey();
     size_t Connections();
+    End LastEnd();
     // The first violation seen, or an empty text.
     std::string Error();
 
@@ -105,6 +132,7 @@ private:
     Canvas m_canvas;
     std::array<uint8_t, 4> m_key{};
     size_t m_connections = 0;
+    End m_lastEnd = End::kOpen;
     std::string m_error;
 
     std::unique_ptr<BlockDecoder> m_lzo;

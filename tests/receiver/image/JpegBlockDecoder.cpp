@@ -7,7 +7,8 @@ namespace {
 
 class JpegBlockDecoder final : public BlockDecoder {
 public:
-    JpegBlockDecoder() : m_handle(tjInitDecompress()) {}
+    explicit JpegBlockDecoder(size_t pictureBytes)
+        : m_handle(tjInitDecompress()), m_pixels(pictureBytes) {}
     ~JpegBlockDecoder() override {
         if (m_handle) {
             tjDestroy(m_handle);
@@ -47,8 +48,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<BlockDecoder> BlockDecoder::CreateJpeg() {
-    return std::make_unique<JpegBlockDecoder>();
+std::unique_ptr<BlockDecoder> BlockDecoder::CreateJpeg(size_t pictureBytes) {
+    return std::make_unique<JpegBlockDecoder>(pictureBytes);
 }
 
 }  // namespace receiver

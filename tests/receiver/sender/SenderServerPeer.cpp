@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -76,12 +77,37 @@ int SenderServerPeer::ConnectRaw(uint16_t port) {
     return fd;
 }
 
-bool SenderServerPeer::SendLogin(const std::string& code) {
+bool SenderServerPeer::ServeAsCommand(int fd) {
+    const auto it = std::find(m_raw.begin(), m_raw.end(), fd);
+    if (it == m_raw.end()) {
+        return false;
+    }
+    m_raw.erase(it);
+    m_command->AdoptConnection(fd);
+    return true;
+}
+
+namespace {
+std::vector<uint8_t> SenderLoginPayload(const std::string& code) {
     std::vector<uint8_t> payload(kLoginEventSize, 0);
     for (size_t i = 0; i < code.size() && i < kLoginCodeSize; ++i) {
         payload[kLoginCodeAt + i] = static_cast<uint8_t>(code[i]);
     }
-    return m_command->SendEvent(wire::kEvLogin, payload);
+    return payload;
+}
+}  // namespace
+
+bool SenderServerPeer::SendLogin(const std::string& code) {
+    return m_command->SendEvent(wire::kEvLogin, SenderLoginPayload(code));
+}
+
+bool SenderServerPeer::SendLogins(const std::vector<std::string>& codes) {
+    std::vector<std::vector<uint8_t>> payloads;
+    payloads.reserve(codes.size());
+    for (const std::string& code : codes) {
+        payloads.push_back(SenderLoginPayload(code));
+    }
+    return m_command->SendEvents(wire::kEvLogin, payloads);
 }
 
 int SenderServerPeer::WaitLoginResult(int timeoutMs) {

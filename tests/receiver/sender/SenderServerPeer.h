@@ -33,8 +33,14 @@ public:
     // A plain connection (image 16120, third 16122): its descriptor, kept
     // until the peer goes, or minus the system error.
     int ConnectRaw(uint16_t port);
+    // Serves `fd`, a plain connection to the command port made earlier, as
+    // the command connection from now on: a receiver that connected, then
+    // stayed silent for a while. False when `fd` is none of its own.
+    bool ServeAsCommand(int fd);
     // Sends the login event with `code` (at offset 52 of 80 bytes).
     bool SendLogin(const std::string& code);
+    // Login events with each of `codes`, queued together.
+    bool SendLogins(const std::vector<std::string>& codes);
     // The result byte of the sender's login acknowledgement, or -1 when none
     // came within `timeoutMs`.
     int WaitLoginResult(int timeoutMs = 5000);

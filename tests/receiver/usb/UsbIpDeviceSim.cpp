@@ -1,5 +1,6 @@
 #include "tests/receiver/usb/UsbIpDeviceSim.h"
 
+#include "platform/byte_order.h"
 #include "tests/receiver/usb/LoopbackListener.h"
 
 #include <arpa/inet.h>
@@ -15,17 +16,6 @@
 
 namespace receiver_sim {
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
 
 // Reads exactly n bytes, giving up when the simulator stops.
 bool ReadAll(int fd, uint8_t* out, size_t n, const std::atomic<bool>& stop) {
@@ -126,8 +116,9 @@ bool UsbIpDeviceSim::Import(int fd, std::string* bus) {
     }
     // "zamp", version 0x0106, code 0x8003, status 0, reserved 0, length 36, word 1.
     static const uint8_t head[8] = {'z', 'a', 'm', 'p', 0x06, 0x01, 0x03, 0x80};
-    if (std::memcmp(req, head, 8) != 0 || Le32(req + 8) != 0 || Le32(req + 12) != 0 ||
-        Le32(req + 16) != 36 || Le32(req + 20) != 1 || req[55] != 0) {
+    if (std::memcmp(req, head, 8) != 0 || platform::GetU32LE(req + 8) != 0 ||
+        platform::GetU32LE(req + 12) != 0 || platform::GetU32LE(req + 16) != 36 ||
+        platform::GetU32LE(req + 20) != 1 || req[55] != 0) {
         Error("bad import request");
         return false;
     }
@@ -167,11 +158,11 @@ bool UsbIpDeviceSim::Relay(int fd, const std::string& bus) {
         if (!ReadAll(fd, h, sizeof h, m_stop)) {
             return false;
         }
-        const uint32_t command = Le32(h);
-        const uint32_t direction = Le32(h + 12);
-        const uint8_t ep = static_cast<uint8_t>(Le32(h + 16));
-        const uint32_t length = Le32(h + 24);
-        const uint32_t packets = Le32(h + 32);
+        const uint32_t command = platform::GetU32LE(h);
+        const uint32_t direction = platform::GetU32LE(h + 12);
+        const uint8_t ep = static_cast<uint8_t>(platform::GetU32LE(h + 16));
+        const uint32_t length = platform::GetU32LE(h + 24);
+        const uint32_t packets = platform::GetU32LE(h + 32);
         if ((command != 1 && command != 2) || length > kMaxTransfer || packets != 0) {
             Error("bad USB/IP request " + std::to_string(command));
             return false;
@@ -207,24 +198,25 @@ bool UsbIpDeviceSim::Relay(int fd, const std::string& bus) {
             continue;
         }
         std::vector<uint8_t> reply(h, h + kUsbIpHeader);
-        PutLe32(reply.data(), command == 1 ? kRetSubmit : kRetUnlink);
+        platform::PutU32LE(reply.data(), command == 1 ? kRetSubmit : kRetUnlink);
         if (m_badMark.exchange(false)) {
             reply[3] = 0x12;
         }
-        PutLe32(reply.data() + 20, command == 1 ? 0 : static_cast<uint32_t>(-104));
-        PutLe32(reply.data() + 24,
-                command == 1 ? (direction ? static_cast<uint32_t>(body.size()) : length) : 0);
+        platform::PutU32LE(reply.data() + 20, command == 1 ? 0 : static_cast<uint32_t>(-104));
+        platform::PutU32LE(
+            reply.data() + 24,
+            command == 1 ? (direction ? static_cast<uint32_t>(body.size()) : length) : 0);
         reply.insert(reply.end(), body.begin(), body.end());
         if (!WriteAll(fd, reply)) {
             return false;
         }
         if (m_stray.exchange(false)) {
             std::vector<uint8_t> stray(h, h + kUsbIpHeader);
-            PutLe32(stray.data(), kRetSubmit);
-            PutLe32(stray.data() + 4, Le32(h + 4) + 1000);
-            PutLe32(stray.data() + 12, 1);
-            PutLe32(stray.data() + 20, 0);
-            PutLe32(stray.data() + 24, 6);
+            platform::PutU32LE(stray.data(), kRetSubmit);
+            platform::PutU32LE(stray.data() + 4, platform::GetU32LE(h + 4) + 1000);
+            platform::PutU32LE(stray.data() + 12, 1);
+            platform::PutU32LE(stray.data() + 20, 0);
+            platform::PutU32LE(stray.data() + 24, 6);
             stray.insert(stray.end(), 6, 0xee);
             if (!WriteAll(fd, stray)) {
                 return false;

@@ -1,5 +1,6 @@
 #include "tests/receiver/usb/ZampReceiverSim.h"
 
+#include "platform/byte_order.h"
 #include "tests/receiver/usb/LoopbackListener.h"
 
 #include <arpa/inet.h>
@@ -17,13 +18,6 @@ namespace receiver_sim {
 namespace {
 
 using namespace zampwire;
-
-uint16_t Le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(Le16(p)) | (static_cast<uint32_t>(Le16(p + 2)) << 16);
-}
 
 uint16_t ReplyCodeOf(uint16_t request) {
     switch (request) {
@@ -124,11 +118,11 @@ bool ZampReceiverSim::Consume(std::vector<uint8_t>& in) {
             return false;
         }
         Message m;
-        const uint16_t version = Le16(p + 4);
-        m.code = Le16(p + 6);
-        m.status = Le32(p + 8);
-        const uint32_t reserved = Le32(p + 12);
-        m.length = Le32(p + 16);
+        const uint16_t version = platform::GetU16LE(p + 4);
+        m.code = platform::GetU16LE(p + 6);
+        m.status = platform::GetU32LE(p + 8);
+        const uint32_t reserved = platform::GetU32LE(p + 12);
+        m.length = platform::GetU32LE(p + 16);
         if (version != kVersion) {
             Error("version " + std::to_string(version));
             return false;
@@ -159,14 +153,17 @@ bool ZampReceiverSim::Consume(std::vector<uint8_t>& in) {
             Error("keep-alive reply with value " + std::to_string(m.body[0]));
             return false;
         }
+        if (request) {
+            if (!Answer(m)) {  // records the request itself
+                return false;
+            }
+            continue;
+        }
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_messages.push_back(m);
         }
         m_changed.notify_all();
-        if (request && !Answer(m)) {
-            return false;
-        }
     }
     return true;
 }
@@ -183,18 +180,23 @@ bool ZampReceiverSim::Answer(const Message& m) {
         }
         devices = m_devices;
     }
-    if (action.kind == Action::kDrop) {
-        return true;
-    }
     const uint16_t code = action.replyCode ? action.replyCode : ReplyCodeOf(m.code);
     std::vector<uint8_t> reply =
         code == kDevListRep ? DeviceListReply(devices, m_reading) : Header(code, action.status, 0);
     if (code == kDevListRep) {
         reply[8] = static_cast<uint8_t>(action.status);  // scripted status of a list
     }
-    if (action.kind == Action::kHold) {
+    {
+        // A held answer is in place once the request shows as received, so
+        // a test that waits for the request can release it at once.
         std::lock_guard<std::mutex> hold(m_lock);
-        m_held.push_back(std::move(reply));
+        m_messages.push_back(m);
+        if (action.kind == Action::kHold) {
+            m_held.push_back(std::move(reply));
+        }
+    }
+    m_changed.notify_all();
+    if (action.kind == Action::kDrop || action.kind == Action::kHold) {
         return true;
     }
     return Send(reply);

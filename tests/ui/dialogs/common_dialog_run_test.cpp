@@ -1,13 +1,20 @@
 // The common dialog through its modal loop, the access-point scan on its
 // worker, and the screen-offset dialog.
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/controls/edit.h"
 #include "platform/controls/list_control.h"
 #include "platform/controls/trackbar.h"
 #include "platform/window/window_limits.h"
 #include "tests/platform/window/test_artifacts.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/ui/dialogs/common_dialog_test_support.h"
 #include "ui/dialogs/access_point_scan.h"
 #include "ui/dialogs/ctv_expand_dlg.h"
@@ -117,6 +124,234 @@ TEST_F(CommonDialogTest, AQuitDuringAScanEndsTheWaitAndTheWorkerIsJoined) {
     windows.clear();
 }
 
+// Runs the dialogs it is given for real and knows which are open, the
+// innermost last.
+class OpenDialogs final : public ui::DialogRunner {
+public:
+    int DoModal(ui::ModalDialog& dialog) override {
+        open.push_back(dynamic_cast<CQKCommonDlg*>(&dialog));
+        const int result = dialog.RunModal();
+        open.pop_back();
+        return result;
+    }
+    std::vector<CQKCommonDlg*> open;
+};
+
+// Each time the loops would wait, runs the current step; a step that
+// returns true passes the turn to the next. A step not done within the
+// bound fails the test and quits every loop.
+void RunStepsWhenIdle(platform::HeadlessBackend* headless, platform::FakeClock& clock,
+                      platform::WindowManager* wm, std::vector<std::function<bool()>> steps) {
+    struct State {
+        std::vector<std::function<bool()>> steps;
+        size_t next = 0;
+        std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+    };
+    auto state = std::make_shared<State>();
+    state->steps = std::move(steps);
+    headless->SetIdleHandler([state, &clock, wm](int timeoutMs) {
+        if (state->next < state->steps.size()) {
+            if (state->steps[state->next]()) {
+                ++state->next;
+                state->since = std::chrono::steady_clock::now();
+                return;
+            }
+            if (std::chrono::steady_clock::now() - state->since > std::chrono::seconds(20)) {
+                ADD_FAILURE() << "step " << state->next << " never came to pass";
+                state->next = state->steps.size();
+                wm->PostQuit(0);
+                return;
+            }
+        }
+        if (timeoutMs > 0) {
+            clock.Advance(static_cast<uint64_t>(timeoutMs));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+size_t CountOf(const std::vector<std::string>& calls, const std::string& line) {
+    return static_cast<size_t>(std::count(calls.begin(), calls.end(), line));
+}
+
+// The search page and its "checking" box share a title: the check's result
+// closes the box it opened (never the page), and the next TROUBLESHOOT
+// checks again.
+TEST_F(CommonDialogTest, TroubleshootResultClosesItsOwnBoxAndTheNextOneChecksAgain) {
+    OpenDialogs runner;
+    env.runner = &runner;
+    CQKCommonDlg page(env);
+    page.SetType(28);
+    auto clickTroubleshoot = [&] {
+        // A user's pause: two clicks would make a double click.
+        clock.Advance(2000);
+        const Point p = WidgetPoint(*page.RunningWindow(), 30127);
+        headless->MoveMouse(p);
+        headless->Click(platform::MouseButton::kLeft, p);
+    };
+    auto checkedAndBoxGone = [&](size_t n) {
+        return CountOf(pages.Calls(), "ShowCheckResult 0") == n && runner.open.size() == 1 &&
+               runner.open[0] == &page;
+    };
+    RunStepsWhenIdle(headless, clock, wm.get(),
+                     {[&] {
+                          clickTroubleshoot();
+                          return true;
+                      },
+                      [&] {
+                          if (!checkedAndBoxGone(1)) {
+                              return false;
+                          }
+                          clickTroubleshoot();
+                          return true;
+                      },
+                      [&] {
+                          if (!checkedAndBoxGone(2)) {
+                              return false;
+                          }
+                          page.RunningWindow()->EndDialog(ui::kIdOk);
+                          return true;
+                      }});
+    EXPECT_EQ(runner.DoModal(page), ui::kIdOk);
+    EXPECT_NE(page.CloseCode(), 2);
+    EXPECT_EQ(CountOf(pages.Calls(), "CheckNetwork"), 2u);
+    pages.JoinChecks();
+}
+
+// A page that ends while its check still runs does not wait for it.
+TEST_F(CommonDialogTest, APageEndingDuringItsCheckDoesNotWaitForIt) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        bool passed = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    pages.checkGate = [gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        // The bound only keeps a faulty page from hanging the test.
+        gate->cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+        gate->passed = true;
+    };
+    OpenDialogs runner;
+    env.runner = &runner;
+    CQKCommonDlg page(env);
+    page.SetType(28);
+    RunStepsWhenIdle(headless, clock, wm.get(),
+                     {[&] {
+                          const Point p = WidgetPoint(*page.RunningWindow(), 30127);
+                          headless->MoveMouse(p);
+                          headless->Click(platform::MouseButton::kLeft, p);
+                          return true;
+                      },
+                      [&] {
+                          // The user closes the "checking" box...
+                          if (runner.open.size() != 2 || !runner.open[1]->RunningWindow()) {
+                              return false;
+                          }
+                          headless->RequestClose(runner.open[1]->Window());
+                          return true;
+                      },
+                      [&] {
+                          // ... and leaves the page.
+                          if (runner.open.size() != 1) {
+                              return false;
+                          }
+                          page.RunningWindow()->EndDialog(ui::kIdOk);
+                          return true;
+                      }});
+    EXPECT_EQ(runner.DoModal(page), ui::kIdOk);
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        EXPECT_FALSE(gate->passed) << "the page's end waited for its check";
+        gate->open = true;
+    }
+    gate->cv.notify_all();
+    pages.JoinChecks();
+    EXPECT_EQ(CountOf(pages.Calls(), "CheckNetwork"), 1u);
+}
+
+// "Manually add device" of the menu while the search page is open reaches
+// the page as command 10383: it runs the page's own MANUAL ADD, once at a
+// time; other pages take no such command.
+TEST_F(CommonDialogTest, TheMenusManualAddRunsTheSearchPagesOwnManualAdd) {
+    CommonDialogWindow& w = Open(28);
+    int nested = 0;
+    pages.onCall = [&](CQKCommonDlg&, const std::string& line) {
+        if (line == "ManualConnectByIp" && nested++ == 0) {
+            // The menu again while the address page runs.
+            wm->PostCommand(w.Window(), ui::kCommandConnectByAddress);
+            Pump();
+        }
+    };
+    wm->PostCommand(w.Window(), ui::kCommandConnectByAddress);
+    Pump();
+    EXPECT_EQ(CountOf(pages.Calls(), "ManualConnectByIp"), 1u);
+    wm->PostCommand(w.Window(), ui::kCommandConnectByAddress);
+    Pump();
+    EXPECT_EQ(CountOf(pages.Calls(), "ManualConnectByIp"), 2u);
+    EXPECT_FALSE(w.Ended());  // nothing logged in to: the page stays
+
+    CommonDialogWindow& other = Open(10);
+    wm->PostCommand(other.Window(), ui::kCommandConnectByAddress);
+    Pump();
+    EXPECT_EQ(CountOf(pages.Calls(), "ManualConnectByIp"), 2u);
+}
+
+// The window a dialog serves, with what it receives.
+struct ServedWindow {
+    platform::WindowId id;
+    platform::RecordingHandler& handler;
+};
+
+// Runs `dialog` modally: while it runs, its window (`running`) must be
+// owned by `main`, and a press on `main` must reach nothing there and bring
+// the dialog up; then `end` cancels it.
+void ExpectOwnedByAWindowThatAPressBringsItUpFrom(
+    platform::HeadlessBackend* headless, platform::FakeClock& clock, platform::WindowManager* wm,
+    const ServedWindow& main, ui::ModalDialog& dialog,
+    const std::function<platform::WindowId()>& running, const std::function<void()>& end) {
+    ui::WindowDialogRunner real;
+    RunStepsWhenIdle(headless, clock, wm,
+                     {[&] {
+                          EXPECT_EQ(wm->Owner(running()), main.id);
+                          // The window manager brings the main window up; the
+                          // user presses on it, outside the dialog.
+                          wm->Raise(main.id);
+                          main.handler.log.clear();
+                          headless->MoveMouse({5, 5});
+                          headless->Click(platform::MouseButton::kLeft, {5, 5});
+                          return true;
+                      },
+                      [&] {
+                          if (wm->ActiveTopLevel() != running()) {
+                              return false;
+                          }
+                          EXPECT_TRUE(main.handler.Of(platform::MessageKind::kButtonDown).empty());
+                          EXPECT_TRUE(main.handler.Of(platform::MessageKind::kButtonUp).empty());
+                          end();
+                          return true;
+                      }});
+    EXPECT_EQ(real.DoModal(dialog), ui::kIdCancel);
+    EXPECT_TRUE(wm->IsEnabled(main.id));
+}
+
+// Every dialog is owned by the window it serves; while it runs modally, a
+// press on that window reaches nothing there and brings the dialog up.
+TEST_F(CommonDialogTest, ADialogIsOwnedByItsWindowAndAPressThereBringsItUp) {
+    platform::RecordingHandler& handler = NewHandler();
+    const ServedWindow main{TopLevel(Rect::FromXywh(0, 0, 600, 400), &handler), handler};
+    ui::WindowDialogRunner nested;
+    env.runner = &nested;
+    CQKCommonDlg page(env);
+    page.SetType(32);
+    page.SetReference(main.id);
+    ExpectOwnedByAWindowThatAPressBringsItUpFrom(
+        headless, clock, wm.get(), main, page, [&] { return page.Window(); },
+        [&] { page.RunningWindow()->EndDialog(ui::kIdCancel); });
+}
+
 class TvExpandTest : public CommonDialogTest {
 protected:
     ui::TvExpandWindow& Open(ui::CTVExpandDlg& d) {
@@ -132,6 +367,18 @@ protected:
     }
     std::unique_ptr<ui::TvExpandWindow> window;
 };
+
+// The TV offset dialog too is owned by the window it serves.
+TEST_F(TvExpandTest, TheDialogIsOwnedByItsWindowAndAPressThereBringsItUp) {
+    platform::RecordingHandler& handler = NewHandler();
+    const ServedWindow main{TopLevel(Rect::FromXywh(0, 0, 600, 400), &handler), handler};
+    ui::CTVExpandDlg d;
+    d.SetOwnerWindow(main.id);
+    ExpectOwnedByAWindowThatAPressBringsItUpFrom(
+        headless, clock, wm.get(), main, d,
+        [&] { return d.RunningWindow() ? d.RunningWindow()->Window() : platform::WindowId(); },
+        [&] { wm->PostCommand(d.RunningWindow()->Window(), platform::kCommandCancel); });
+}
 
 TEST_F(TvExpandTest, EditsClampToTheMaximumAndMoveTheirSliders) {
     ui::CTVExpandDlg d;
@@ -155,7 +402,7 @@ TEST_F(TvExpandTest, EditsClampToTheMaximumAndMoveTheirSliders) {
 
 TEST_F(TvExpandTest, ANewLanguageRetitlesTheOpenDialogAndItsTexts) {
     using appres::Translator;
-    ASSERT_TRUE(Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
     ui::CTVExpandDlg d;
     ui::TvExpandWindow& w = Open(d);
     Translator::SelectLanguage("qps_PLOC");

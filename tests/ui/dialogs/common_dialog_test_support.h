@@ -14,6 +14,7 @@
 #include "app/res/translator.h"
 #include "platform/fake_wifi_provider.h"
 #include "tests/platform/window/window_test_support.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/ui/dialogs/fake_main_window_services.h"
 #include "tests/ui/dialogs/recording_page_operations.h"
 #include "tests/ui/dialogs/scripted_dialog_runner.h"
@@ -30,13 +31,14 @@ class CommonDialogTest : public platform::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        skin = std::make_unique<ui::SkinImages>(PEMU_SKIN_DIR, [](const std::string&) {});
+        skin =
+            std::make_unique<ui::SkinImages>(testsupport::SkinFolder(), [](const std::string&) {});
         env.runner = &runner;
         env.mainWindow = &mainWindow;
         env.pages = &pages;
         env.skin = skin.get();
         env.wifi = &wifi;
-        env.skinFolder = PEMU_SKIN_DIR;
+        env.skinFolder = testsupport::SkinFolder();
         env.fontName = "DejaVu Sans";
     }
     void TearDown() override {

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/image_list.h"
 #include "platform/controls/list_control.h"
 #include "platform/log.h"
 #include "platform/window/window_limits.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/ui/dialogs/caption_check.h"
 #include "tests/ui/dialogs/common_dialog_test_support.h"
 #include "ui/dialogs/common_element_builder.h"
@@ -18,6 +20,7 @@
 #include "ui/widgets/language_menu_hook.h"
 #include "ui/widgets/qk_text.h"
 #include "ui/widgets/widget_events.h"
+#include "vrxclientsdk/VRXClient/senderserver/SenderServer.h"
 
 namespace dialogtest {
 namespace {
@@ -264,7 +267,7 @@ TEST_F(CommonDialogTest, AccessPointRowsShowTheirBarsAndWhetherTheyAskForAKey) {
 
 TEST_F(CommonDialogTest, OpenDialogsRereadTheirTextsWhenTheLanguageChanges) {
     using appres::Translator;
-    ASSERT_TRUE(Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
     CQKCommonDlg& d = Dialog(4);
     d.SetChosenAuthentication(6);
     CommonDialogWindow& security = Open(d);
@@ -307,7 +310,7 @@ TEST_F(CommonDialogTest, SecurityPageNamesTheKeyWithoutFormattingTheCatalogText)
 }
 
 TEST_F(CommonDialogTest, RussianCatalogueWidensTheConfirmButtonButNotTheCancelPicture) {
-    ASSERT_TRUE(appres::Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
     CommonDialogWindow& english = Open(31);
     const Rect plain = english.FindWidget(10203)->GetRect();
     appres::Translator::SelectLanguage("ru_RU");
@@ -364,7 +367,8 @@ TEST_F(CommonDialogTest, DrawnOutlinesLinesFramesAndTheVolumeBarWidth) {
     d.SetVolume(20);
     audio.BackBuffer()->Clear(Argb(0xFF00FF00));
     audio.DrawElements();
-    EXPECT_NE(audio.BackBuffer()->PixelAt(bar.left + 30, bar.top + 6), inside);
+    // (Past the knob, which now stands at the volume.)
+    EXPECT_NE(audio.BackBuffer()->PixelAt(bar.left + 40, bar.top + 6), inside);
 }
 
 TEST_F(CommonDialogTest, EnterAndEscapeByType) {
@@ -407,6 +411,219 @@ TEST_F(CommonDialogTest, SecurityKeyCheckBoxesBeepsOrAccepts) {
     Key(Key::kReturn);
     EXPECT_EQ(w.EndResult(), std::optional<int>(ui::kIdOk));
     EXPECT_EQ(d.GetEnteredKey(), "abcde");
+}
+
+// The profile security page's key edits are 1005 and 1010: OK and Enter take
+// any key both agree on (no length rule), and a mismatch only beeps.
+TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
+    struct Case {
+        const char* key;
+        const char* again;
+        bool byEnter;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"wpa-home-key", "wpa-home-key", false, true},
+        {"wpa-home-key", "wpa-home-key", true, true},
+        {"short", "short", false, true},
+        {"", "", true, true},
+        {"wpa-home-key", "wpa-home-kex", false, false},
+        {"wpa-home-key", "", true, false},
+    };
+    int bells = 0;
+    for (const Case& c : cases) {
+        CQKCommonDlg& d = Dialog(14);
+        d.CurrentProfile().key = "old";
+        CommonDialogWindow& w = Open(d);
+        auto* key = dynamic_cast<platform::Edit*>(w.FindControl(1005));
+        auto* again = dynamic_cast<platform::Edit*>(w.FindControl(1010));
+        ASSERT_TRUE(key && again);
+        key->SetText(c.key);
+        again->SetText(c.again);
+        if (c.byEnter) {
+            Key(Key::kReturn);
+        } else {
+            ClickWidget(w, 10248);
+        }
+        const std::string what = std::string(c.key) + "/" + c.again;
+        if (c.confirmed) {
+            EXPECT_EQ(w.EndResult(), std::optional<int>(ui::kIdOk)) << what;
+            EXPECT_EQ(d.CurrentProfile().key, c.key) << what;
+        } else {
+            EXPECT_FALSE(w.Ended()) << what;
+            EXPECT_EQ(d.CurrentProfile().key, "old") << what;
+            EXPECT_EQ(headless->BellCount(), ++bells) << what;
+        }
+        EXPECT_EQ(headless->BellCount(), bells) << what;
+        if (!w.Ended()) {
+            wm->Destroy(w.Window());
+            Pump();
+        }
+    }
+    // The profile manager's OK has the same id: it confirms, with no beep.
+    CommonDialogWindow& manager = Open(13);
+    ClickWidget(manager, 10248);
+    EXPECT_EQ(manager.EndResult(), std::optional<int>(ui::kIdOk));
+    EXPECT_EQ(headless->BellCount(), bells);
+}
+
+// The key box opens with its keys hidden and "Hide characters" checked; each
+// click of the check box then shows or hides both keys as its mark says.
+TEST_F(CommonDialogTest, HideCharactersStartsCheckedAndTheKeysFollowItsMark) {
+    CommonDialogWindow& w = Open(4);
+    auto* check = dynamic_cast<platform::Button*>(w.FindControl(10328));
+    auto* key = dynamic_cast<platform::Edit*>(w.FindControl(1012));
+    auto* again = dynamic_cast<platform::Edit*>(w.FindControl(1013));
+    ASSERT_TRUE(check && key && again);
+    auto masked = [&] { return key->Mask().has_value() && again->Mask().has_value(); };
+    auto plain = [&] { return !key->Mask().has_value() && !again->Mask().has_value(); };
+    EXPECT_TRUE(check->IsChecked());
+    EXPECT_TRUE(masked());
+    const Rect r = *wm->ScreenRect(check->Window());
+    const Point box{r.left + 6, (r.top + r.bottom) / 2};
+    for (bool checkedAfter : {false, true, false}) {
+        headless->MoveMouse(box);
+        Pump();
+        headless->Click(platform::MouseButton::kLeft, box);
+        Pump();
+        EXPECT_EQ(check->IsChecked(), checkedAfter);
+        EXPECT_TRUE(checkedAfter ? masked() : plain()) << checkedAfter;
+    }
+}
+
+// The volume page: the knob stands where the volume is (its layout place
+// plus the volume, at most 138 to the right), and a drag moves the volume
+// the way the knob goes.
+TEST_F(CommonDialogTest, VolumeKnobStandsAtTheVolumeAndADragMovesItFromThere) {
+    const std::pair<int, int> cases[] = {{0, 60}, {50, 110}, {138, 198}, {157, 198}};
+    for (auto [volume, left] : cases) {
+        CQKCommonDlg& d = Dialog(33);
+        d.SetVolume(volume);
+        CommonDialogWindow& w = Open(d);
+        EXPECT_EQ(w.FindWidget(30195)->GetRect().left, left) << volume;
+        wm->Destroy(w.Window());
+        Pump();
+    }
+    CQKCommonDlg& d = Dialog(33);
+    d.SetVolume(50);
+    CommonDialogWindow& w = Open(d);
+    // The knob's upper half: the "Turn off audio" text's box lies over its lower half.
+    const Rect knob = w.FindWidget(30195)->GetRect();
+    const Point p = *wm->ClientToScreen(w.Window(), {knob.left + 6, knob.top + 3});
+    headless->MoveMouse(p);
+    Pump();
+    headless->PressButton(platform::MouseButton::kLeft, p);
+    Pump();
+    headless->MoveMouse({p.x + 20, p.y});
+    Pump();
+    headless->ReleaseButton(platform::MouseButton::kLeft, {p.x + 20, p.y});
+    Pump();
+    EXPECT_EQ(d.Volume(), 70);
+    EXPECT_EQ(w.FindWidget(30195)->GetRect().left, 130);
+}
+
+// "Turn off audio" and "Frame Sync" show 5218 while checked (audio off,
+// vertical sync on) and 5217 otherwise, at opening and after every click.
+TEST_F(CommonDialogTest, VolumePageCheckBoxesShowTheirState) {
+    for (bool audioOff : {false, true}) {
+        for (bool vsyncOff : {false, true}) {
+            SCOPED_TRACE(std::string("audio off ") + (audioOff ? "yes" : "no") + ", vsync off " +
+                         (vsyncOff ? "yes" : "no"));
+            CQKCommonDlg& d = Dialog(33);
+            d.SetVolume(40);
+            d.SetTurnOffAudio(audioOff);
+            d.SetTurnOffVsync(vsyncOff);
+            CommonDialogWindow& w = Open(d);
+            auto picture = [&](uint32_t id) { return w.FindWidget(id)->PngHolder().ResourceId(); };
+            EXPECT_EQ(picture(30188), audioOff ? 5218 : 5217);
+            EXPECT_EQ(picture(30226), vsyncOff ? 5217 : 5218);
+            ClickWidget(w, 30188);
+            EXPECT_EQ(d.TurnOffAudio(), !audioOff);
+            EXPECT_EQ(picture(30188), audioOff ? 5217 : 5218);
+            ClickWidget(w, 30226);
+            EXPECT_EQ(d.TurnOffVsync(), !vsyncOff);
+            EXPECT_EQ(picture(30226), vsyncOff ? 5218 : 5217);
+            wm->Destroy(w.Window());
+            Pump();
+        }
+    }
+}
+
+// "Auto Reconnecting" is drawn in its heavy weight (900): more ink than
+// the same caption at the regular weight.
+TEST_F(CommonDialogTest, TheReconnectTitleIsDrawnHeavy) {
+    CommonDialogWindow& w = Open(16);
+    auto* title = dynamic_cast<ui::CQKText*>(w.FindWidget(10276));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->Weight(), 900);
+    const std::string caption = title->Caption();
+    const Rect r = title->VisibleArea();
+    auto render = [&](const std::string& text, int weight) {
+        title->SetCaption(text);
+        title->SetWeight(weight);
+        w.DrawElements();
+        std::vector<Argb> pixels;
+        for (int y = r.top; y < r.bottom; ++y) {
+            for (int x = r.left; x < r.right; ++x) {
+                pixels.push_back(w.BackBuffer()->PixelAt(x, y));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<Argb> blank = render("", 900);
+    auto ink = [&](const std::vector<Argb>& drawn) {
+        int n = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            n += drawn[i] != blank[i] ? 1 : 0;
+        }
+        return n;
+    };
+    const int regular = ink(render(caption, 400));
+    const int heavy = ink(render(caption, 900));
+    EXPECT_GT(regular, 0);
+    EXPECT_GT(heavy, regular + regular / 10) << "regular " << regular << ", heavy " << heavy;
+}
+
+// The titles on the dark title bars are drawn lighter than the bar (the
+// access-point-client page's among them).
+TEST_F(CommonDialogTest, TitlesAreLightOnTheirDarkBars) {
+    const std::pair<int, uint32_t> titles[] = {{21, 10340}, {13, 10237}, {15, 10237}};
+    for (auto [type, id] : titles) {
+        CommonDialogWindow& w = Open(type);
+        auto* title = dynamic_cast<ui::CQKText*>(w.FindWidget(id));
+        ASSERT_NE(title, nullptr) << type;
+        const std::string caption = title->Caption();
+        ASSERT_FALSE(caption.empty()) << type;
+        const Rect r = title->VisibleArea();
+        auto render = [&](const std::string& text) {
+            title->SetCaption(text);
+            w.DrawElements();
+            std::vector<Argb> pixels;
+            for (int y = r.top; y < r.bottom; ++y) {
+                for (int x = r.left; x < r.right; ++x) {
+                    pixels.push_back(w.BackBuffer()->PixelAt(x, y));
+                }
+            }
+            return pixels;
+        };
+        auto brightness = [](Argb p) {
+            return ((p.value >> 16) & 0xFF) + ((p.value >> 8) & 0xFF) + (p.value & 0xFF);
+        };
+        const std::vector<Argb> bar = render("");
+        const std::vector<Argb> text = render(caption);
+        int lighter = 0, darker = 0;
+        for (size_t i = 0; i < bar.size(); ++i) {
+            if (brightness(text[i]) > brightness(bar[i])) {
+                ++lighter;
+            } else if (brightness(text[i]) < brightness(bar[i])) {
+                ++darker;
+            }
+        }
+        EXPECT_GT(lighter, 50) << type;
+        EXPECT_LT(darker, lighter / 10) << type;
+        wm->Destroy(w.Window());
+        Pump();
+    }
 }
 
 TEST_F(CommonDialogTest, DragMovesMostDialogsButNotThePrompts) {
@@ -507,6 +724,45 @@ TEST_F(CommonDialogTest, APressInAnotherDialogClosesTheLanguageMenuByItsId) {
     EXPECT_EQ(menu.EndResult(), std::optional<int>(ui::kIdCancel));
 }
 
+// The settings panel says, in the language chosen, that receivers cannot
+// connect while no login code is set (the sender does not listen then), and
+// stops saying it once its Change Password sets a code.
+TEST_F(CommonDialogTest, TheSettingsPanelSaysReceiversNeedALoginCodeWhileThereIsNone) {
+    CQKCommonDlg& coded = Dialog(33);
+    coded.SetLoginCode("1234");
+    CommonDialogWindow& withCode = Open(coded);
+    ASSERT_NE(withCode.FindWidget(ui::kNoLoginCodeNoteId), nullptr);
+    EXPECT_FALSE(withCode.FindWidget(ui::kNoLoginCodeNoteId)->VisibleFlag());
+
+    CQKCommonDlg& d = Dialog(33);
+    CommonDialogWindow& w = Open(d);
+    ui::CQKin* note = w.FindWidget(ui::kNoLoginCodeNoteId);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->VisibleFlag());
+    EXPECT_EQ(note->Caption(), SenderServer::kNoCodeText);
+    // It lies inside the panel, clear of every other element.
+    const Rect box = note->GetRect();
+    const Rect panel = *wm->GetRect(w.Window());
+    EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= panel.Width() &&
+                box.bottom <= panel.Height());
+    for (const ui::LayoutElement& e : ui::LayoutTableOf(33)) {
+        if (e.id != 10374 && e.id != 30193 && e.id != 30194) {  // the ground and the bar
+            EXPECT_TRUE(box.Intersect(e.Rect()).IsEmpty()) << e.Name();
+        }
+    }
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    appres::Translator::SelectLanguage("qps_PLOC");
+    EXPECT_EQ(note->Caption(), appres::Translator::Translate(SenderServer::kNoCodeText));
+    EXPECT_NE(note->Caption(), SenderServer::kNoCodeText);
+    appres::Translator::SelectLanguage("");
+
+    runner.ThenType(31, ui::kIdOk,
+                    [](ui::ModalDialog& m) { static_cast<CQKCommonDlg&>(m).SetLoginCode("5678"); });
+    ClickWidget(w, 20230);
+    EXPECT_EQ(d.LoginCode(), "5678");
+    EXPECT_FALSE(note->VisibleFlag());
+}
+
 TEST_F(CommonDialogTest, LanguageChoiceGoesOnlyToALiveCaller) {
     CQKCommonDlg& d = Dialog(33);
     d.SetLanguage("English");
@@ -516,7 +772,12 @@ TEST_F(CommonDialogTest, LanguageChoiceGoesOnlyToALiveCaller) {
     });
     ClickWidget(w, 20236);
     EXPECT_EQ(d.Language(), "German");
+    // The live caller's button names the choice; it is applied at CONFIRM.
+    EXPECT_EQ(w.FindWidget(20236)->Caption(), "German");
     auto calls = pages.Calls();
+    EXPECT_EQ(std::find(calls.begin(), calls.end(), "OnLanguageSelected German"), calls.end());
+    ClickWidget(w, 20234);
+    calls = pages.Calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "OnLanguageSelected German"), calls.end());
 
     // The caller's window goes while its menu is open: nothing is posted.
@@ -537,7 +798,8 @@ TEST_F(CommonDialogTest, LanguageChoiceGoesOnlyToALiveCaller) {
 TEST_F(CommonDialogTest, ClientEventFromAnotherThreadIsHandledOnTheUiThread) {
     CommonDialogWindow& w = Open(28);
     const size_t before = pages.Calls().size();
-    std::thread network([&w] { w.PostClientEvent(ui::kClientEventConnectClose, 0); });
+    std::thread network(
+        [&w] { w.PostClientEvent(static_cast<uint32_t>(ui::ClientEvent::kOnConnectClose), 0); });
     network.join();
     // Nothing runs on the posting thread.
     EXPECT_EQ(pages.Calls().size(), before);
@@ -567,19 +829,30 @@ TEST_F(CommonDialogTest, SemicolonsNeverStayInTheApClientEdits) {
 }
 
 // The search page's progress dots light one after the other on their timer.
+// Only the dots are drawn again at each step: the dialog's picture is then
+// the one that drawing all of it gives.
 TEST_F(CommonDialogTest, SearchPageDotsLightInTurn) {
     CommonDialogWindow& w = Open(28);
     const uint32_t dots[] = {30219, 30167, 30166, 30165};
     const platform::Image* lit = skin->Png(5199).get();
     ASSERT_NE(lit, nullptr);
-    for (int step = 0; step < 4; ++step) {
+    auto picture = [&] {
+        const platform::Surface& back = *w.BackBuffer();
+        const uint32_t* px = back.ConstPixels();
+        return std::vector<uint32_t>(px, px + back.Stride() / 4 * back.Height());
+    };
+    for (int step = 0; step < 8; ++step) {
         clock.Advance(200);
         Pump();
         for (int i = 0; i < 4; ++i) {
             ui::CQKin* dot = w.FindWidget(dots[i]);
             ASSERT_NE(dot, nullptr);
-            EXPECT_EQ(dot->PngHolder().Get() == lit, i == step) << "step " << step << " dot " << i;
+            EXPECT_EQ(dot->PngHolder().Get() == lit, i == step % 4)
+                << "step " << step << " dot " << i;
         }
+        const std::vector<uint32_t> stepped = picture();
+        w.DrawElements();
+        EXPECT_TRUE(picture() == stepped) << "step " << step;
     }
 }
 
@@ -592,6 +865,9 @@ TEST_F(CommonDialogTest, ReceiverTilesLightWhileThePointerIsOverThem) {
     const platform::Image* selected = skin->Png(5204).get();
     const platform::Image* frame = skin->Png(5205).get();
     ASSERT_NE(selected, nullptr);
+    // The hovered tile's picture has the tile's size: nothing of it is cut.
+    EXPECT_EQ(selected->Width(), tile->GetRect().Width());
+    EXPECT_EQ(selected->Height(), tile->GetRect().Height());
     w.OnItemClicked(*tile, ui::kEventHover);
     EXPECT_EQ(tile->PngHolder().Get(), selected);
     EXPECT_TRUE(tile->VisibleFlag());
@@ -603,7 +879,7 @@ TEST_F(CommonDialogTest, ReceiverTilesLightWhileThePointerIsOverThem) {
 }
 
 TEST_F(CommonDialogTest, EveryPageShowsItsCaptionsWholeInTheWidestCatalogue) {
-    ASSERT_TRUE(appres::Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
     appres::Translator::SelectLanguage("qps_PLOC");
     for (int type = 1; type <= 39; ++type) {
         std::vector<ui::LayoutElement> table;

@@ -18,6 +18,7 @@
 
 // Xlib last: its macros clash with names above.
 #include <X11/Xlib.h>
+#include "tests/support/SkinFolders.h"
 
 namespace ui {
 namespace {
@@ -114,7 +115,7 @@ protected:
         env.fontName = "DejaVu Sans";
     }
 
-    SkinImages skin{PEMU_SKIN_DIR, [](const std::string&) {}};
+    SkinImages skin{testsupport::SkinFolder(), [](const std::string&) {}};
     RecordingPageOperations pages;
     ScriptedDialogRunner nested;
     DialogEnvironment env;
@@ -175,7 +176,7 @@ TEST_F(CommonDialogX11Test, MessageBoxMapsCentredShowsItsDrawingAndOkEndsIt) {
 }
 
 TEST_F(CommonDialogX11Test, SearchPageShowsEveryCaptionWholeAndRereadsThemInANewLanguage) {
-    ASSERT_TRUE(appres::Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
     appres::Translator::SelectLanguage("");
     CQKCommonDlg page(env);
     page.SetType(28);

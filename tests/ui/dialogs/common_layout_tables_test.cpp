@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ui/dialogs/common_layout_tables.h"
+#include "ui/dialogs/dialog_types.h"
 
 namespace ui {
 namespace {
@@ -86,10 +88,17 @@ TEST(CommonLayoutTables, CountsSharedTablesAndTypesWithoutOne) {
         EXPECT_TRUE(GetLayoutTable(type, out)) << type;
         EXPECT_EQ(out.size() + 1, count) << "type " << type;
     }
+    // Exactly the types with a table have a name (dialog_types.h), in order.
+    std::vector<int> named(std::begin(ui::kDialogTypes), std::end(ui::kDialogTypes));
+    std::vector<int> withTable;
+    for (const auto& entry : counts) {
+        withTable.push_back(entry.first);
+    }
+    EXPECT_EQ(named, withTable);
     for (auto [shared, own] : {std::pair{9, 8}, {12, 10}, {20, 10}, {34, 26}}) {
         EXPECT_EQ(LayoutTableOf(shared).data(), LayoutTableOf(own).data()) << shared;
     }
-    for (int none : {0, 36, 40, -1, 22}) {
+    for (int none : {0, 36, 40, -1, 22, 23, 24}) {
         out.assign(3, LayoutElement{});
         EXPECT_FALSE(GetLayoutTable(none, out)) << none;
         EXPECT_TRUE(out.empty());

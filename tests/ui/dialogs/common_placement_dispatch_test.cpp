@@ -119,6 +119,7 @@ TEST(CommonWindowSpec, MessageBoxesTake340x128WhenShown) {
 
 TEST(CommonTextStyles, ByControlId) {
     EXPECT_EQ(CommonTextStyleFor(10214, false), (CommonTextStyle{0x14, 0xFFFFFF, 12, 400}));
+    EXPECT_EQ(CommonTextStyleFor(10340, false), (CommonTextStyle{0x14, 0xFFFFFF, 12, 400}));
     EXPECT_EQ(CommonTextStyleFor(10276, false), (CommonTextStyle{0x30, 0, 18, 900}));
     EXPECT_EQ(CommonTextStyleFor(10215, true).flags, 0x15);
     EXPECT_EQ(CommonTextStyleFor(10215, false).flags, 0x14);
@@ -169,6 +170,9 @@ TEST(CommonDispatch, ClickTable) {
     for (const Case& c : cases) {
         EXPECT_EQ(ClassifyClick(c.id, 10), c.action) << c.id;
     }
+    // 10248 checks the key on the profile security page only.
+    EXPECT_EQ(ClassifyClick(10248, 14), ClickAction::kProfileSecurityOk);
+    EXPECT_EQ(ClassifyClick(10248, 13), ClickAction::kOk);
 }
 
 TEST(CommonDispatch, EnterTable) {

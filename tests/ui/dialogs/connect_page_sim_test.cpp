@@ -28,6 +28,7 @@ using ui::CQKCommonDlg;
 using ui::DialogRecord;
 
 constexpr uint8_t kLoginEx = 0x92;
+constexpr int64_t kConnectClose = static_cast<int64_t>(ui::ClientEvent::kOnConnectClose);
 
 // A client as the program's client adapter makes it for a dialog: its lost
 // connection is posted to the dialog's window with its source number.
@@ -41,8 +42,8 @@ public:
     ~RowClient() override { Shutdown(); }
 
     void OnConnectClose() override {
-        m_wm->Post(m_target, platform::Message::User(ui::kClientEventMessage,
-                                                     ui::kClientEventConnectClose, m_source));
+        m_wm->Post(m_target,
+                   platform::Message::User(ui::kClientEventMessage, kConnectClose, m_source));
     }
     void Logout() override {
         ++*m_logouts;
@@ -186,6 +187,11 @@ TEST_F(ConnectPageSimTest, FailedLoginsGoBackToTheAddressAndLeaveNoConnection) {
          [](receiver_sim::CommandReceiver& r) { r.SetReply(kLoginEx, Reply::Result(255)); },
          &address,
          {{30, "", ""}}},
+        {"busy: the receiver leaves the login unanswered",
+         [](receiver_sim::CommandConfig& c) { c.busy = true; },
+         {},
+         &address,
+         {{30, "", ""}, {10, "Warning", "Remote box is busy now. Please retry later!"}}},
         {"dropped during the login",
          {},
          [](receiver_sim::CommandReceiver& r) { r.SetReply(kLoginEx, Reply::Disconnect()); },
@@ -243,8 +249,8 @@ TEST_F(ConnectPageSimTest, FoundReceiversGetOneRowEachAndADroppedOneLosesItsRow)
         EXPECT_TRUE(platform::SaveArtifact(*headless->State(page.Window())->presented,
                                            "login_row_type37.png"));
         // A lost connection of a client the page does not hold: nothing.
-        wm->Post(page.Window(), platform::Message::User(ui::kClientEventMessage,
-                                                        ui::kClientEventConnectClose, -7));
+        wm->Post(page.Window(),
+                 platform::Message::User(ui::kClientEventMessage, kConnectClose, -7));
         Pump();
         EXPECT_TRUE(runner.Records().empty());
         EXPECT_EQ(list->RowCount(), 1);

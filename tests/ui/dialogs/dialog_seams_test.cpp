@@ -1,11 +1,11 @@
 // The dialog seams: the scripted runner's records and answers, the fakes.
 #include <gtest/gtest.h>
 
-#include "ui/dialogs/cqk_common_dlg.h"
-#include "ui/dialogs/ctv_expand_dlg.h"
 #include "tests/ui/dialogs/fake_main_window_services.h"
 #include "tests/ui/dialogs/recording_page_operations.h"
 #include "tests/ui/dialogs/scripted_dialog_runner.h"
+#include "ui/dialogs/cqk_common_dlg.h"
+#include "ui/dialogs/ctv_expand_dlg.h"
 
 namespace ui {
 namespace {
@@ -64,9 +64,12 @@ TEST(CQKCommonDlg, ApFilterKeepsNonEmptyPrefixes) {
     dialog.SetApFilter("abc;;de;");
     EXPECT_TRUE(dialog.ApFilterOn());
     EXPECT_EQ(dialog.ApFilterPrefixes(), (std::vector<std::string>{"abc", "de"}));
-    dialog.SetApFilter("");
-    EXPECT_FALSE(dialog.ApFilterOn());
-    EXPECT_TRUE(dialog.ApFilterPrefixes().empty());
+    // An empty text is refused and keeps the filter as it was.
+    EXPECT_EQ(dialog.SetApFilter(""), -1);
+    EXPECT_TRUE(dialog.ApFilterOn());
+    EXPECT_EQ(dialog.ApFilterPrefixes(), (std::vector<std::string>{"abc", "de"}));
+    EXPECT_EQ(dialog.SetApFilter("x;y;z"), 3);
+    EXPECT_EQ(dialog.ApFilterPrefixes(), (std::vector<std::string>{"x", "y", "z"}));
 }
 
 }  // namespace

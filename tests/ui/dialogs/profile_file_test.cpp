@@ -8,9 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "platform/ini/ini_document.h"
 #include "tests/support/TempDir.h"
 
 namespace ui {
@@ -44,6 +47,13 @@ TEST(ProfileFileTest, ReadingFollowsTheSections) {
         {"a bad stored address shows 0.0.0.0", "[1]\nProfileName=a\nServerIP=10.0.0.999\n", 1, true,
          "0.0.0.0"},
         {"a name with only blanks is no name", "[1]\nProfileName=   \n", 0, false, ""},
+        {"a UTF-8 byte-order mark in front", "\xEF\xBB\xBF[1]\nProfileName=a\n[2]\nProfileName=b\n",
+         2, true, "0.0.0.0"},
+        {"a byte-order mark and CR LF line ends",
+         "\xEF\xBB\xBF[1]\r\nProfileName=a\r\nServerIP=10.0.0.9\r\n", 1, true, "10.0.0.9"},
+        {"names and keys in any letter case, the first of a name wins",
+         "[1]\nprofilename=a\nPROFILENAME=x\n[2]\nProfileName=b\n[1]\nProfileName=y\n", 2, true,
+         "0.0.0.0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -204,6 +214,47 @@ TEST(ProfileFileTest, AKilledSaveLeavesAWholeFile) {
     ::waitpid(child, &status, 0);
     std::vector<ConnectionProfile> read;
     EXPECT_EQ(ProfileFile(path).LoadProfiles(read), 300);
+}
+
+// Reading and saving the list look at each line of the file a few times at
+// most, however many profiles it holds: the profile pages do both on the
+// user-interface thread, and a search per key made 16,000 profiles take
+// seconds (the count of lines looked at grew with the square of the list).
+TEST(ProfileFileTest, ReadingAndSavingLookAtEachLineOnlyAFewTimes) {
+    testsupport::TempDir dir;
+    ProfileFile file(dir.File("profile.ini"));
+    std::vector<ConnectionProfile> many;
+    for (int i = 1; i <= 2000; ++i) {
+        ConnectionProfile p = Profile("room " + std::to_string(i), "10.0.0.9", "ann");
+        p.ssid = "net " + std::to_string(i % 7);
+        p.key = i % 2 ? "secret key" : "";
+        many.push_back(p);
+    }
+    auto visits = [](const std::function<void()>& step) {
+        const uint64_t before = platform::IniDocument::LinesVisitedForTest();
+        step();
+        return platform::IniDocument::LinesVisitedForTest() - before;
+    };
+    const uint64_t saving =
+        visits([&] { ASSERT_TRUE(file.SaveProfiles(many)) << file.LastError(); });
+    const std::string text = testsupport::ReadFile(file.Path());
+    const auto lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
+    ASSERT_GT(lines, 5u * many.size());
+    std::vector<ConnectionProfile> read;
+    const uint64_t reading = visits([&] { EXPECT_EQ(file.LoadProfiles(read), 2000); });
+    ConnectionProfile current;
+    const uint64_t readingCurrent = visits([&] { EXPECT_TRUE(file.LoadCurrentProfile(current)); });
+    EXPECT_LE(saving, 2 * lines);
+    EXPECT_LE(reading, 2 * lines);
+    EXPECT_LE(readingCurrent, 2 * lines);
+    ASSERT_EQ(read.size(), many.size());
+    for (size_t i = 0; i < many.size(); ++i) {
+        EXPECT_EQ(read[i].name, many[i].name);
+        EXPECT_EQ(read[i].ssid, many[i].ssid);
+        EXPECT_EQ(read[i].key, many[i].key);
+        EXPECT_EQ(read[i].userName, many[i].userName);
+    }
+    EXPECT_EQ(current.name, "room 1");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ui/dialogs/page_operations.h"
+#include "ui/dialogs/self_check_workers.h"
 
 namespace ui {
 
@@ -65,6 +66,11 @@ public:
         }
         return checkResult;
     }
+    void StartNetworkCheck(std::function<void(int)> done) override {
+        m_checks.Start([this] { return CheckNetwork(); }, std::move(done));
+    }
+    // Waits for the self-checks started (before the window manager ends).
+    void JoinChecks() { m_checks.JoinAll(); }
     void ShowCheckResult(CQKCommonDlg& d, int result) override {
         Note(d, "ShowCheckResult " + std::to_string(result));
     }
@@ -104,6 +110,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::string> m_calls;
+    // Last: its workers end before the rest.
+    SelfCheckWorkers m_checks;
 };
 
 }  // namespace ui

@@ -1,4 +1,5 @@
-// ScriptedDialogRunner: a DialogRunner for tests that opens no window.
+// ScriptedDialogRunner: a DialogRunner for tests that opens no window,
+// except where a step asks for the dialog's own (ThenRunType).
 //
 // Each DoModal takes the next step of the script: the step may check the
 // dialog's type, may fill the dialog's results (as a user typing or
@@ -33,6 +34,7 @@ public:
         int result = kIdOk;
         std::optional<int> expectType;  // checked against the dialog's type
         Fill fill;                      // may be empty
+        bool run = false;               // the dialog's own window and loop answer
     };
 
     // Appends a step answering `result` after running `fill`.
@@ -43,6 +45,13 @@ public:
     // As Then, and the dialog must be of `type` (else counted in TypeMismatches).
     ScriptedDialogRunner& ThenType(int type, int result, Fill fill = {}) {
         m_steps.push_back(Step{result, type, std::move(fill)});
+        return *this;
+    }
+    // A dialog of `type` that runs as the program runs it: its own window
+    // and modal loop, until the code that opened it or the test's input
+    // through the window ends it; DoModal answers what it ended with.
+    ScriptedDialogRunner& ThenRunType(int type) {
+        m_steps.push_back(Step{kIdCancel, type, {}, true});
         return *this;
     }
 
@@ -61,7 +70,7 @@ public:
         if (step.fill) {
             step.fill(dialog);
         }
-        return step.result;
+        return step.run ? dialog.RunModal() : step.result;
     }
 
     const std::vector<DialogRecord>& Records() const { return m_records; }

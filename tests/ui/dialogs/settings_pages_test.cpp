@@ -17,6 +17,7 @@
 #include "platform/controls/combo_box.h"
 #include "platform/controls/list_control.h"
 #include "tests/platform/window/test_artifacts.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/dialogs/common_dialog_test_support.h"
 #include "tests/ui/dialogs/connect_script.h"
@@ -171,12 +172,13 @@ TEST_F(SettingsPagesTest, ANewLanguageIsWrittenAndAppliedWithoutARestartBox) {
     EXPECT_TRUE(runner.Records().empty());
 }
 
-// The language menu's choice on one page reaches the catalog through the
-// main window, and every open dialog shows its texts again in the new
-// language at once: its window is drawn anew, no restart box.
+// The language menu's choice on one page is the page's until its CONFIRM:
+// then it reaches the catalog through the main window, and every open
+// dialog shows its texts again in the new language at once: its window is
+// drawn anew, no restart box. Cancel keeps the language in use.
 TEST_F(SettingsPagesTest, ALanguageChosenOnOnePageRedrawsAnotherOpenDialogInTheNewLanguage) {
     using appres::Translator;
-    ASSERT_TRUE(Translator::Bind(PEMU_SKIN_DIR));
+    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
     Translator::SelectLanguage("");
     mainWindow.settings.languageId = "English";
     // The pseudo-locale's catalog stands in for the chosen language's.
@@ -215,6 +217,13 @@ TEST_F(SettingsPagesTest, ALanguageChosenOnOnePageRedrawsAnotherOpenDialogInTheN
     const Point menuButton = WidgetPoint(page, 20236);
     headless->Click(platform::MouseButton::kLeft, menuButton);
     Pump();
+    // Chosen, not yet confirmed: nothing written or applied.
+    EXPECT_TRUE(mainWindow.applied.empty());
+    EXPECT_TRUE(mainWindow.writes.empty());
+    EXPECT_EQ(mainWindow.settings.languageId, "English");
+    EXPECT_EQ(other.FindWidget(30127)->Caption(), "TROUBLESHOOT");
+    EXPECT_EQ(page.FindWidget(20236)->Caption(), "Pseudo");  // the button names the choice
+    ClickWidget(page, 20234);                                // CONFIRM
 
     EXPECT_EQ(mainWindow.applied, std::vector<std::string>{"Pseudo"});
     EXPECT_EQ(mainWindow.settings.languageId, "Pseudo");
@@ -227,6 +236,22 @@ TEST_F(SettingsPagesTest, ALanguageChosenOnOnePageRedrawsAnotherOpenDialogInTheN
     // Only the menu was shown: no box asks for a restart.
     ASSERT_EQ(runner.Records().size(), 1u);
     EXPECT_EQ(runner.Records()[0].type, 39);
+}
+
+TEST_F(SettingsPagesTest, ALanguageChosenAndCancelledKeepsTheLanguageInUse) {
+    mainWindow.settings.languageId = "English";
+    CQKCommonDlg& volume = Dialog(33);
+    volume.SetLanguage("English");
+    ui::CommonDialogWindow& page = Open(volume);
+    runner.ThenType(39, ui::kIdOk, [](ui::ModalDialog& m) {
+        static_cast<CQKCommonDlg&>(m).SetLanguage("Deutsch");
+    });
+    ClickWidget(page, 20236);
+    ClickWidget(page, 20235);  // the page's cancel
+    EXPECT_EQ(page.EndResult(), std::optional<int>(ui::kIdCancel));
+    EXPECT_TRUE(mainWindow.applied.empty());
+    EXPECT_TRUE(mainWindow.writes.empty());
+    EXPECT_EQ(mainWindow.settings.languageId, "English");
 }
 
 TEST_F(SettingsPagesTest, SelfCheckResultsShowTheirBoxes) {
@@ -532,6 +557,38 @@ TEST_F(SettingsPagesTest, ProfileManagerAddsEditsAndRemovesThroughTheFile) {
     std::vector<ui::ConnectionProfile> saved;
     ASSERT_EQ(ui::ProfileFile(dir.File("profile.ini")).LoadProfiles(saved), 1);
     EXPECT_EQ(saved[0].name, "Home");
+}
+
+// "Edit" of the Profile Connect page opens the edit page for the selected
+// profile (never the profile manager), and the edited profile is saved.
+TEST_F(SettingsPagesTest, EditOnTheProfileConnectPageEditsTheSelectedProfile) {
+    ASSERT_TRUE(ui::ProfileFile(dir.File("profile.ini"))
+                    .SaveProfiles({{"Office", "", "10.0.0.7", "", "", ""},
+                                   {"Home", "", "10.0.0.8", "", "", ""}}));
+    CQKCommonDlg& connect = Dialog(15);
+    std::string editedName;
+    const int result = RunReal(connect, [&] {
+        ui::CommonDialogWindow* w = connect.RunningWindow();
+        ASSERT_NE(w, nullptr);
+        auto* rows = dynamic_cast<platform::ListControl*>(w->FindControl(1009));
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->RowCount(), 2);
+        rows->Select(1);
+        runner.ThenType(7, ui::kIdOk, [&](ui::ModalDialog& m) {
+            auto& p = static_cast<CQKCommonDlg&>(m).CurrentProfile();
+            editedName = p.name;
+            p.name = "Home 2";
+        });
+        Click(connect, 10272);
+        w->EndDialog(ui::kIdCancel);
+    });
+    EXPECT_EQ(result, ui::kIdCancel);
+    ASSERT_EQ(runner.Records().size(), 1u);
+    EXPECT_EQ(runner.Records()[0].type, 7);
+    EXPECT_EQ(editedName, "Home");
+    std::vector<ui::ConnectionProfile> saved;
+    ASSERT_EQ(ui::ProfileFile(dir.File("profile.ini")).LoadProfiles(saved), 2);
+    EXPECT_EQ(saved[1].name, "Home 2");
 }
 
 TEST_F(SettingsPagesTest, AHostileProfileFileIsReportedAndKept) {

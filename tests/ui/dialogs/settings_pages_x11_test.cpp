@@ -18,6 +18,7 @@
 // Xlib last: its macros clash with names above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "tests/support/SkinFolders.h"
 
 namespace ui {
 namespace {
@@ -155,7 +156,7 @@ class SettingsPagesX11Test : public platform::X11WindowTest {};
 
 TEST_F(SettingsPagesX11Test, TypingIntoTheProfileManagerSavesProfileIni) {
     testsupport::TempDir dir;
-    SkinImages skin(PEMU_SKIN_DIR, [](const std::string&) {});
+    SkinImages skin(testsupport::SkinFolder(), [](const std::string&) {});
     SettingsPages::Services services;
     services.profilePath = dir.File("profile.ini");
     services.beep = [] {};

@@ -222,6 +222,30 @@ TEST_F(ListViewTest, ReceiverRowBackgroundsFollowPlaceAndSelection) {
     EXPECT_EQ(list->Row(2)->ControlId(), 5300u);
 }
 
+// The selected receiver row's name starts clear of its accent bar: the bar's
+// columns look the same with and without a name.
+TEST_F(ListViewTest, TheSelectedRowsNameLeavesItsAccentBarClear) {
+    FakeMainHost& host = Main();
+    CQKListView* list = MakeList(host, 316);
+    list->AddLoginItem(NewClient(), Ip(10), "");
+    list->AddLoginItem(NewClient(), Ip(11), "MWMW Receiver");
+    auto bar = [&](int row) {
+        std::vector<Argb> pixels;
+        for (int y = 30 + 20 * row; y < 30 + 20 * (row + 1); ++y) {
+            for (int x = 0; x < 4; ++x) {
+                pixels.push_back(host.BackPixel({x, y}));
+            }
+        }
+        return pixels;
+    };
+    list->SetSelection(0);
+    host.RepaintAll();
+    const std::vector<Argb> plain = bar(0);
+    list->SetSelection(1);
+    host.RepaintAll();
+    EXPECT_EQ(bar(1), plain);
+}
+
 TEST_F(ListViewTest, ProjectorRowOperationsFindNoRows) {
     FakeMainHost& host = Main();
     CQKListView* list = MakeList(host);

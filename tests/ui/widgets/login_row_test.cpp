@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/support/TempDir.h"
+#include "tests/ui/widgets/map_settings_reader.h"
 #include "tests/ui/widgets/widget_test_support.h"
 #include "ui/widgets/qk_list_view.h"
 #include "ui/widgets/qk_login_item.h"
@@ -17,7 +18,6 @@ namespace {
 
 using ui::CQKListView;
 using ui::CQKLoginItem;
-using ui::MapSettingsReader;
 
 TEST(ReceiverLogTest, LevelWordsMatchExactly) {
     struct Row {

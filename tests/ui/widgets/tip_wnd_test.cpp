@@ -40,16 +40,30 @@ protected:
     uint64_t start = 0;
 };
 
+// Counts the timer messages of a window.
+struct TimerCount final : platform::MessageObserver {
+    void OnObservedMessage(WindowId, const platform::Message& msg) override {
+        count += msg.kind == platform::MessageKind::kTimer;
+    }
+    int count = 0;
+};
+
 TEST_F(TipWndTest, NoTipsOrNoTextNeverShow) {
+    // Without tips nothing is polled: the program is not woken for them.
+    TimerCount timers;
+    ASSERT_TRUE(wm->AddMessageObserver(tip.Window(), &timers));
     headless->MoveMouse({150, 150});
     RunUntilMs(3000);
+    EXPECT_EQ(timers.count, 0);
     EXPECT_FALSE(tip.IsShown());
     EXPECT_NE(tip.Window(), WindowId{});
     EXPECT_EQ(wm->ClassName(tip.Window()), "TipWnd");
     tip.AddTip(target, {}, "");
     RunUntilMs(6000);
+    EXPECT_GE(timers.count, 30) << "polled every 91 ms once there is a tip";
     EXPECT_FALSE(tip.IsShown());
     EXPECT_FALSE(tip.CreateTipWindow(target)) << "one window";
+    wm->RemoveMessageObserver(tip.Window(), &timers);
 }
 
 TEST_F(TipWndTest, AWholeWindowTipShowsAfterTheWaitForTwoSeconds) {

@@ -10,6 +10,7 @@
 
 #include "app/res/skin_marker.h"
 #include "platform/draw/image_loader.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/ui/widgets/menu_loop_test_support.h"
 #include "ui/widgets/gradient_menu.h"
 
@@ -68,7 +69,7 @@ protected:
         return marker ? marker->id : 0;
     }
 
-    platform::ImageLoader loader{PEMU_SKIN_DIR, [](const std::string&) {}};
+    platform::ImageLoader loader{testsupport::TestSkinFolder(), [](const std::string&) {}};
     std::unique_ptr<RecordingTrayDialog> dialog;
 };
 
@@ -167,6 +168,43 @@ TEST_F(TrayDialogTest, MinimiseRequests) {
         EXPECT_EQ(wm->IsMinimized(d->Window()), r.minimized);
         EXPECT_EQ(d->InTray(), r.inTray);
         EXPECT_EQ(headless->Tray(d->Window(), kTrayIconId) != nullptr, r.inTray);
+        headless->SetTrayAvailable(true);
+    }
+}
+
+// The window manager's minimise goes into the tray, or stays a minimise
+// without one; a minimise that a restore overtook before it was handled
+// (the program's second start brought the window back) leaves the window
+// on the screen.
+TEST_F(TrayDialogTest, TheWindowManagersMinimiseAndAnOvertakenOne) {
+    const struct {
+        const char* what;
+        bool trayRuns;
+        bool restoredAtOnce;
+        bool visible;
+        bool minimized;
+    } rows[] = {
+        {"into the tray", true, false, false, false},
+        {"no tray: minimised", false, false, true, true},
+        {"restored before it was handled", false, true, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto d = std::make_unique<RecordingTrayDialog>();
+        dialog.reset();  // one main window at a time
+        ASSERT_TRUE(d->Create());
+        d->InitTray("tip");
+        d->SetMinimizeToTray(true);
+        wm->Show(d->Window(), true);
+        Pump();
+        headless->SetTrayAvailable(r.trayRuns);
+        headless->WindowManagerSetsIconic(d->Window(), true);
+        if (r.restoredAtOnce) {
+            headless->WindowManagerSetsIconic(d->Window(), false);
+        }
+        Pump();
+        EXPECT_EQ(wm->IsVisible(d->Window()), r.visible);
+        EXPECT_EQ(wm->IsMinimized(d->Window()), r.minimized);
         headless->SetTrayAvailable(true);
     }
 }

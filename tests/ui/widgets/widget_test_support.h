@@ -14,6 +14,7 @@
 #include "app/res/skin_marker.h"
 #include "platform/window/window_limits.h"
 #include "tests/platform/window/window_test_support.h"
+#include "tests/support/SkinFolders.h"
 #include "tests/ui/widgets/fake_widget_hosts.h"
 
 namespace widgettest {
@@ -23,7 +24,8 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         skin = std::make_unique<ui::SkinImages>(
-            PEMU_SKIN_DIR, [this](const std::string& line) { skinLog.push_back(line); });
+            testsupport::TestSkinFolder(),
+            [this](const std::string& line) { skinLog.push_back(line); });
     }
 
     // Widgets go while the layer runs, then the hosts, then the layer.

@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "tests/support/SkinFolders.h"
 
 namespace ui {
 namespace {
@@ -111,7 +112,7 @@ using WidgetsX11Test = platform::X11WindowTest;
 
 TEST_F(WidgetsX11Test, TheTrayIconDocksAndItsMenuBringsExit) {
     Window tray = StartTray({700, 560});
-    platform::ImageLoader loader{PEMU_SKIN_DIR, [](const std::string&) {}};
+    platform::ImageLoader loader{testsupport::TestSkinFolder(), [](const std::string&) {}};
     ScriptedTrayDialog dialog(*this, peer, x11, loader);
     ASSERT_TRUE(dialog.Create());
     dialog.InitTray("Quorvane Sender");

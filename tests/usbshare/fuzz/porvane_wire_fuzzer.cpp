@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FuzzSupport.h"
 #include "usbshare/UsbIpImport.h"
 #include "usbshare/UsbIpMessageRules.h"
 #include "usbshare/UsbReportFilter.h"
@@ -31,11 +32,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        __builtin_trap();
-    }
-}
+using fuzzsupport::Check;
 
 void CommandStream(std::span<const uint8_t> data) {
     if (data.empty()) {
@@ -139,20 +136,6 @@ void DeviceTraffic(std::span<const uint8_t> data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const std::span<const uint8_t> rest(data + 1, size - 1);
-    switch (data[0] % 3) {
-        case 0:
-            CommandStream(rest);
-            break;
-        case 1:
-            ImportReply(rest);
-            break;
-        default:
-            DeviceTraffic(rest);
-            break;
-    }
+    fuzzsupport::ByFirstByte<3>(data, size, {CommandStream, ImportReply, DeviceTraffic});
     return 0;
 }

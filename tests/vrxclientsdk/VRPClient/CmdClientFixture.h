@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,15 @@
 namespace cmdtest {
 
 using Bytes = std::vector<uint8_t>;
+
+// The parts one after another.
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
 
 inline Bytes ToBytes(const std::string& s) {
     return Bytes(s.begin(), s.end());

@@ -11,18 +11,11 @@
 namespace {
 
 using cmdtest::Bytes;
+using cmdtest::Cat;
 using cmdtest::CmdClientTest;
 using cmdtest::Hex;
 using cmdtest::ToBytes;
 using receiver_sim::Reply;
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
-}
 
 Bytes StopVideoPayload(uint8_t reason, uint16_t claimedLength, const std::string& url) {
     Bytes p(263, 0);

@@ -15,6 +15,7 @@
 namespace {
 
 using cmdtest::Bytes;
+using cmdtest::Cat;
 using cmdtest::CmdClientTest;
 using cmdtest::ToBytes;
 using receiver_sim::Reply;
@@ -24,14 +25,6 @@ Bytes Field(const std::string& text, size_t size) {
     Bytes b(size, 0);
     std::copy_n(text.begin(), std::min(size, text.size()), b.begin());
     return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes& p : parts) {
-        out.insert(out.end(), p.begin(), p.end());
-    }
-    return out;
 }
 
 const std::string kUrl = "http://127.0.0.1:8080/a.mp4";

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/write_all.h"
 #include "tests/receiver/discovery/UdpAnnouncer.h"
 #include "vrxclientsdk/VRPClient/DeviceDiscovery.h"
 
@@ -74,17 +75,6 @@ std::set<std::string> InterfaceNames() {
     return names;
 }
 
-void WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) {
-            return;
-        }
-        done += static_cast<size_t>(n);
-    }
-}
-
 std::string ReadAll(int fd) {
     std::string text;
     char buf[512];
@@ -105,7 +95,7 @@ char ReadByte(int fd) {
     if (unshare(CLONE_NEWNET) != 0) {
         _exit(1);
     }
-    WriteAll(reports, "n");  // namespace ready for the link
+    platform::WriteAll(reports, "n");  // namespace ready for the link
     if (ReadByte(commands) != 'l') {
         _exit(1);
     }
@@ -127,8 +117,8 @@ char ReadByte(int fd) {
     for (const std::string& name : InterfaceNames()) {
         interfaces += name + " ";
     }
-    WriteAll(reports, "s" + interfaces + "\n");  // serving
-    ReadByte(commands);                          // end of discovery (or the sender died)
+    platform::WriteAll(reports, "s" + interfaces + "\n");  // serving
+    ReadByte(commands);                                    // end of discovery (or the sender died)
     announcer.Stop();
     announcer.ServeOnce();  // queries still waiting
     std::string text;
@@ -140,25 +130,26 @@ char ReadByte(int fd) {
         text += std::string(source) + ":" + std::to_string(q.sourcePort) + ">" + destination + ":" +
                 std::to_string(q.localPort) + "\n";
     }
-    WriteAll(reports, text);
+    platform::WriteAll(reports, text);
     _exit(0);
 }
 
 // The sender's namespace. Returns the exit code; failures are described on `out`.
 int SenderSide(int out, const std::string& logPath) {
     if (unshare(CLONE_NEWNET) != 0) {
-        WriteAll(out, std::string("cannot create a network namespace: ") + strerror(errno));
+        platform::WriteAll(out,
+                           std::string("cannot create a network namespace: ") + strerror(errno));
         return kSkipExit;
     }
     const char* tool = FindIpTool();
     if (tool == nullptr) {
-        WriteAll(out, "the ip tool (iproute2) is not installed");
+        platform::WriteAll(out, "the ip tool (iproute2) is not installed");
         return kSkipExit;
     }
     int commands[2];
     int reports[2];
     if (pipe(commands) != 0 || pipe(reports) != 0) {
-        WriteAll(out, "pipe failed");
+        platform::WriteAll(out, "pipe failed");
         return 1;
     }
     const pid_t receiver = fork();
@@ -189,7 +180,7 @@ int SenderSide(int out, const std::string& logPath) {
         check(RunIp(tool, {"link", "set", "pa", "up"}) == 0, "link up") &&
         // The limited broadcast needs a route; it leads only to the peer.
         check(RunIp(tool, {"route", "add", "default", "dev", "pa"}) == 0, "route");
-    WriteAll(commands[1], "l");
+    platform::WriteAll(commands[1], "l");
     std::string receiverState;
     for (char c; (c = ReadByte(reports[0])) != 0 && c != '\n';) {
         receiverState += c;
@@ -247,7 +238,7 @@ int SenderSide(int out, const std::string& logPath) {
         check(received(kSubnetBroadcast), "directed broadcast not received: " + queries);
         check(received("255.255.255.255"), "limited broadcast not received: " + queries);
     }
-    WriteAll(out, failures.str());
+    platform::WriteAll(out, failures.str());
     return failures.str().empty() ? 0 : 1;
 }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fake_clock.h"
@@ -326,6 +327,36 @@ TEST_F(DeviceDiscoveryTest, CancelEndsTheRunWithinOnePass) {
     EXPECT_EQ(found.size(), 1u);
     EXPECT_EQ(m_idleSteps, 2);
     EXPECT_EQ(m_announcers[0]->Queries().size(), 1u);
+}
+
+// Off the window thread, with the system clock and nothing pumped, an idle
+// run sleeps between its bursts: it still takes the answers that come, and
+// a cancel followed by WakeAll ends it while it sleeps.
+TEST_F(DeviceDiscoveryTest, OffTheWindowThreadAnIdleRunSleepsUntilAnAnswerOrAWakeUp) {
+    platform::SetClockForTest(&platform::SystemClock());
+    m_network.idleWait = nullptr;
+    SetSubnet("127.0.0.1", "255.255.255.252");
+    UdpAnnouncer& announcer = AddAnnouncer("127.0.0.2");
+    ASSERT_EQ(announcer.Start(), 0);
+    std::vector<DevAnnounce> first;
+    ASSERT_EQ(Discover(first, 30, /*firstOnly=*/true), 0);
+    ASSERT_EQ(first.size(), 1u);
+
+    std::atomic<bool> cancel{false};
+    std::vector<DevAnnounce> found;
+    int rc = -1;
+    std::thread run([&] { rc = Discover(found, 30, false, &cancel); });
+    const size_t before = announcer.Queries().size();
+    while (announcer.Queries().size() == before) {
+        platform::SleepMs(5);  // until the run's first burst was answered
+    }
+    cancel = true;
+    DeviceDiscovery::WakeAll();
+    run.join();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(found.size(), 1u);
+    announcer.Stop();
+    platform::SetClockForTest(&m_clock);
 }
 
 TEST_F(DeviceDiscoveryTest, FailsWhenNoPortOfTheRangeCanBeBound) {

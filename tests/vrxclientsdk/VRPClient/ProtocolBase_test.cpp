@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 const std::string kPrefix("vrpcmd\0\0", 8);
 constexpr uint8_t kReq = 0x10, kAns = 0x11, kEvent = 0x20, kEventNoPayload = 0x22;
 
-std::string Frame(uint8_t code, const std::string& payload = {}) {
+std::string WireFrame(uint8_t code, const std::string& payload = {}) {
     return kPrefix + static_cast<char>(code) + payload;
 }
 
@@ -153,7 +153,7 @@ TEST(ProtocolBaseConnectTest, FirstPortWhoseHandshakeSucceedsWins) {
     ASSERT_TRUE(silent.Accept(1000));
     // The chosen connection is the greeter's: bytes we send arrive there.
     ASSERT_EQ(ch.AckCommand(0x33, "Probe", {}), 9);
-    EXPECT_EQ(greeter.Recv(9), Frame(0x33));
+    EXPECT_EQ(greeter.Recv(9), WireFrame(0x33));
 }
 
 TEST(ProtocolBaseConnectTest, FailureCodes) {
@@ -310,7 +310,7 @@ TEST(ProtocolBaseConnectTest, InitSocketAdoptsAnAcceptedSocket) {
     ASSERT_GE(client, 0);
     TestChannel ch;
     ASSERT_EQ(ch.InitSocket(listener.ClientFd(), false), 0);
-    const std::string ev = Frame(kEvent, "hi");
+    const std::string ev = WireFrame(kEvent, "hi");
     ASSERT_EQ(::send(client, ev.data(), ev.size(), 0), static_cast<ssize_t>(ev.size()));
     EXPECT_TRUE(ch.WaitEvents(1));
     ch.CloseConnect();
@@ -379,8 +379,8 @@ TEST(ProtocolBaseConnectTest, ASocketWhoseThreadsCannotStartStaysTheCallers) {
 TEST(ProtocolBaseRequestTest, RequestGetsItsAnswer) {
     Connected c;
     std::thread peer([&] {
-        EXPECT_EQ(c.peer.Recv(12), Frame(kReq, "ABC"));
-        c.peer.Send(Frame(kAns, "wxyz"));
+        EXPECT_EQ(c.peer.Recv(12), WireFrame(kReq, "ABC"));
+        c.peer.Send(WireFrame(kAns, "wxyz"));
     });
     EXPECT_EQ(c.ch->RequestCommand(kReq, kAns, "Probe", "ABC", false, 5), 0);
     peer.join();
@@ -396,7 +396,7 @@ TEST(ProtocolBaseRequestTest, NoAnswerTimesOut) {
                   "Probe command failed to receive response packet within 1 seconds."),
               std::string::npos);
     // The pending answer was cleared: a late answer is now an event.
-    c.peer.Send(Frame(kAns, "late"));
+    c.peer.Send(WireFrame(kAns, "late"));
     EXPECT_TRUE(c.ch->WaitEvents(1));
     EXPECT_EQ(c.ch->events[0], "unasked:late");
 }
@@ -407,13 +407,13 @@ TEST(ProtocolBaseRequestTest, TimeoutZeroReturnsAtOnceAndLaterAnswerIsAnEvent) {
     EXPECT_NE(
         c.Log().find("Fire command will not wait for response due to timeout is set to 0 second."),
         std::string::npos);
-    EXPECT_EQ(c.peer.Recv(9), Frame(kReq));
-    c.peer.Send(Frame(kAns, "1234"));
+    EXPECT_EQ(c.peer.Recv(9), WireFrame(kReq));
+    c.peer.Send(WireFrame(kAns, "1234"));
     EXPECT_TRUE(c.ch->WaitEvents(1));
     // And the connection takes the next request normally.
     std::thread peer([&] {
         c.peer.Recv(9);
-        c.peer.Send(Frame(kAns, "5678"));
+        c.peer.Send(WireFrame(kAns, "5678"));
     });
     EXPECT_EQ(c.ch->RequestCommand(kReq, kAns, "Probe", "", false, 5), 0);
     peer.join();
@@ -451,7 +451,7 @@ TEST(ProtocolBaseRequestTest, RequestOnClosedConnectionFailsAndClearsPending) {
     ASSERT_TRUE(peer.Accept());
     std::thread t([&] {
         peer.Recv(9);
-        peer.Send(Frame(kAns, "okok"));
+        peer.Send(WireFrame(kAns, "okok"));
     });
     EXPECT_EQ(ch.RequestCommand(kReq, kAns, "Probe", "", false, 5), 0);
     t.join();
@@ -472,9 +472,9 @@ TEST(ProtocolBaseRequestTest, ReentrantRequestIsRefusedAndSendsNothing) {
     g_reentrantResult = 1;
     platform::SetMessagePump(&ReentrantPump, std::this_thread::get_id());
     std::thread peer([&] {
-        EXPECT_EQ(c.peer.Recv(9), Frame(kReq));
+        EXPECT_EQ(c.peer.Recv(9), WireFrame(kReq));
         EXPECT_EQ(c.peer.Drain(200), "");  // the nested request sent nothing
-        c.peer.Send(Frame(kAns, "done"));
+        c.peer.Send(WireFrame(kAns, "done"));
     });
     EXPECT_EQ(c.ch->RequestCommand(kReq, kAns, "Outer", "", true, 5), 0);
     peer.join();
@@ -487,10 +487,10 @@ TEST(ProtocolBaseRequestTest, SecondRequestWhileOneIsPendingIsRefused) {
     Connected c;
     std::atomic<int> first{1};
     std::thread waiter([&] { first = c.ch->RequestCommand(kReq, kAns, "First", "", false, 5); });
-    EXPECT_EQ(c.peer.Recv(9), Frame(kReq));
+    EXPECT_EQ(c.peer.Recv(9), WireFrame(kReq));
     EXPECT_EQ(c.ch->RequestCommand(0x12, 0x13, "Second", "", false, 5), qkerr::kReentry);
     EXPECT_EQ(c.peer.Drain(100), "");
-    c.peer.Send(Frame(kAns, "abcd"));
+    c.peer.Send(WireFrame(kAns, "abcd"));
     waiter.join();
     EXPECT_EQ(first, 0);  // the first request still got its answer
 }
@@ -499,20 +499,40 @@ TEST(ProtocolBaseRequestTest, SecondRequestWhileOneIsPendingIsRefused) {
 
 TEST(ProtocolBaseFramingTest, GarbageBeforePrefixIsSkippedAndSplitPrefixIsMatched) {
     Connected c;
-    const std::string ev = Frame(kEvent, "ok");
+    const std::string ev = WireFrame(kEvent, "ok");
     ASSERT_TRUE(c.peer.Send("xyz" + ev.substr(0, 4)));
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(c.peer.Send(ev.substr(4)));
     ASSERT_TRUE(c.ch->WaitEvents(1));
     EXPECT_EQ(c.ch->events[0], "ok");
-    EXPECT_EQ(Count(c.Log(), "NetworkThread unknown prefix data"), 3u);
+    EXPECT_EQ(Count(c.Log(), "NetworkThread unknown prefix data"), 1u);
+    EXPECT_EQ(Count(c.Log(), "3 bytes skipped (first 0x78)"), 1u);
+}
+
+// A peer that sends garbage costs one log line per resynchronisation, not
+// one per byte: the log does not grow with the garbage.
+TEST(ProtocolBaseFramingTest, GarbageIsLoggedOncePerResynchronisation) {
+    const size_t sizes[] = {1, 4096, 100000};
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        Connected c;
+        const std::string garbage(size, 'g');
+        ASSERT_TRUE(
+            c.peer.Send(garbage + WireFrame(kEvent, "aa") + garbage + WireFrame(kEvent, "bb")));
+        ASSERT_TRUE(c.ch->WaitEvents(2));
+        EXPECT_EQ(c.ch->events[1], "bb");
+        EXPECT_EQ(Count(c.Log(), "NetworkThread unknown prefix data"), 2u);
+        EXPECT_EQ(Count(c.Log(), " " + std::to_string(size) + " bytes skipped"), 2u);
+        EXPECT_LT(c.Log().size(), 4096u);
+    }
 }
 
 TEST(ProtocolBaseFramingTest, UnknownCodeIsDroppedWithoutItsPayload) {
     Connected c;
     // 0x55 has no handler: logged and dropped; its "payload" bytes are
     // skipped as garbage before the next prefix.
-    ASSERT_TRUE(c.peer.Send(Frame(0x55) + Frame(kEventNoPayload) + Frame(kEvent, "zz")));
+    ASSERT_TRUE(
+        c.peer.Send(WireFrame(0x55) + WireFrame(kEventNoPayload) + WireFrame(kEvent, "zz")));
     ASSERT_TRUE(c.ch->WaitEvents(2));
     EXPECT_EQ(c.ch->events[0], "<none>");
     EXPECT_EQ(c.ch->events[1], "zz");
@@ -522,7 +542,7 @@ TEST(ProtocolBaseFramingTest, UnknownCodeIsDroppedWithoutItsPayload) {
 TEST(ProtocolBaseFramingTest, ShortPayloadFailsTheConnection) {
     Connected c;
     c.ch->SetIoDeadlineForTest(200);
-    ASSERT_TRUE(c.peer.Send(Frame(kEvent, "x")));  // one of two bytes, then silence
+    ASSERT_TRUE(c.peer.Send(WireFrame(kEvent, "x")));  // one of two bytes, then silence
     ASSERT_TRUE(c.ch->WaitClosed());
     EXPECT_EQ(c.ch->EventCount(), 0u);
     EXPECT_LT(c.ch->GetErrorCode(), 0);
@@ -530,7 +550,7 @@ TEST(ProtocolBaseFramingTest, ShortPayloadFailsTheConnection) {
 
 TEST(ProtocolBaseFramingTest, HalfFrameThenCloseReportsGracefulClose) {
     Connected c;
-    ASSERT_TRUE(c.peer.Send(Frame(kEvent, "x")));
+    ASSERT_TRUE(c.peer.Send(WireFrame(kEvent, "x")));
     c.peer.CloseClient();
     ASSERT_TRUE(c.ch->WaitClosed());
     EXPECT_EQ(c.ch->EventCount(), 0u);
@@ -568,7 +588,7 @@ TEST(ProtocolBaseLifetimeTest, DestroyWhileARequestWaits) {
     Connected c;
     std::atomic<int> result{1};
     std::thread waiter([&] { result = c.ch->RequestCommand(kReq, kAns, "Probe", "", false, 30); });
-    EXPECT_EQ(c.peer.Recv(9), Frame(kReq));
+    EXPECT_EQ(c.peer.Recv(9), WireFrame(kReq));
     c.ch.reset();  // waits for the request to give up
     waiter.join();
     EXPECT_LT(result, 0);
@@ -579,7 +599,7 @@ TEST(ProtocolBaseLifetimeTest, DestroyWhileEventsAreQueued) {
     c.ch->eventDelayMs = 20;
     std::string burst;
     for (int i = 0; i < 50; ++i) {
-        burst += Frame(kEvent, "e" + std::string(1, static_cast<char>('0' + i % 10)));
+        burst += WireFrame(kEvent, "e" + std::string(1, static_cast<char>('0' + i % 10)));
     }
     ASSERT_TRUE(c.peer.Send(burst));
     ASSERT_TRUE(c.ch->WaitEvents(2));

@@ -4,8 +4,10 @@
 #include "vrxclientsdk/VRXClient/ActivityMonitor.h"
 
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "platform/fake_clock.h"
 #include "platform/idle/fake_user_activity.h"
+#include "platform/unique_fd.h"
 #include "tests/receiver/command/CommandReceiver.h"
 #include "vrxclientsdk/VRPClient/CmdClient.h"
 #include "vrxclientsdk/VRPClient/CmdCodes.h"
@@ -156,6 +159,88 @@ TEST_F(ActivityMonitorTest, KeysAndServerInputCountAsActivity) {
         m_monitor.PassForTest();
         EXPECT_EQ(r.ib.last, c.window);
     }
+    m_monitor.RemoveClient(&r);
+}
+
+// When the server saw no input since the last pass, the pointer was not
+// moved by the user and no key went down: such a pass asks the server only
+// for its idle counter. A key held at the last pass is asked about again.
+TEST_F(ActivityMonitorTest, APassAtRestAsksOnlyForTheServersIdleCounter) {
+    Receiver r(0x0122);
+    ASSERT_GT(r.cmd.SetPreBufTime(700, true, true), 0);
+    ASSERT_EQ(m_monitor.AddClient(&r, r.cmd, r.ib, 700), 0);
+    struct Step {
+        const char* name;
+        int64_t serverIdle;
+        bool key;
+        int moveCursor;
+        bool asks;  // the pointer and the keys are asked about
+        int window;
+    } steps[] = {
+        {"no input since registration", 60000, false, 0, false, 14},
+        {"the pointer warped by a program, no input", 60000, false, 7, false, 14},
+        {"the user moves the pointer", 20, false, 5, true, 2},
+        {"a key goes down", 30, true, 0, true, 2},
+        {"the key is held, no new input", 60000, true, 0, true, 2},
+        {"the key is released", 60000, false, 0, true, 2},
+        {"at rest again", 60000, false, 0, false, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        m_clock.Advance(100);
+        m_source->inputIdleMs = s.serverIdle;
+        m_source->keyDown = s.key;
+        m_source->cursorX = m_source->cursorX + s.moveCursor;
+        const int cursorBefore = m_source->cursorQueries.load();
+        m_monitor.PassForTest();
+        EXPECT_EQ(m_source->cursorQueries.load() > cursorBefore, s.asks);
+        EXPECT_EQ(r.ib.last, s.window);
+    }
+    m_monitor.RemoveClient(&r);
+}
+
+// A source that tells of input lets the thread sleep: it passes when a
+// client comes, on input (no sooner than the interval after the last pass)
+// and when the idle time reaches a step, and not every 100 ms at rest.
+TEST_F(ActivityMonitorTest, ASourceThatTellsOfInputLetsTheThreadSleepBetweenPasses) {
+    platform::UniqueFd notices(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    ASSERT_TRUE(notices.valid());
+    m_monitor.SetIntervalForTest(100);
+    m_monitor.SetSourceFactoryForTest([&] {
+        auto source = std::make_unique<platform::FakeUserActivity>();
+        source->inputFd = notices.get();
+        source->inputIdleMs = 60000;
+        m_source = source.get();
+        return source;
+    });
+    Receiver r(0x0122);
+    ASSERT_GT(r.cmd.SetPreBufTime(700, true, true), 0);
+    ASSERT_EQ(m_monitor.AddClient(&r, r.cmd, r.ib, 700), 0);
+    auto waitForWindow = [&](int window) {
+        for (int i = 0; i < 2000 && r.ib.last != window; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return r.ib.last == window;
+    };
+    ASSERT_TRUE(waitForWindow(14)) << "the new client is visited at once, idle";
+    const int passes = m_source->idleQueries.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_source->idleQueries.load(), passes) << "no pass while nothing happens";
+
+    // The user moves the pointer.
+    m_clock.Advance(100);
+    m_source->inputIdleMs = 0;
+    m_source->cursorX = m_source->cursorX + 5;
+    m_source->Notify(true);
+    EXPECT_TRUE(waitForWindow(2)) << "in use";
+
+    // 5001 ms without input: idle again, at the step (the fake clock stepped
+    // while the thread slept: a look at the descriptor tells it so).
+    m_source->inputIdleMs = 5001;
+    m_clock.Advance(5001);
+    m_source->Notify(false);
+    EXPECT_TRUE(waitForWindow(14)) << "idle";
+    EXPECT_EQ(r.PreBufTimes(), (std::vector<int>{700, 0, 700}));
     m_monitor.RemoveClient(&r);
 }
 

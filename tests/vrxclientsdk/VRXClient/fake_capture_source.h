@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -69,7 +70,22 @@ public:
     };
     void QueueFrame(std::vector<Rect> rects, std::vector<uint8_t> picture = {}) {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_jobs.push_back({std::move(rects), std::move(picture), false});
+        m_jobs.push_back({std::move(rects), std::move(picture), false, {}});
+        m_wake.notify_all();
+    }
+    // Queues a frame whose changed areas come merged into one block (their
+    // bounding box), each listed in the block's changed areas, as a capture
+    // with a wide rectangle distance delivers them.
+    void QueueMergedFrame(const std::vector<Rect>& changed, std::vector<uint8_t> picture = {}) {
+        Rect box = changed.front();
+        std::vector<FrameArea> areas;
+        for (const Rect& r : changed) {
+            box = {std::min(box.x1, r.x1), std::min(box.y1, r.y1), std::max(box.x2, r.x2),
+                   std::max(box.y2, r.y2)};
+            areas.push_back({r.x1, r.y1, r.x2, r.y2});
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_jobs.push_back({{box}, std::move(picture), false, std::move(areas)});
         m_wake.notify_all();
     }
     // Waits until every queued frame and a requested refresh were delivered
@@ -139,6 +155,7 @@ private:
         std::vector<Rect> rects;
         std::vector<uint8_t> picture;
         bool refresh = false;
+        std::vector<FrameArea> areas;  // the blocks' changed areas (empty: none listed)
     };
 
     IMAGE_BLOCK Block(int x1, int y1, int x2, int y2, uint16_t fsn, uint16_t ftot, bool refresh) {
@@ -206,6 +223,10 @@ private:
                 const Rect& r = (*rects)[i];
                 IMAGE_BLOCK b =
                     Block(r.x1, r.y1, r.x2, r.y2, static_cast<uint16_t>(i + 1), total, job.refresh);
+                if (!job.areas.empty()) {
+                    b.changedAreas = job.areas.data();
+                    b.changedAreaCount = static_cast<uint32_t>(job.areas.size());
+                }
                 guard.unlock();
                 m_callback(&b, m_context);
                 guard.lock();

@@ -360,16 +360,24 @@ struct AcceptedConnection {
     int remote = -1;
 };
 
+// While this sender is logged in to a receiver, a command connection offered
+// from that receiver or from any other host is closed: the login's session
+// stays (a host that connects cannot end a projection).
 TEST_F(FacadeLoginTest, OfferedCommandSocketIsClosedWhileConnected) {
     SimReceiver& receiver = AddReceiver(kAddressA, 0x0130);
     ASSERT_EQ(client.Login(Ip(kAddressA), "alice", "6049"), 0) << client.GetErrorMessage();
-    AcceptedConnection offered(kAddressA);
-    ASSERT_GE(offered.accepted, 0);
+    for (const char* from : {kAddressA, kAddressB}) {
+        SCOPED_TRACE(from);
+        AcceptedConnection offered(from);
+        ASSERT_GE(offered.accepted, 0);
 
-    EXPECT_EQ(client.InitCmdSocket(offered.accepted), VRXClient::kKeptConnection);
-    EXPECT_TRUE(offered.RemoteSeesClose());
-    EXPECT_EQ(client.GetStatus(), 0);  // the login's connection stays
-    EXPECT_EQ(receiver.sim->OpenConnections(), 1u);
+        EXPECT_EQ(client.InitCmdSocket(offered.accepted), VRXClient::kKeptConnection);
+        EXPECT_TRUE(offered.RemoteSeesClose());
+        EXPECT_EQ(client.GetStatus(), 0);  // the login's connection stays
+        EXPECT_EQ(client.GetPeerAddress(), Ip(kAddressA));
+        EXPECT_EQ(receiver.sim->OpenConnections(), 1u);
+    }
+    EXPECT_TRUE(receiver.sim->Errors().empty());
 }
 
 }  // namespace

@@ -40,12 +40,15 @@ using facadetest::WaitUntil;
 using receiver_sim::Reply;
 namespace wire = receiver_sim::wire;
 
-constexpr const char* kAddress = "127.0.0.2";
+constexpr const char* kMediaReceiverAddress = "127.0.0.2";
 constexpr size_t kFileSize = 100000;
 
 // The facade with its media state exposed.
+// Like every class derived from the facade, it stops the channel threads in
+// its own destructor, before its virtuals go.
 class MediaClient : public facadetest::TestClient {
 public:
+    ~MediaClient() override { Shutdown(); }
     uint16_t VideoPort() { return CurrentVideoPort(); }
     std::string MediaUrl() { return CurrentMediaUrl(); }
     std::wstring MediaFile() { return CurrentMediaFile(); }
@@ -67,7 +70,7 @@ protected:
             videoPort = mediatest::FreePort();
         }
         receiver = std::make_unique<facadetest::SimReceiver>(
-            kAddress, version, [&](receiver_sim::CommandConfig& config) {
+            kMediaReceiverAddress, version, [&](receiver_sim::CommandConfig& config) {
                 config.record.videoPort = videoPort;
                 config.capabilities.fbf = 0x04 | 0x02;  // duration and progress
                 config.capabilities.maxVolume = 100;
@@ -75,8 +78,10 @@ protected:
             });
         client = std::make_unique<MediaClient>();
         client->SetScreenStreamSettleStepsForTest(0);
-        ASSERT_EQ(facadetest::Discover(*client, {{kAddress, receiver->sim->Port()}}), 0);
-        ASSERT_EQ(client->Login(Ip(kAddress), "user", "6049"), 0) << client->GetErrorMessage();
+        ASSERT_EQ(facadetest::Discover(*client, {{kMediaReceiverAddress, receiver->sim->Port()}}),
+                  0);
+        ASSERT_EQ(client->Login(Ip(kMediaReceiverAddress), "user", "6049"), 0)
+            << client->GetErrorMessage();
         receiver->sim->ClearFrames();
     }
 
@@ -477,7 +482,7 @@ TEST_F(MediaFacadeTest, WhileLoggedInTheFileIsServedToTheReceiverAndThisHostOnly
     auto from = [&](const std::string& address) {
         return mediatest::CurlFetch(url, {"-r", "0-9", "--interface", address}).status;
     };
-    EXPECT_EQ(from(kAddress), 206);
+    EXPECT_EQ(from(kMediaReceiverAddress), 206);
     EXPECT_EQ(from("127.0.0.1"), 206);
     EXPECT_EQ(from(testsupport::OwnLoopbackAddress(216, 0x07)), 0) << "refused";
 }
@@ -728,6 +733,7 @@ TEST(VRXClientDisplay, ClientDisplayChangesOnlyWhatProjectionNeeds) {
 // Keyboard-command records with absolute axes become pointer positions.
 class TrackingClient : public facadetest::TestClient {
 public:
+    ~TrackingClient() override { Shutdown(); }
     void OnPointerPosition(uint16_t x, uint16_t y) override { positions.push_back({x, y}); }
     std::vector<std::pair<int, int>> positions;
 };

@@ -37,6 +37,7 @@ public:
     ~ProjectionClient() override { Shutdown(); }
 
     void OnSendIBError() override { ++ibErrors; }
+    void OnImageAck(uint32_t) override { ++imageAcks; }
     void OnStartPlayImage(const ByteString&) override { ++startEvents; }
     void OnStopPlayImage(const ByteString&) override { ++stopEvents; }
     // Keep-alive passes every 30 ms, and no peer counted dead while the fake
@@ -49,6 +50,7 @@ public:
     uint32_t PlayState() { return CommandChannel().GetPlayState(); }
 
     std::atomic<int> ibErrors{0};
+    std::atomic<int> imageAcks{0};
     std::atomic<int> startEvents{0};
     std::atomic<int> stopEvents{0};
 };
@@ -59,6 +61,9 @@ struct ReceiverSetup {
     std::vector<uint8_t> codings = {2, 4, 7};
     uint8_t bpp = 32;
     std::array<uint8_t, 3> format = {'R', 'G', 'B'};  // bytes 5 to 7 of the capabilities
+    // The image side: a slow decoder, a small socket buffer.
+    int decodeDelayMs = 0;
+    int receiveBufferBytes = 0;
 };
 
 // A frame-buffer answer with a non-zero status.
@@ -77,6 +82,8 @@ protected:
         options.bindAddress = kAddress;
         options.expectSenderId = setup.version > 0x011B;
         options.continuedSerials = true;
+        options.decodeDelayMs = setup.decodeDelayMs;
+        options.receiveBufferBytes = setup.receiveBufferBytes;
         rx = std::make_unique<receiver::ImageReceiver>(options);
         ASSERT_TRUE(rx->Start());
         sim = std::make_unique<facadetest::SimReceiver>(
@@ -240,6 +247,55 @@ TEST_F(ProjectionTest, OfferedBitDepthFollowsThePixelFormatText) {
     }
 }
 
+TEST_F(ProjectionTest, OnlyACodingTheReceiverListsIsSent) {
+    // Automatic coding without a pre-buffer time: by the rules H.264 is not
+    // worth it, yet a receiver that takes nothing else gets it, full screen
+    // and split alike.
+    struct Case {
+        std::vector<uint8_t> listed;
+        uint8_t mode;
+        int expected;  // the coding, or the start's error
+    } cases[] = {
+        {{7}, 0x80, 7},
+        {{7}, 2, 7},
+        {{4}, 0x80, 4},
+        {{4}, 2, 4},
+        {{2}, 0x80, 2},
+        {{2}, 2, 2},
+        {{}, 0x80, qkerr::kNoImageCoding},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "listed " << c.listed.size() << " first "
+                     << (c.listed.empty() ? 0 : int{c.listed[0]}) << " mode " << int{c.mode});
+        ReceiverSetup setup;
+        setup.codings = c.listed;
+        Connect(setup);
+        client->SetImageCoding(0);
+        const int rc = client->StartPlayImage(c.mode);
+        if (c.expected < 0) {
+            EXPECT_EQ(rc, c.expected);
+            EXPECT_EQ(client->GetErrorCode(), c.expected);
+            EXPECT_NE(client->GetErrorMessage().find("receiver lists none"), std::string::npos)
+                << client->GetErrorMessage();
+            EXPECT_TRUE(Codes().empty());  // nothing was asked of the receiver
+            EXPECT_EQ(client->GetStatus(), 0);
+            Reset();
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << client->GetErrorMessage();
+        EXPECT_EQ(client->GetImageCodingInUse(), c.expected);
+        const std::vector<receiver_sim::SenderFrame> fb = sim->sim->FramesWithCode(0xba);
+        ASSERT_EQ(fb.size(), 1u);
+        EXPECT_EQ(fb[0].payload.at(7), c.expected);  // the coding asked for
+        ASSERT_TRUE(PicturesArrive(1)) << rx->Error();
+        for (const receiver::ImageReceiver::Received& m : rx->Messages()) {
+            EXPECT_EQ(m.header.encoding, c.expected);
+        }
+        Reset();
+    }
+}
+
 TEST_F(ProjectionTest, RefusalsAndTimeouts) {
     struct Case {
         const char* name;
@@ -313,6 +369,71 @@ TEST_F(ProjectionTest, StopPauseAndRestartByTheStateTable) {
     EXPECT_EQ(Codes(), (std::vector<uint8_t>{0x88}));
     EXPECT_EQ(client->GetStatus(), 0);
     EXPECT_FALSE(ActivityMonitor::Instance().IsRegistered(client.get()));
+}
+
+TEST_F(ProjectionTest, ViewChangeWaitsUntilTheReceiverDrewTheOldView) {
+    // A receiver that decodes slowly is behind by the pictures sent at the
+    // start. Whatever it draws of the old view must be drawn before it is
+    // asked to stop, and so before it grants the new view.
+    ReceiverSetup setup;
+    setup.decodeDelayMs = 150;
+    Connect(setup);
+    ASSERT_EQ(client->StartPlayImage(0x80), 0) << client->GetErrorMessage();
+    ASSERT_TRUE(PicturesArrive(1)) << rx->Error();
+    ASSERT_TRUE(WaitUntil([&] { return client->imageAcks.load() > 0; }, kWaitMs));
+    ASSERT_LT(rx->MessageCount(), 3u) << "the receiver is not behind: the test shows nothing";
+    sim->sim->ClearFrames();
+
+    ASSERT_EQ(client->StartPlayImage(2), 0) << client->GetErrorMessage();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto messages = rx->Messages();
+            return !messages.empty() && messages.back().header.split == 2;
+        },
+        kWaitMs))
+        << rx->Error();
+    sim->sim->Settle();
+    std::chrono::steady_clock::time_point stopAsked{};
+    for (const receiver_sim::ReceivedFrame& f : sim->sim->Frames()) {
+        if (f.frame.kind == receiver_sim::SenderFrame::Kind::kRequest && f.frame.code == 0x88) {
+            stopAsked = f.at;
+            break;
+        }
+    }
+    ASSERT_NE(stopAsked.time_since_epoch().count(), 0) << "no stop request";
+    size_t oldView = 0;
+    for (const receiver::ImageReceiver::Received& m : rx->Messages()) {
+        if (m.header.split == 0x80) {
+            ++oldView;
+            EXPECT_LT(m.drawnAt, stopAsked) << "serial " << m.header.serial;
+        }
+    }
+    EXPECT_GE(oldView, 3u);  // the three start pictures, all drawn in time
+}
+
+TEST_F(ProjectionTest, StopAndLogoutLetAReceiverThatIsBehindReadEverything) {
+    // A slow decoder behind a small socket buffer: at the logout, part of the
+    // last messages is still on this side and acknowledgements are still to
+    // come. The receiver must get every message whole and see the connection
+    // closed, not reset.
+    ReceiverSetup setup;
+    setup.decodeDelayMs = 150;
+    setup.receiveBufferBytes = 4096;
+    Connect(setup);
+    ASSERT_EQ(client->StartPlayImage(0x80), 0) << client->GetErrorMessage();
+    ASSERT_TRUE(PicturesArrive(1)) << rx->Error();
+    ASSERT_GT(client->StopPlayImage(), 0);
+    client->Logout();
+    ASSERT_TRUE(rx->WaitForDisconnect(kWaitMs));
+    EXPECT_EQ(rx->LastEnd(), receiver::ImageReceiver::End::kClosed);
+    const std::vector<receiver::ImageReceiver::Received> messages = rx->Messages();
+    double drawnBytes = 0;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].header.serial, i + 1);
+        drawnBytes += 88.0 + messages[i].header.length;
+    }
+    EXPECT_GE(messages.size(), 2u);  // the receiver was behind at the logout
+    EXPECT_EQ(drawnBytes, client->GetBytesSent());
 }
 
 TEST_F(ProjectionTest, ImageConnectionReuseByVersion) {
@@ -456,6 +577,21 @@ TEST_F(ProjectionTest, BothConnectionsLostAtOnceEndTheSessionOnce) {
     ASSERT_TRUE(WaitUntil([&] { return client->closeEvents.load() == 1; }, kWaitMs));
     EXPECT_EQ(client->GetStatus(), 200);
     EXPECT_FALSE(ActivityMonitor::Instance().IsRegistered(client.get()));
+}
+
+TEST_F(ProjectionTest, ModeChangeThatLosesTheReceiverReturnsDisconnected) {
+    // The receiver closes while it negotiates the new view's frame buffer:
+    // the failed start leaves the status disconnected as it returns, not a
+    // moment later.
+    Connect();
+    ASSERT_EQ(client->StartPlayImage(0x80), 0) << client->GetErrorMessage();
+    ASSERT_TRUE(PicturesArrive(3));
+    sim->sim->QueueReply(0xba, Reply::Disconnect());
+    EXPECT_LT(client->StartPlayImage(2), 0);
+    EXPECT_EQ(client->GetStatus(), 200);
+    EXPECT_EQ(client->GetImageCodingInUse(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return client->closeEvents.load() == 1; }, kWaitMs));
+    EXPECT_EQ(client->GetStatus(), 200);
 }
 
 TEST_F(ProjectionTest, LostCommandConnectionReportsClose) {

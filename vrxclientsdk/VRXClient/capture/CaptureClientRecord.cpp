@@ -23,6 +23,10 @@ void CaptureClientRecord::KeyInto(std::string& key) const {
     key.clear();
     Append(key, window);
     Append(key, screen);
+    Append(key, area.x);
+    Append(key, area.y);
+    Append(key, area.width);
+    Append(key, area.height);
     Append(key, rotation);
     Append(key, bitCount);
     Append(key, outputWidth);

@@ -24,6 +24,7 @@ struct CaptureClientRecord {
     // --- the capture key ---
     CaptureWindow window = 0;
     int32_t screen = 0;
+    CaptureArea area;  // empty: the whole screen
     int32_t rotation = 0;
     uint16_t bitCount = 32;
     int32_t outputWidth = 0;

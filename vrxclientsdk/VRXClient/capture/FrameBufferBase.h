@@ -20,6 +20,18 @@ struct CapturePoint {
     int y = 0;
 };
 
+// A part of the screen to capture instead of all of it, in pixels; an empty
+// one (no width or no height) stands for the whole screen.
+struct CaptureArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool IsEmpty() const { return width <= 0 || height <= 0; }
+    bool operator==(const CaptureArea&) const = default;
+};
+
 // Pixel layouts. Every 32-bit format keeps one pixel in 4 bytes and is
 // described by its bytes in memory order; the 16-bit formats are one
 // little-endian 16-bit word per pixel. Rows are top-down unless the block's
@@ -54,6 +66,14 @@ enum STATUS : int {
     STATUS_PAUSED = 2,
 };
 
+// A rectangle of a frame, corners inclusive.
+struct FrameArea {
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+};
+
 // One captured rectangle. In-process only: it never crosses the wire as it is.
 //
 // As the capture library delivers it, `pBits` points at the captured frame's
@@ -68,6 +88,8 @@ enum STATUS : int {
 // packed pixels of its own (a queued block) has pBits at the rectangle's
 // first pixel, stride = its packed row length, frameRows = its height and
 // sourceFormat = colorFormat.
+class SharedBlockCodes;
+
 struct IMAGE_BLOCK {
     unsigned char* pBits = nullptr;
     uint32_t et = 0;      // capture time stamp, passed through to the receiver
@@ -87,6 +109,16 @@ struct IMAGE_BLOCK {
     uint32_t colorFormat = COLOR_FORMAT_NONE;   // COLOR_FORMAT of the wanted pixels
     uint32_t sourceFormat = COLOR_FORMAT_NONE;  // COLOR_FORMAT of the pixels at pBits
     uint32_t frameRows = 0;                     // rows readable at pBits
+    // Set by the capture pool while it hands the block to several channels:
+    // what one of them coded from this frame, for the others (else null).
+    SharedBlockCodes* sharedCodes = nullptr;
+    // Set by a capture that merges nearby changes into one block: the areas
+    // that changed, as they were before the merge (every block of the frame
+    // points at the same list; it stays valid until the callback returns).
+    // Every changed pixel of the block lies in one of them. Null: the
+    // block's rectangle is all that is known.
+    const FrameArea* changedAreas = nullptr;
+    uint32_t changedAreaCount = 0;
 };
 
 // Called on the capture object's thread with every captured block; the
@@ -106,6 +138,8 @@ public:
     virtual void SetCursorMode(bool) {}
     // Screen number to capture.
     virtual void SetScreenCapture(int) {}
+    // The part of that screen to capture (empty: all of it).
+    virtual void SetCaptureArea(const CaptureArea&) {}
     // Window to capture instead of the screen; the flag captures the
     // window's client area only.
     virtual void SetWindowCapture(CaptureWindow, bool) {}

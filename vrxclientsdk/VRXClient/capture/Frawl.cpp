@@ -22,6 +22,13 @@ int BitsOf(uint32_t format) {
     return format == COLOR_FORMAT_RGB555 || format == COLOR_FORMAT_RGB565 ? 16 : 32;
 }
 
+CaptureRect AreaRect(const CaptureArea& area) {
+    if (area.IsEmpty()) {
+        return {};
+    }
+    return {area.x, area.y, area.x + area.width, area.y + area.height};
+}
+
 // Rates below 1 would stop capture for good; above 1000 the millisecond
 // clock can't pace them.
 int IntervalMs(int fps) {
@@ -51,6 +58,11 @@ void CFrawl::SetCursorMode(bool on) {
 void CFrawl::SetScreenCapture(int screen) {
     std::lock_guard lock(m_lock);
     m_settings.screen = screen;
+}
+
+void CFrawl::SetCaptureArea(const CaptureArea& area) {
+    std::lock_guard lock(m_lock);
+    m_settings.area = area;
 }
 
 void CFrawl::SetWindowCapture(CaptureWindow window, bool) {
@@ -130,6 +142,7 @@ ScreenCapturerX11::Options CFrawl::CaptureOptions() const {
     options.display = m_settings.display;
     options.screen = m_settings.screen;
     options.window = m_settings.window;
+    options.area = AreaRect(m_settings.area);
     return options;
 }
 
@@ -147,13 +160,13 @@ void CFrawl::GetWindowSize(int& width, int& height) {
         rotation = m_settings.rotation;
     }
     width = height = 0;
-    std::unique_ptr<ScreenCapturerX11> probe = ScreenCapturerX11::Create(options);
-    if (!probe) {
+    int w = 0, h = 0;
+    if (!ScreenCapturerX11::TargetSize(options, &w, &h)) {
         return;
     }
     const bool quarter = rotation % 2 == 1;
-    width = quarter ? probe->Height() : probe->Width();
-    height = quarter ? probe->Width() : probe->Height();
+    width = quarter ? h : w;
+    height = quarter ? w : h;
 }
 
 void CFrawl::GetWindowBitCount(unsigned short& bits) {
@@ -171,6 +184,7 @@ int CFrawl::Open(CaptureCallback callback, void* context, int width, int height)
     options.display = settings.display;
     options.screen = settings.screen;
     options.window = settings.window;
+    options.area = AreaRect(settings.area);
     std::unique_ptr<ScreenCapturerX11> capturer = ScreenCapturerX11::Create(options);
     if (!capturer) {
         return kFrawlNoDisplay;
@@ -347,9 +361,21 @@ void CFrawl::Run() {
         m_capturer->Display()->ProcessPendingEvents();
         const uint64_t now = platform::NowMs();
         const uint64_t frameAt = m_lastFrameMs + IntervalMs(settings.maxFps);
-        const uint64_t cursorAt = m_lastCursorMs + IntervalMs(settings.maxMouseFps);
         const bool changes = fullDue || m_capturer->HasPendingChanges();
         const bool followCursor = settings.cursor && m_cursor && !paused;
+        // The pointer's position is asked for at the cursor rate while it
+        // moves; told of motion, the loop asks only after a motion event, or
+        // at the latest after the maximum frame time (a warp sends none).
+        // Motion events are wanted only while the pointer is followed.
+        if (m_cursor) {
+            m_cursor->ListenForMotion(followCursor && !settings.cursorFixed);
+        }
+        const bool hearsMotion = followCursor && !settings.cursorFixed && m_cursor->HearsMotion();
+        uint64_t cursorAt = m_lastCursorMs + IntervalMs(settings.maxMouseFps);
+        if (hearsMotion && !m_cursor->Moved()) {
+            cursorAt =
+                std::max(cursorAt, m_lastCursorMs + static_cast<uint64_t>(settings.maxFrameTime));
+        }
 
         bool captureScreen = refresh || (!paused && changes && now >= frameAt);
         bool cursorOnly = !captureScreen && followCursor && now >= cursorAt;
@@ -373,7 +399,11 @@ void CFrawl::Run() {
         if (followCursor) {
             until = std::min(until, cursorAt);
         }
-        pollfd fds[2] = {{xFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        // With a cursor turn already due for a motion, the events that follow
+        // (one per pointer report) wait for it in the socket instead of each
+        // waking the thread; the turn comes within one cursor interval.
+        const bool turnPending = hearsMotion && m_cursor->Moved();
+        pollfd fds[2] = {{turnPending ? -1 : xFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const int timeout = static_cast<int>(until > now ? until - now : 0);
         if (poll(fds, 2, timeout) > 0 && (fds[1].revents & POLLIN)) {
             uint64_t count = 0;
@@ -394,6 +424,11 @@ bool CFrawl::CaptureAndDeliver(const Settings& settings, bool refresh, uint64_t 
             cursorY = settings.cursorPoint.y;
         } else if (!m_cursor->QueryPosition(&cursorX, &cursorY)) {
             cursorX = cursorY = std::numeric_limits<int>::min() / 2;  // on another screen
+        }
+        // Screen point -> point of the captured part.
+        if (cursorX != std::numeric_limits<int>::min() / 2) {
+            cursorX -= m_capturer->OriginX();
+            cursorY -= m_capturer->OriginY();
         }
         cursorChanged = cursorX != m_cursorX || cursorY != m_cursorY ||
                         m_cursor->ShapeSerial() != m_cursorSerial;
@@ -492,6 +527,15 @@ bool CFrawl::CaptureAndDeliver(const Settings& settings, bool refresh, uint64_t 
     if (m_outputRegion.IsEmpty()) {
         return true;
     }
+    // What changed before nearby changes are merged into blocks: a block may
+    // then cover far more than changed (a wide rectangle distance makes one
+    // block of a whole frame's changes).
+    m_changedAreas.clear();
+    if (!refresh && !whole) {
+        for (const CaptureRect& r : m_outputRegion.Rects()) {
+            m_changedAreas.push_back({r.left, r.top, r.right - 1, r.bottom - 1});
+        }
+    }
     m_outputRegion.Merge(settings.rectDist);
     for (const CaptureRect& rect : m_outputRegion.Rects()) {
         m_transformer.Convert(frame.Data(), frame.stride, rect);
@@ -520,6 +564,10 @@ void CFrawl::Deliver(const platform::UpdateRegion& region, bool refresh, uint32_
     block.refresh = refresh ? 1 : 0;
     block.et = stamp;
     block.ftot = static_cast<uint16_t>(rects.size());
+    if (!m_changedAreas.empty()) {
+        block.changedAreas = m_changedAreas.data();
+        block.changedAreaCount = static_cast<uint32_t>(m_changedAreas.size());
+    }
     for (size_t i = 0; i < rects.size(); ++i) {
         const CaptureRect& r = rects[i];
         block.x1 = r.left;

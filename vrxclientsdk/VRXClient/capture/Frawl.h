@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/x11/screen_capturer_x11.h"
 #include "vrxclientsdk/VRXClient/capture/CursorPainter.h"
@@ -37,6 +38,9 @@ public:
 
     void SetCursorMode(bool on) override;
     void SetScreenCapture(int screen) override;
+    // Captures only this part of the screen: the picture is the area's size
+    // and the cursor is drawn where it lies in it.
+    void SetCaptureArea(const CaptureArea& area) override;
     void SetWindowCapture(CaptureWindow window, bool clientOnly) override;
     void SetRotation(int quarterTurns) override;
     // Size of the configured screen or window after rotation; 0, 0 when the
@@ -78,6 +82,7 @@ private:
     struct Settings {
         bool cursor = true;
         int screen = 0;
+        CaptureArea area;
         CaptureWindow window = 0;
         int rotation = 0;
         int maxFps = 30;
@@ -128,6 +133,7 @@ private:
     FrameTransformer m_transformer;
     CursorPainter m_cursorPainter;
     platform::UpdateRegion m_outputRegion{{}, 1};
+    std::vector<FrameArea> m_changedAreas;  // of the frame being delivered, before merging
     int m_cursorX = -1;
     int m_cursorY = -1;
     uint64_t m_cursorSerial = 0;

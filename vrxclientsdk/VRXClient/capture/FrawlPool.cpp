@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "vrxclientsdk/VRXClient/capture/CaptureSourceFactory.h"
+#include "vrxclientsdk/VRXClient/capture/SharedBlockCodes.h"
 
 namespace {
 
@@ -98,6 +99,9 @@ void FrawlPool::SetWindowCapture(ClientId client, CaptureWindow window, bool fla
 void FrawlPool::SetScreenCapture(ClientId client, int screen) {
     POOL_SET(screen, screen);
 }
+void FrawlPool::SetCaptureArea(ClientId client, const CaptureArea& area) {
+    POOL_SET(area, area);
+}
 void FrawlPool::SetRotation(ClientId client, int rotation) {
     POOL_SET(rotation, rotation);
 }
@@ -153,6 +157,7 @@ void FrawlPool::GetWindowSize(ClientId client, int& width, int& height) {
     std::unique_ptr<CFrameBufferBase> capture = m_factory(probe);
     if (capture) {
         capture->SetScreenCapture(probe.screen);
+        capture->SetCaptureArea(probe.area);
         capture->SetWindowCapture(probe.window, false);
         capture->SetRotation(probe.rotation);
         capture->GetWindowSize(width, height);
@@ -202,6 +207,7 @@ int FrawlPool::Open(ClientId client, CaptureCallback callback, void* context, in
     std::shared_ptr<CFrameBufferBase> capture(std::move(created));
     capture->SetCursorMode(r.cursorMode);
     capture->SetScreenCapture(r.screen);
+    capture->SetCaptureArea(r.area);
     capture->SetWindowCapture(r.window, r.windowFlag);
     if (r.captureLayered) {
         capture->SetBitBltFlag(kCaptureLayeredBlt);
@@ -362,7 +368,20 @@ unsigned long FrawlPool::OnBlock(IMAGE_BLOCK* block, void* context) {
         boost::lock_guard<boost::mutex> fan(list->lock);
         snapshot.assign(list->entries.begin(), list->entries.end());
     }
-    for (const SubscriberEntry& e : snapshot) {
+    // Channels after the first take what an earlier one coded from this
+    // block (and its frame) instead of coding it again. The store goes with
+    // the thread as the snapshot does.
+    static thread_local SharedBlockCodes t_codes;
+    SharedBlockCodes codes = std::move(t_codes);
+    IMAGE_BLOCK shared = *block;
+    IMAGE_BLOCK* delivered = block;
+    if (snapshot.size() > 1) {
+        codes.Begin(true);
+        shared.sharedCodes = &codes;
+        delivered = &shared;
+    }
+    for (size_t i = 0; i < snapshot.size(); ++i) {
+        const SubscriberEntry& e = snapshot[i];
         CaptureClientState& live = *e.live;
         live.inDelivery.fetch_add(1);
         const int state = live.state.load();
@@ -374,10 +393,13 @@ unsigned long FrawlPool::OnBlock(IMAGE_BLOCK* block, void* context) {
             deliver = live.refreshRequested.exchange(false);
         }
         if (deliver) {
-            live.callback(block, live.context);
+            codes.SetKeeping(i + 1 < snapshot.size());  // the last one keeps nothing
+            live.callback(delivered, live.context);
         }
         live.inDelivery.fetch_sub(1);
     }
+    codes.Begin(false);
+    t_codes = std::move(codes);
     snapshot.clear();
     t_spare = std::move(snapshot);
     return 0;

@@ -53,6 +53,7 @@ public:
     // --- record setters, applied at the next Open ---
     void SetWindowCapture(ClientId client, CaptureWindow window, bool flag);
     void SetScreenCapture(ClientId client, int screen);
+    void SetCaptureArea(ClientId client, const CaptureArea& area);
     void SetRotation(ClientId client, int rotation);
     void SetBitCount(ClientId client, unsigned short bits);
     void Set16BitRGB(ClientId client, bool on);

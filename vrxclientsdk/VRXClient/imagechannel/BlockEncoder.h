@@ -7,11 +7,13 @@
 // handle. Not the message framing (ImageBlockMessage) and not the choice of
 // coding (IBClient::Start makes one encoder for the wire coding asked for).
 //
-// THREADING: Load, Open and the destructor on the thread that starts and
-// stops the channel; Encode on the channel's encode thread, or on the
-// capture thread for an encoder that CodesOnCapture(). Never two at a time:
-// the channel detaches from the capture and joins its encode thread before
-// it drops the encoder.
+// THREADING: Load and the destructor on the thread that starts and stops
+// the channel; Open on a helper thread of the start, while the capture may
+// already call Prepare and PrepareChanged (which use only what Load set up);
+// Encode on the channel's encode thread, or on the capture thread for an
+// encoder that CodesOnCapture() (opened before the capture starts). Never
+// two Encode at a time: the channel detaches from the capture and joins its
+// encode thread before it drops the encoder.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include <string>
 
 #include "vrxclientsdk/VRXClient/capture/FrameBufferBase.h"
+#include "vrxclientsdk/VRXClient/capture/SharedBlockCodes.h"
 
 class EncoderModuleSource;
 class Logger;
@@ -67,6 +70,20 @@ public:
     virtual size_t PreparedBytes(const IMAGE_BLOCK&) const { return 0; }
     // Capture thread: writes PreparedBytes(block) bytes of that form to `out`.
     virtual void Prepare(const IMAGE_BLOCK&, uint8_t*) const {}
+    // Capture thread: updates the prepared form at `out`, which holds what
+    // Prepare wrote for an earlier picture of the same size, where the
+    // rectangle (x1, y1)-(x2, y2) (inclusive, picture coordinates) of
+    // `block` changed; the result is what Prepare gives for the new picture
+    // wherever nothing else changed. False when the encoder cannot update
+    // part of its form (the caller prepares the whole picture then).
+    virtual bool PrepareChanged(const IMAGE_BLOCK&, int, int, int, int, uint8_t*) const {
+        return false;
+    }
+
+    // Fills *key with what makes this coding of `in` give its bytes, so that
+    // channels coding the same frame may share them (SharedBlockCodes.h);
+    // false when the coding keeps state between blocks and cannot be shared.
+    virtual bool ShareKey(const Input&, SharedBlockCodes::Key*) const { return false; }
 
     // Room the coded form of `inputBytes` of pixels may need.
     virtual size_t MaxEncodedBytes(size_t inputBytes) const = 0;

@@ -40,6 +40,7 @@ void BlockQueue::Clear() {
     boost::mutex::scoped_lock guard(m_lock);
     m_head = m_count = 0;
     m_write = 0;
+    m_woken = false;
 }
 
 uint8_t* BlockQueue::Reserve(size_t bytes, const std::function<bool()>& running) {
@@ -85,7 +86,11 @@ void BlockQueue::WaitDrained(const std::function<bool()>& running) {
 
 bool BlockQueue::Front(QueuedBlock* out, int waitMs) {
     boost::mutex::scoped_lock guard(m_lock);
-    if (m_count == 0 && waitMs > 0) {
+    if (waitMs == kWaitForever) {
+        while (m_count == 0 && !m_woken) {
+            m_queued.wait(guard);
+        }
+    } else if (m_count == 0 && waitMs > 0) {
         m_queued.wait_for(guard, boost::chrono::milliseconds(waitMs));
     }
     if (m_count == 0) {
@@ -112,6 +117,10 @@ void BlockQueue::PopFront() {
 }
 
 void BlockQueue::Wake() {
+    {
+        boost::mutex::scoped_lock guard(m_lock);
+        m_woken = true;
+    }
     m_queued.notify_all();
     m_drained.notify_all();
 }

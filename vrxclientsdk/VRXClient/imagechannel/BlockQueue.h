@@ -73,13 +73,15 @@ public:
     // empty; then restarts the ring at its start.
     void WaitDrained(const std::function<bool()>& running);
 
-    // Copies the front record into *out, waiting up to `waitMs` for one.
-    // The record stays queued until PopFront. False when none came.
+    // Copies the front record into *out, waiting up to `waitMs` for one
+    // (kWaitForever: until one comes or Wake is called). The record stays
+    // queued until PopFront. False when none came.
+    static constexpr int kWaitForever = -1;
     bool Front(QueuedBlock* out, int waitMs);
     // Removes the front record; wakes WaitDrained when the queue empties.
     void PopFront();
 
-    // Wakes every waiter (stop).
+    // Wakes every waiter (stop); a later Front returns at once until Clear.
     void Wake();
     size_t Size();
 
@@ -100,4 +102,5 @@ private:
     std::vector<QueuedBlock> m_records;  // a ring of record slots
     size_t m_head = 0;                   // guarded by m_lock
     size_t m_count = 0;                  // guarded by m_lock
+    bool m_woken = false;                // guarded by m_lock
 };

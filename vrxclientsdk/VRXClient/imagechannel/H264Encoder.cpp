@@ -1,5 +1,8 @@
 #include "vrxclientsdk/VRXClient/imagechannel/H264Encoder.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/clock.h"
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
@@ -11,7 +14,16 @@ namespace {
 // The quality of a refresh picture: it goes out once, as a key frame.
 constexpr int kRefreshQuality = 100;
 
+size_t PlaneBytes(int w, int h) {
+    return size_t(w) * static_cast<size_t>(h) * 3 / 2;
+}
+
 }  // namespace
+
+size_t H264Encoder::CellBytes(int width, int height) {
+    return size_t((width + kVemrinCellSize - 1) / kVemrinCellSize) *
+           static_cast<size_t>((height + kVemrinCellSize - 1) / kVemrinCellSize);
+}
 
 size_t H264Encoder::PreparedBytes(const IMAGE_BLOCK& b) const {
     const int64_t w = int64_t{b.x2} - b.x1 + 1, h = int64_t{b.y2} - b.y1 + 1;
@@ -22,7 +34,8 @@ size_t H264Encoder::PreparedBytes(const IMAGE_BLOCK& b) const {
         w % 2 != 0 || h % 2 != 0 || b.stride != w * 4 || b.y2 >= int64_t{b.frameRows}) {
         return 0;
     }
-    return static_cast<size_t>(w * h * 3 / 2);
+    return PlaneBytes(static_cast<int>(w), static_cast<int>(h)) +
+           CellBytes(static_cast<int>(w), static_cast<int>(h));
 }
 
 void H264Encoder::Prepare(const IMAGE_BLOCK& b, uint8_t* out) const {
@@ -30,6 +43,38 @@ void H264Encoder::Prepare(const IMAGE_BLOCK& b, uint8_t* out) const {
     const size_t luma = size_t(w) * static_cast<size_t>(h);
     bgra_to_i420::Convert(b.pBits + size_t{b.stride} * static_cast<uint32_t>(b.y1), w, h, out, w,
                           out + luma, w / 2, out + luma + luma / 4, w / 2);
+    // A picture converted whole may differ anywhere from the encoder's last one.
+    std::memset(out + PlaneBytes(w, h), 1, CellBytes(w, h));
+}
+
+bool H264Encoder::PrepareChanged(const IMAGE_BLOCK& b, int x1, int y1, int x2, int y2,
+                                 uint8_t* out) const {
+    const int w = b.x2 - b.x1 + 1, h = b.y2 - b.y1 + 1;
+    // Whole 2 x 2 squares, inside the picture (its size is even).
+    x1 = std::max(0, x1) & ~1;
+    y1 = std::max(0, y1) & ~1;
+    x2 = std::min(w - 1, x2 | 1);
+    y2 = std::min(h - 1, y2 | 1);
+    if (x2 < x1 || y2 < y1) {
+        return true;  // nothing of the picture changed
+    }
+    const size_t luma = size_t(w) * static_cast<size_t>(h);
+    const size_t chromaAt =
+        size_t(y1 / 2) * static_cast<size_t>(w / 2) + static_cast<size_t>(x1 / 2);
+    const uint8_t* src = b.pBits + size_t{b.stride} * static_cast<uint32_t>(b.y1 + y1) +
+                         size_t{4} * static_cast<uint32_t>(b.x1 + x1);
+    bgra_to_i420::ConvertStrided(
+        src, b.stride, x2 - x1 + 1, y2 - y1 + 1,
+        out + size_t(y1) * static_cast<size_t>(w) + static_cast<size_t>(x1), w,
+        out + luma + chromaAt, w / 2, out + luma + luma / 4 + chromaAt, w / 2);
+    uint8_t* cells = out + PlaneBytes(w, h);
+    const int cellsPerRow = (w + kVemrinCellSize - 1) / kVemrinCellSize;
+    for (int cy = y1 / kVemrinCellSize; cy <= y2 / kVemrinCellSize; ++cy) {
+        uint8_t* row = cells + size_t(cy) * static_cast<size_t>(cellsPerRow);
+        std::memset(row + x1 / kVemrinCellSize, 1,
+                    static_cast<size_t>(x2 / kVemrinCellSize - x1 / kVemrinCellSize + 1));
+    }
+    return true;
 }
 
 int H264Encoder::Load(Logger* logger, std::string* argument) {
@@ -46,6 +91,7 @@ int H264Encoder::Load(Logger* logger, std::string* argument) {
     m_reconfig = module->Entry<H264EncodeReconfigQualityFn>(kH264EncodeReconfigQualityEntry);
     m_close = module->Entry<H264EncodeCloseFn>(kH264EncodeCloseEntry);
     m_encodeI420 = module->Entry<VemrinEncodeI420Fn>(kVemrinEncodeI420Entry);
+    m_encodeCells = module->Entry<VemrinEncodeI420CellsFn>(kVemrinEncodeI420CellsEntry);
     if (!m_init || !m_encode || !m_close) {
         return qkerr::kOpenH264Encoder;
     }
@@ -91,9 +137,20 @@ long H264Encoder::Encode(const Input& in, uint8_t* out, size_t capacity, int* co
         m_reconfig(m_handle.get(), kRefreshQuality);
     }
     unsigned long length = capacity;
-    const int rc = in.prepared && m_encodeI420
-                       ? m_encodeI420(m_handle.get(), block.pBits, out, &length, &frameType)
-                       : m_encode(m_handle.get(), block.pBits, out, &length, &frameType);
+    int rc = 0;
+    if (in.prepared && m_encodeCells) {
+        // The cells after the planes tell the encoder where the picture may
+        // differ from the last one it was given; from here on, nothing does.
+        uint8_t* cells = block.pBits + PlaneBytes(in.width, in.height);
+        rc = m_encodeCells(m_handle.get(), block.pBits, cells, out, &length, &frameType);
+        if (rc == 0) {
+            std::memset(cells, 0, CellBytes(in.width, in.height));
+        }
+    } else if (in.prepared && m_encodeI420) {
+        rc = m_encodeI420(m_handle.get(), block.pBits, out, &length, &frameType);
+    } else {
+        rc = m_encode(m_handle.get(), block.pBits, out, &length, &frameType);
+    }
     if (boost) {
         m_reconfig(m_handle.get(), m_quality);
     }

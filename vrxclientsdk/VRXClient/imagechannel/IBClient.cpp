@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <new>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "vrxclientsdk/VRPClient/PortConnector.h"
 #include "vrxclientsdk/VRXClient/capture/FrawlPool.h"
 #include "vrxclientsdk/VRXClient/imagechannel/BlockEncoder.h"
+#include "vrxclientsdk/VRXClient/imagechannel/IBAckFraming.h"
 #include "vrxclientsdk/VRXClient/imagechannel/IBGeometry.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ImageBlockRules.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ImageBlockWire.h"
@@ -28,8 +30,12 @@ namespace {
 constexpr uint64_t kSendDeadlineMs = 30000;
 // Between retries the thread waits this long for room in the socket buffer.
 constexpr int kSendRetryMs = 15;
-// A graceful stop lets the queued bytes drain for up to this long.
+// A graceful stop waits this long at most for the receiver to take the
+// queued bytes and to acknowledge the last message.
 constexpr uint32_t kGracefulDrainMs = 1000;
+// A close waits this long at most for the receiver to read what was sent
+// and to close its side.
+constexpr uint32_t kCloseLingerMs = 1000;
 // A message that a stop finds half sent may finish for this many retry steps
 // (about a second) before the connection is given up.
 constexpr int kStopFinishSteps = 1000 / kSendRetryMs;
@@ -53,9 +59,7 @@ bool IsQuarter(int split) {
 IBClient::IBClient(EncoderModuleSource& modules)
     : m_pPool(FrawlPool::Acquire()), m_live(m_pPool->LiveState(this)), m_modules(modules) {
     SetCmdPrefix(ibwire::kPrefix, sizeof ibwire::kPrefix);
-    SetPayloadReader(ibwire::kAckCode, [this](ByteString& payload) {
-        return ReadPayload(payload, ibwire::kAckPayloadBytes);
-    });
+    ibwire::SetUpAckFrames(Frames());
     SetEventHandler(ibwire::kAckCode, [this](const ByteString& payload) {
         return OnRecvIbAck(reinterpret_cast<const uint8_t*>(payload.data()));
     });
@@ -161,7 +165,9 @@ void IBClient::CloseConnect() {
     boost::recursive_mutex::scoped_lock channel(m_channelLock);
     QK_LOGF(LOG_DEBUG, "CloseConnect sock:%d", m_Socket.handle.load());
     Stop(false);
-    ProtocolBase::CloseConnect();
+    // A receiver behind in decoding still reads the last messages and still
+    // acknowledges them: it gets them whole and then the end of the stream.
+    ProtocolBase::CloseConnectOrderly(kCloseLingerMs);
 }
 
 void IBClient::OnConnectClose() {
@@ -169,7 +175,7 @@ void IBClient::OnConnectClose() {
     QK_LOGF(LOG_ERROR, "IB socket disconnected! sock:%d", m_Socket.handle.load());
     QK_LOGF(LOG_DEBUG, "OnConnectClose sock:%d this:%p", m_Socket.handle.load(),
             static_cast<void*>(this));
-    CloseConnect();
+    CloseLostConnection();
 }
 
 // --- settings ----------------------------------------------------------------
@@ -188,6 +194,9 @@ void IBClient::SetWindowCapture(CaptureWindow window, bool clientAreaOnly) {
 }
 void IBClient::SetScreenCapture(int screen) {
     m_screen = screen;
+}
+void IBClient::SetCaptureArea(const CaptureArea& area) {
+    m_area = area;
 }
 void IBClient::SetRotation(int rotation) {
     m_rotation = rotation;
@@ -350,6 +359,7 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
     m_dirtyRects.Clear();
     m_pPool->SetWindowCapture(this, m_window, m_windowFlag);
     m_pPool->SetScreenCapture(this, m_screen);
+    m_pPool->SetCaptureArea(this, m_area);
     m_pPool->SetRotation(this, m_rotation);
     m_pPool->SetCursorMode(this, m_cursorMode);
     m_pPool->SetCapLayer(this, m_capLayer);
@@ -376,6 +386,27 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
     QK_LOGF(LOG_DEBUG, "Start CalcSize x:%d y:%d wndw:%d wndh:%d outw:%d outh:%d sock:%d", g.x, g.y,
             request.windowWidth, request.windowHeight, g.outputWidth, g.outputHeight,
             m_Socket.handle.load());
+
+    // The encoder opens (x264 takes milliseconds to) while the capture opens
+    // and takes its first picture; the encode thread starts once it is open.
+    // Every way out of Start waits for it first.
+    std::string openArgument;
+    std::future<int> opening = std::async(
+        std::launch::async, [this, w = g.outputWidth, h = g.outputHeight, q = m_quality.load(),
+                             &openArgument] { return m_encoder->Open(w, h, q, &openArgument); });
+    int openResult = 0;
+    auto finishOpen = [&] {
+        if (opening.valid()) {
+            openResult = opening.get();
+        }
+        return openResult;
+    };
+    auto failOpened = [&](int rc) {
+        finishOpen();
+        m_pPool->Detach(this);
+        m_encoder.reset();
+        return rc;
+    };
 
     m_blackCheckBytes =
         (m_window != 0 && !m_windowFlag) ? size_t(bpp) * g.outputWidth * g.outputHeight / 8 : 0;
@@ -407,8 +438,11 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
     m_bitsPerPixel = static_cast<uint8_t>(bpp);
     m_alpha32 = alpha32;
     m_serial = 0;
+    m_lastSentSerial.store(0);
     m_flow.Reset();
     m_frameCount.store(0);
+    m_keptPicture = nullptr;  // the ring is sized again: no picture to update
+    m_pictureOpen = false;
     m_xOffset = g.x;
     m_yOffset = g.y;
     m_outputWidth = g.outputWidth;
@@ -418,27 +452,23 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
         m_maxBlockBytes >>= 2;
     }
 
-    std::string argument;
-    if (int rc = m_encoder->Open(g.outputWidth, g.outputHeight, m_quality.load(), &argument);
-        rc != 0) {
-        m_pPool->Detach(this);
-        m_encoder.reset();
-        return QK_ERROR(rc, argument);
-    }
     if (int rc = SizeBuffers(); rc != 0) {
-        m_pPool->Detach(this);
-        m_encoder.reset();
-        return rc;
+        return failOpened(rc);
     }
     QK_LOGF(LOG_DEBUG, "Start vars fbw:%d fbh:%d maxfb:%u sock:%d", fbw, fbh, m_maxBlockBytes,
             m_Socket.handle.load());
 
     m_queue.Clear();
     m_stopEncode.store(false);
+    // An encoder that codes on the capture thread is open before it starts.
+    if (m_codeOnCapture && finishOpen() != 0) {
+        return failOpened(QK_ERROR(openResult, openArgument));
+    }
     if (!m_pPool->Start(this)) {
-        m_pPool->Detach(this);
-        m_encoder.reset();
-        return QK_ERROR(qkerr::kStartCapture);
+        return failOpened(QK_ERROR(qkerr::kStartCapture));
+    }
+    if (finishOpen() != 0) {
+        return failOpened(QK_ERROR(openResult, openArgument));
     }
     m_pEncodeThread = platform::StartThread<boost::thread>("ib-encode", [this] { EncodeThread(); });
     if (!m_pEncodeThread) {
@@ -468,7 +498,8 @@ void IBClient::Stop(bool graceful) {
     // The next projection must not find this one's messages still queued:
     // what cannot reach the receiver in time goes with the connection.
     bool discard = m_streamBroken.exchange(false);
-    if (!discard && graceful && !WaitSocketDrained()) {
+    const uint32_t lastSent = m_lastSentSerial.exchange(0);
+    if (!discard && graceful && !WaitReceiverCaughtUp(lastSent)) {
         QK_LOGF(LOG_NOTICE, "Stop: queued image data did not drain sock:%d",
                 m_Socket.handle.load());
         discard = true;
@@ -480,18 +511,32 @@ void IBClient::Stop(bool graceful) {
     QK_CLEAR_ERROR();
 }
 
-bool IBClient::WaitSocketDrained() {
+bool IBClient::WaitReceiverCaughtUp(uint32_t lastSent) {
+    // A receiver draws a message before it acknowledges it, and may be a few
+    // messages behind in decoding what it has already received: until the
+    // last one is acknowledged it may still show this projection after the
+    // next has begun. A receiver that acknowledges nothing is not waited for.
+    const bool awaitAck = lastSent != 0 && m_flow.AckSeen();
     for (uint32_t waited = 0;; waited += kSendRetryMs) {
         const platform::SocketHandle s = m_Socket.handle.load();
         int queued = 0;
-        if (s == platform::kInvalidSocket || !IsRunning() || ::ioctl(s, SIOCOUTQ, &queued) != 0 ||
-            queued == 0) {
+        if (s == platform::kInvalidSocket || !IsRunning() || ::ioctl(s, SIOCOUTQ, &queued) != 0) {
             return true;  // nothing left that could follow
         }
-        if (waited >= kGracefulDrainMs) {
-            return false;
+        const bool drawn = !awaitAck || m_flow.LastAcked() >= lastSent;
+        if (drawn && queued == 0) {
+            return true;
         }
-        platform::SleepMs(kSendRetryMs);
+        if (waited >= kGracefulDrainMs) {
+            // Bytes the receiver has taken are its own: only what is still
+            // queued here can be kept from it, by closing the connection.
+            return queued == 0;
+        }
+        if (drawn) {
+            platform::SleepMs(kSendRetryMs);
+        } else {
+            m_flow.WaitForAck(lastSent, kSendRetryMs);
+        }
     }
 }
 
@@ -520,6 +565,11 @@ int IBClient::IBCallback(IMAGE_BLOCK* source) {
     if (source->y1 < 0 || source->fsn == 1) {
         WaitQueueDrained();
     }
+    if (m_live->state.load() != STATUS_RUNNING) {
+        // Blocks pass this channel by while it does not run: a kept H.264
+        // picture would miss their changes.
+        m_keptPicture = nullptr;
+    }
     const bool jpeg = m_encoding == ibwire::kEncodingJpeg;
     const bool h264 = m_encoding == ibwire::kEncodingH264;
     const bool frameEnd = source->fsn >= source->ftot;
@@ -538,6 +588,8 @@ int IBClient::IBCallback(IMAGE_BLOCK* source) {
             const size_t n = std::min(m_blackCheckBytes, frameBytes);
             if (std::all_of(block.pBits, block.pBits + n, [](uint8_t b) { return b == 0; })) {
                 QK_LOGF(LOG_DEBUG, "IBCallback skip black screen");
+                m_keptPicture = nullptr;
+                m_pictureOpen = false;
                 return -10;
             }
         }
@@ -590,11 +642,16 @@ void IBClient::QueueRefreshRects(const IMAGE_BLOCK& source) {
 
 void IBClient::QueueBlock(IMAGE_BLOCK block) {
     if (m_Socket.handle.load() == platform::kInvalidSocket) {
+        m_keptPicture = nullptr;
+        m_pictureOpen = false;
         platform::SleepMs(30);
         return;
     }
     const bool jpeg = m_encoding == ibwire::kEncodingJpeg;
     const bool h264 = m_encoding == ibwire::kEncodingH264;
+    if (h264 && QueueH264Picture(block)) {
+        return;
+    }
     if (h264 || (jpeg && m_fullscreenJpeg.load())) {
         if (block.fsn != 1) {
             return;
@@ -653,6 +710,76 @@ void IBClient::QueueBlock(IMAGE_BLOCK block) {
     m_queue.Push(record, at, bytes);
 }
 
+bool IBClient::QueueH264Picture(const IMAGE_BLOCK& changed) {
+    IMAGE_BLOCK picture = changed;
+    picture.x1 = picture.y1 = 0;
+    picture.x2 = m_frameBufferWidth - 1;
+    picture.y2 = m_outputHeight - 1;
+    picture.width = static_cast<uint32_t>(m_frameBufferWidth);
+    picture.height = static_cast<uint32_t>(m_outputHeight);
+    picture.colorFormat = COLOR_FORMAT_BGRA;
+    const size_t prepared = m_encoder->PreparedBytes(picture);
+    if (prepared == 0) {
+        m_keptPicture = nullptr;
+        return false;  // the queue holds the picture's pixels
+    }
+    if (changed.fsn == 1 || !m_pictureOpen) {
+        // A new picture: the queue has drained (IBCallback), so the last one
+        // lies at the ring's start untouched, and only what changed since
+        // needs converting into it.
+        m_pictureOpen = false;
+        uint8_t* at = m_queue.Reserve(prepared, [this] { return IsCapturing(); });
+        if (!at) {
+            m_keptPicture = nullptr;
+            return true;
+        }
+        m_pictureWhole =
+            at != m_keptPicture || m_fullPicturesForTest || changed.refresh || m_queue.Size() != 0;
+        if (m_pictureWhole) {
+            m_encoder->Prepare(picture, at);
+        }
+        m_keptPicture = at;
+        m_pictureOpen = true;
+        m_picture.block = picture;
+        m_picture.block.bottomUp = changed.bottomUp;
+        m_picture.block.size =
+            static_cast<uint32_t>(BlockBytes(m_bitsPerPixel, m_frameBufferWidth, m_outputHeight));
+        m_picture.block.frameRows = picture.height;
+        m_picture.block.sourceFormat = picture.colorFormat;
+        m_picture.block.stride = 0;
+        m_picture.coded = QueuedBlock::kPrepared;
+    }
+    if (!m_pictureWhole && !PrepareChangedAreas(picture, changed)) {
+        m_encoder->Prepare(picture, m_keptPicture);
+        m_pictureWhole = true;
+    }
+    m_picture.block.refresh |= changed.refresh;
+    if (changed.fsn >= changed.ftot) {
+        // The picture is whole: the encode thread codes it from where it lies.
+        m_pictureOpen = false;
+        m_queue.Push(m_picture, m_keptPicture, prepared);
+    }
+    return true;
+}
+
+bool IBClient::PrepareChangedAreas(const IMAGE_BLOCK& picture, const IMAGE_BLOCK& changed) {
+    if (!changed.changedAreas) {
+        return m_encoder->PrepareChanged(picture, changed.x1, changed.y1, changed.x2, changed.y2,
+                                         m_keptPicture);
+    }
+    // Only what changed inside the block, not all the block spans.
+    for (uint32_t i = 0; i < changed.changedAreaCount; ++i) {
+        const FrameArea& a = changed.changedAreas[i];
+        const int x1 = std::max(a.x1, changed.x1), y1 = std::max(a.y1, changed.y1);
+        const int x2 = std::min(a.x2, changed.x2), y2 = std::min(a.y2, changed.y2);
+        if (x1 <= x2 && y1 <= y2 &&
+            !m_encoder->PrepareChanged(picture, x1, y1, x2, y2, m_keptPicture)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 namespace {
 
 // Formats whose pixels are B, G, R and a fourth byte, as the JPEG encoder reads them.
@@ -682,8 +809,10 @@ void IBClient::QueueCodedBlock(const IMAGE_BLOCK& block, size_t rawBytes) {
     // format, or the encoder needs packed rows that the frame does not have.
     IMAGE_BLOCK pixels = block;
     QueuedBlock record;
+    bool inFrame = false;  // only the frame's own pixels are shared with other channels
     if (InsideFrame(block) && IsBgr32(block.sourceFormat) &&
         (m_encoder->ReadsStride() || block.stride == rowBytes)) {
+        inFrame = true;
         pixels.pBits = block.pBits + size_t{block.stride} * static_cast<uint32_t>(block.y1) +
                        size_t{4} * static_cast<uint32_t>(block.x1);
     } else {
@@ -713,10 +842,27 @@ void IBClient::QueueCodedBlock(const IMAGE_BLOCK& block, size_t rawBytes) {
         in.height = static_cast<int>(block.height);
         in.quality = m_quality.load();
         in.keyFrameIntervalSeconds = m_keyFrameInterval.load();
-        int codecError = 0;
-        const long length = m_encoder->Encode(in, at + ibwire::kHeaderBytes, capacity, &codecError);
-        record.coded = length < 0 ? QueuedBlock::kFailed : length;
-        record.codecError = codecError;
+        uint8_t* out = at + ibwire::kHeaderBytes;
+        // Another channel may have coded this rectangle of this frame already.
+        SharedBlockCodes::Key key;
+        SharedBlockCodes* shared = inFrame && block.sharedCodes && m_encoder->ShareKey(in, &key)
+                                       ? block.sharedCodes
+                                       : nullptr;
+        size_t sharedLength = 0;
+        const uint8_t* sharedBytes = shared ? shared->Find(key, &sharedLength) : nullptr;
+        if (sharedBytes && sharedLength <= capacity) {
+            std::memcpy(out, sharedBytes, sharedLength);
+            record.coded = static_cast<long>(sharedLength);
+            m_sharedCodings.fetch_add(1);
+        } else {
+            int codecError = 0;
+            const long length = m_encoder->Encode(in, out, capacity, &codecError);
+            record.coded = length < 0 ? QueuedBlock::kFailed : length;
+            record.codecError = codecError;
+            if (shared && length >= 0) {
+                shared->Store(key, out, static_cast<size_t>(length));
+            }
+        }
     }
     record.block = block;
     record.block.stride = rowBytes;
@@ -730,7 +876,8 @@ void IBClient::QueueCodedBlock(const IMAGE_BLOCK& block, size_t rawBytes) {
 // --- encode thread -------------------------------------------------------------
 
 namespace {
-constexpr int kIdleWaitMs = 10;
+// While the first refreshes are asked for, they are asked again this often.
+constexpr int kStartRefreshWaitMs = 10;
 }  // namespace
 
 void IBClient::EncodeThread() {
@@ -745,18 +892,24 @@ void IBClient::EncodeThread() {
             if (!IsCapturing()) {
                 break;
             }
+            // A pushed block or a stop wakes the wait at once; it is timed
+            // only while a refresh is still to be asked for, so that a
+            // channel at rest does not wake at all.
+            int waitMs = BlockQueue::kWaitForever;
             if (refreshBlocks < kStartRefreshBlocks) {
                 m_pPool->RefreshScreen(this);
+                waitMs = kStartRefreshWaitMs;
+            } else if (m_encoding == ibwire::kEncodingH264 && !lastWasRefresh &&
+                       !idleRefreshAsked) {
+                const uint64_t idle = platform::NowMs() - lastBlockMs;
+                if (idle > kH264IdleRefreshMs) {
+                    idleRefreshAsked = true;
+                    m_pPool->RefreshScreen(this);
+                } else {
+                    waitMs = static_cast<int>(kH264IdleRefreshMs - idle) + 1;
+                }
             }
-            if (m_encoding == ibwire::kEncodingH264 && !lastWasRefresh && !idleRefreshAsked &&
-                platform::NowMs() - lastBlockMs > kH264IdleRefreshMs) {
-                idleRefreshAsked = true;
-                m_pPool->RefreshScreen(this);
-            }
-            // A pushed block wakes this wait at once; the step only bounds how
-            // late the idle checks above run, so it need not be short. (A 1 ms
-            // step kept an idle channel at about 2 % of a core.)
-            m_queue.Front(&queued, kIdleWaitMs);
+            m_queue.Front(&queued, waitMs);
             continue;
         }
         lastBlockMs = platform::NowMs();
@@ -844,6 +997,7 @@ void IBClient::EncodeOne(const QueuedBlock& queued) {
         return;
     }
     m_bytesSent.store(m_bytesSent.load() + static_cast<double>(size));
+    m_lastSentSerial.store(f.serial);
     const uint64_t sent = platform::NowMs();
     if (size > ibwire::kBigSendBytes) {
         m_lastBigSendMs.store(sent);

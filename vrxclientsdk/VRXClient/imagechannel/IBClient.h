@@ -61,6 +61,8 @@ public:
     virtual int OpenConnect(const std::string& address, const std::vector<uint16_t>& ports);
     // Adopts an accepted socket. 0 or the core's error.
     virtual int InitSocket(platform::SocketHandle socket);
+    // Stops mirroring and closes the connection once the receiver has read
+    // all that was sent and closed its side, or after about a second.
     void CloseConnect() override;
 
     // --- settings (stored; applied at Start unless said otherwise) ---
@@ -68,6 +70,8 @@ public:
     virtual void SetImageFile(const std::u16string& path);
     virtual void SetWindowCapture(CaptureWindow window, bool clientAreaOnly);
     virtual void SetScreenCapture(int screen);
+    // The part of the screen to capture (empty: all of it).
+    virtual void SetCaptureArea(const CaptureArea& area);
     virtual void SetRotation(int rotation);
     virtual void Set16BitRGB(bool on);
     virtual void SetAckWindow(int count);
@@ -91,10 +95,12 @@ public:
     virtual int Start(int devw, int devh, int bpp, int split, int fmt, bool alpha32, float scale,
                       boost::logic::tribool aspect, int dow, int doh);
     // Stops mirroring and joins the encode thread; returns within about 2 s
-    // even when the receiver stopped reading. `graceful` lets the bytes
-    // already queued on the socket drain for up to a second; what cannot
-    // drain, or a message that went out only in part, is discarded with the
-    // connection, so that nothing of this projection follows on the socket.
+    // even when the receiver stopped reading. `graceful` gives the receiver
+    // up to a second to take the bytes already queued on the socket and,
+    // when it acknowledges messages, to acknowledge the last one sent (it has
+    // drawn it then); what cannot drain, or a message that went out only in
+    // part, is discarded with the connection, so that nothing of this
+    // projection follows on the socket.
     virtual void Stop(bool graceful);
     virtual void Pause();
     virtual void RefreshScreenImage();
@@ -117,6 +123,14 @@ public:
     // The pool's capture callback. Capture thread.
     int IBCallback(IMAGE_BLOCK* block);
 
+    // Blocks whose coded bytes this channel took from another channel that
+    // coded the same rectangle of the same frame (since construction).
+    uint64_t GetSharedCodings() const { return m_sharedCodings.load(); }
+
+    // Test hook: H.264 pictures are converted whole, as if every block of
+    // the frame had changed. Call before Start.
+    void SetFullPicturesForTest(bool on) { m_fullPicturesForTest = on; }
+
     // Test hook: shortens the acknowledgement wait steps.
     void SetAckWaitStepForTest(int ms) { m_flow.SetWaitStepForTest(ms); }
 
@@ -129,11 +143,15 @@ private:
 
     bool IsCapturing() const;
     void SizeSendBuffer(platform::SocketHandle socket, const char* caller);
-    bool WaitSocketDrained();
+    bool WaitReceiverCaughtUp(uint32_t lastSent);
     int LoadEncoder(int coding);
     int SizeBuffers();
     void QueueBlock(IMAGE_BLOCK block);
     void QueueCodedBlock(const IMAGE_BLOCK& block, size_t rawBytes);
+    bool QueueH264Picture(const IMAGE_BLOCK& changed);
+    // Converts what changed in the block `changed` into the kept picture;
+    // false when the encoder cannot update part of it.
+    bool PrepareChangedAreas(const IMAGE_BLOCK& picture, const IMAGE_BLOCK& changed);
     void QueueRefreshRects(const IMAGE_BLOCK& source);
     void WaitQueueDrained();
     void EncodeThread();
@@ -158,6 +176,7 @@ private:
     bool m_cursorMode = true;
     CaptureWindow m_window = 0;
     int m_screen = 0;
+    CaptureArea m_area;
     int m_rotation = 0;
     std::u16string m_imageFile;
     bool m_capLayer = false;
@@ -186,7 +205,17 @@ private:
     // which grows only to the largest such block.
     bool m_codeOnCapture = false;
     std::vector<uint8_t> m_scratch;
+    // H.264: the picture in the encoder's 4:2:0 form is kept in the ring
+    // from frame to frame, and a frame's changed blocks are converted into
+    // it; it is queued once the frame's last block came. m_keptPicture is
+    // where the last whole picture lies (null: none that can be updated).
+    uint8_t* m_keptPicture = nullptr;
+    bool m_pictureOpen = false;   // a picture is being updated
+    bool m_pictureWhole = false;  // the open picture was converted whole
+    QueuedBlock m_picture;        // its record
+    bool m_fullPicturesForTest = false;
     std::atomic<int> m_frameCount{0};
+    std::atomic<uint64_t> m_sharedCodings{0};
 
     // encode thread
     std::unique_ptr<boost::thread> m_pEncodeThread;
@@ -197,6 +226,8 @@ private:
     std::atomic<bool> m_streamBroken{false};
     ImageBlockMessage m_message;
     uint32_t m_serial = 0;
+    // The serial of the last message sent whole; read by a graceful Stop.
+    std::atomic<uint32_t> m_lastSentSerial{0};
     std::atomic<double> m_bytesSent{0};
     std::atomic<uint64_t> m_lastBigSendMs{0};
     IBFlowControl m_flow;

@@ -54,6 +54,14 @@ int IBFlowControl::WaitForWindow(uint32_t serial, const std::function<bool()>& r
     return steps;
 }
 
+bool IBFlowControl::WaitForAck(uint32_t serial, int ms) {
+    boost::mutex::scoped_lock guard(m_ackLock);
+    if (LastAcked() < serial) {
+        m_ackCondition.wait_for(guard, boost::chrono::milliseconds(ms));
+    }
+    return LastAcked() >= serial;
+}
+
 int IBFlowControl::ScoreFor(uint32_t averageMs, uint32_t count) {
     if (averageMs <= 10) {
         return static_cast<int>(100 - averageMs / 2);

@@ -8,7 +8,8 @@
 //
 // THREADING: OnAck runs on the connection's dispatcher thread; everything
 // else on the encode thread, except Reset (called by Start while no encode
-// thread runs) and the setters and LinkScore (any thread).
+// thread runs) and the setters, LinkScore, AckSeen and WaitForAck (any
+// thread).
 #pragma once
 
 #include <atomic>
@@ -34,6 +35,11 @@ public:
     // Stores the latest acknowledged serial and wakes a waiting encode thread.
     void OnAck(uint32_t serial);
     uint32_t LastAcked() const { return m_lastAcked.load(std::memory_order_acquire); }
+    // True once an acknowledgement with a non-zero serial came since Reset.
+    bool AckSeen() const { return m_ackSeen.load(std::memory_order_acquire); }
+    // Waits up to `ms` for the acknowledgement of `serial` or a later one.
+    // True when it came. Any thread.
+    bool WaitForAck(uint32_t serial, int ms);
 
     // True when the message just sent must be paced: an acknowledgement with a
     // non-zero serial came since Reset, the window is not 0, the message ends

@@ -26,14 +26,17 @@ static_assert(ibwire::kHeaderBytes == 46 && ibwire::kTrailerBytes == 42);
 
 bool ImageBlockMessage::Reserve(size_t maxEncoded) {
     const size_t need = ibwire::kOverheadBytes + maxEncoded;
-    if (m_buffer.size() < need) {
-        try {
-            m_buffer.resize(need);
-        } catch (const std::bad_alloc&) {
+    if (m_bytes < need) {
+        // Not cleared: a picture's worth of pages is touched only as far as
+        // messages fill it, and clearing it would delay the first picture.
+        std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[need]);
+        if (!grown) {
             return false;
         }
+        m_buffer = std::move(grown);
+        m_bytes = need;
     }
-    m_capacity = m_buffer.size() - ibwire::kOverheadBytes;
+    m_capacity = m_bytes - ibwire::kOverheadBytes;
     return true;
 }
 

@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // The fields of one message, with the rectangle already moved by the
 // channel's offsets (and mirrored for bottom-up blocks). Coordinates are
@@ -32,14 +32,14 @@ public:
     // when the room grows; false when it cannot.
     bool Reserve(size_t maxEncoded);
 
-    uint8_t* EncodedArea() { return m_buffer.data() + kEncodedOffset; }
+    uint8_t* EncodedArea() { return m_buffer.get() + kEncodedOffset; }
     size_t EncodedCapacity() const { return m_capacity; }
 
     // Writes header and trailer around the first `encodedLength` bytes of
     // EncodedArea(); encodedLength must not exceed EncodedCapacity().
     void Finish(const ImageBlockFields& fields, uint32_t encodedLength);
 
-    const uint8_t* Data() const { return m_buffer.data(); }
+    const uint8_t* Data() const { return m_buffer.get(); }
     size_t Size() const { return m_size; }
 
     // Writes the header into the kHeaderBytes before `coded` and the trailer
@@ -52,7 +52,8 @@ public:
 
 private:
     static constexpr size_t kEncodedOffset = 46;
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_bytes = 0;  // allocated at m_buffer
     size_t m_capacity = 0;
     size_t m_size = 0;
 };

@@ -31,6 +31,21 @@ int JpegEncoder::Open(int, int, int, std::string*) {
     return 0;  // one handle codes pictures of any size
 }
 
+bool JpegEncoder::ShareKey(const Input& in, SharedBlockCodes::Key* key) const {
+    const IMAGE_BLOCK& block = *in.block;
+    const uint64_t packed = uint64_t{4} * static_cast<uint32_t>(in.width);
+    const bool rowsApart = block.stride != 0 && block.stride != packed;
+    key->codec = rowsApart ? reinterpret_cast<const void*>(m_encodeStride)
+                           : reinterpret_cast<const void*>(m_encode);
+    key->pixels = block.pBits;
+    key->stride = block.stride;
+    key->format = block.sourceFormat;
+    key->width = in.width;
+    key->height = in.height;
+    key->variant = JpegQualityFor(in.width, in.height, block.refresh, block.quality100, in.quality);
+    return key->codec != nullptr;
+}
+
 long JpegEncoder::Encode(const Input& in, uint8_t* out, size_t capacity, int* codecError) {
     const IMAGE_BLOCK& block = *in.block;
     const int quality =

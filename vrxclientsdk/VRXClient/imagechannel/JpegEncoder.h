@@ -22,6 +22,8 @@ public:
     long Encode(const Input& in, uint8_t* out, size_t capacity, int* codecError) override;
     bool CodesOnCapture() const override { return true; }
     bool ReadsStride() const override { return m_encodeStride != nullptr; }
+    // Every block is a picture of its own: equal pixels and quality, equal bytes.
+    bool ShareKey(const Input& in, SharedBlockCodes::Key* key) const override;
     size_t MaxEncodedBytes(size_t inputBytes) const override { return inputBytes; }
     const char* Name() const override { return "JpegEncode"; }
 

@@ -50,12 +50,6 @@ int RoundHalfUpTruncate(int64_t sum) {
 InputReplay::InputReplay(std::shared_ptr<platform::InputInjector> injector)
     : m_Injector(std::move(injector)) {}
 
-std::shared_ptr<InputReplay> InputReplay::Shared() {
-    static const std::shared_ptr<InputReplay> shared =
-        std::make_shared<InputReplay>(platform::InputInjector::Create());
-    return shared;
-}
-
 bool InputReplay::MapToAbsolute(const DisplayRect& reference, const DisplayRect& target, int a,
                                 int b, int* x, int* y) {
     if (reference.width <= 0 || reference.height <= 0) {
@@ -98,12 +92,13 @@ DisplayRect InputReplay::ComputeDesktopBounds() {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-void InputReplay::SelectInputDisplay(int screen) {
+void InputReplay::SelectInputDisplay(int screen, const DisplayRect& area) {
     if (!m_Injector) {
         return;
     }
     std::lock_guard<std::mutex> guard(m_Lock);
     m_PreviousButtons = 0;
+    m_Area = area.width > 0 && area.height > 0 ? area : DisplayRect{};
     DisplayRect display;
     if (screen > 0 && m_Injector->GetDesktopConfig(screen, &display) && display.width != 0 &&
         display.height != 0) {
@@ -119,6 +114,16 @@ void InputReplay::SelectInputDisplay(int screen) {
     m_SelectedDisplay = -1;
 }
 
+DisplayRect InputReplay::PositionTarget() const {
+    DisplayRect target =
+        m_Area.width > 0 ? m_Area : DisplayRect{0, 0, m_DisplayRect.width, m_DisplayRect.height};
+    if (m_Viewport.x >= 0) {
+        target = {target.x + m_Viewport.x, target.y + m_Viewport.y, m_Viewport.width,
+                  m_Viewport.height};
+    }
+    return target;
+}
+
 void InputReplay::SetViewport(const DisplayRect& viewport) {
     std::lock_guard<std::mutex> guard(m_Lock);
     m_Viewport = viewport;
@@ -131,28 +136,27 @@ void InputReplay::SendMouseMoveAbsolute(uint16_t x, uint16_t y) {
     MouseInput input;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
-        const bool viewport = m_Viewport.x >= 0;
+        const bool part = m_Viewport.x >= 0 || m_Area.width > 0;
         if (m_SelectedDisplay < 0) {
             input.flags = platform::kMouseMove | platform::kMouseAbsolute;
             input.dx = x;
             input.dy = y;
-            if (viewport && m_DisplayRect.width <= 0) {
+            if (part && m_DisplayRect.width <= 0) {
                 // No projection start chose a display yet: the primary one.
                 DisplayRect primary;
                 m_Injector->GetDesktopConfig(0, &primary);
                 m_DisplayRect = {0, 0, primary.width, primary.height};
             }
-            if (viewport && !MapToAbsolute(m_DisplayRect, m_Viewport, x, y, &input.dx, &input.dy)) {
+            if (part &&
+                !MapToAbsolute(m_DisplayRect, PositionTarget(), x, y, &input.dx, &input.dy)) {
                 return;
             }
         } else {
             input.flags =
                 platform::kMouseMove | platform::kMouseAbsolute | platform::kMouseVirtualDesk;
-            DisplayRect target = m_DisplayRect;
-            if (viewport) {
-                target = {m_DisplayRect.x + m_Viewport.x, m_DisplayRect.y + m_Viewport.y,
-                          m_Viewport.width, m_Viewport.height};
-            }
+            DisplayRect target = PositionTarget();
+            target.x += m_DisplayRect.x;
+            target.y += m_DisplayRect.y;
             if (!MapToAbsolute(m_DesktopBounds, target, x, y, &input.dx, &input.dy)) {
                 return;
             }
@@ -259,10 +263,22 @@ void InputReplay::StartTouch(int screen) {
 }
 
 void InputReplay::SetFingerInfo(int id, int x, int y, int state) {
-    if (m_Injector) {
-        m_Injector->SetFingerInfo(static_cast<uint8_t>(id), static_cast<uint16_t>(x),
-                                  static_cast<uint16_t>(y), static_cast<uint8_t>(state));
+    if (!m_Injector) {
+        return;
     }
+    int dx = static_cast<uint16_t>(x), dy = static_cast<uint16_t>(y);
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        // The injector's touch spans the whole display: a projected part of
+        // it is found there.
+        const DisplayRect display{0, 0, m_DisplayRect.width, m_DisplayRect.height};
+        if (m_Area.width > 0 && MapToAbsolute(display, m_Area, dx, dy, &dx, &dy)) {
+            dx = std::clamp(dx, 0, 65535);
+            dy = std::clamp(dy, 0, 65535);
+        }
+    }
+    m_Injector->SetFingerInfo(static_cast<uint8_t>(id), static_cast<uint16_t>(dx),
+                              static_cast<uint16_t>(dy), static_cast<uint8_t>(state));
 }
 
 void InputReplay::StopTouch() {
@@ -273,4 +289,8 @@ void InputReplay::StopTouch() {
 
 bool InputReplay::ReadLockKeys(platform::LockKeyStates* states) {
     return m_Injector && m_Injector->GetLockKeyStates(states);
+}
+
+std::unique_ptr<platform::LockKeyWatch> InputReplay::WatchLockKeys() {
+    return m_Injector ? m_Injector->WatchLockKeys() : nullptr;
 }

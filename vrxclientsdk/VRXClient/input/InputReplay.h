@@ -3,8 +3,9 @@
 // desktop through a platform::InputInjector.
 //
 // It keeps the replay's display state: the display the absolute positions
-// refer to (chosen at each projection start), the desktop bounds, the
-// optional viewport and the previous mouse-button byte. The product shares
+// refer to and the part of it that is projected (both chosen at each
+// projection start), the desktop bounds, the optional viewport and the
+// previous mouse-button byte. The product shares
 // one instance across all client objects (Shared()); tests make their own
 // over a FakeInputInjector. It knows nothing of the command channel.
 //
@@ -42,9 +43,12 @@ public:
     bool CanInject() const { return m_Injector != nullptr; }
 
     // At each projection start: the display of capture screen `screen`
-    // (0: the primary desktop) becomes the target of absolute positions.
-    void SelectInputDisplay(int screen);
-    // The part of the display that the positions span; x < 0: none.
+    // (0: the primary desktop) becomes the target of absolute positions and
+    // touch, and of it `area` (in the display's own pixels, as captured; no
+    // size: all of it), the part the receiver shows.
+    void SelectInputDisplay(int screen, const platform::DisplayRect& area = {});
+    // The part of the projected area that the positions span, from the
+    // area's origin; x < 0: none.
     void SetViewport(const platform::DisplayRect& viewport);
 
     // An absolute position, 0..65535 each way across the target.
@@ -58,11 +62,15 @@ public:
     void SendUnicodeString(const std::string& record);
 
     void StartTouch(int screen);
+    // `x` and `y` span the projected area 0..65535 (the injector's own span
+    // is the whole display).
     void SetFingerInfo(int id, int x, int y, int state);
     void StopTouch();
 
     // False when the injector cannot read the lock keys.
     bool ReadLockKeys(platform::LockKeyStates* states);
+    // A watch of the lock keys' toggles; nullptr when none can be had.
+    std::unique_ptr<platform::LockKeyWatch> WatchLockKeys();
 
     // Maps a receiver position (a, b), 0..65535 across `target`, to
     // absolute coordinates across `reference`. False when the reference
@@ -74,6 +82,10 @@ public:
 
 private:
     platform::DisplayRect ComputeDesktopBounds();
+    // Where the positions land within the selected display, from its
+    // origin: the projected area, or the viewport's part of it. Callers
+    // hold m_Lock.
+    platform::DisplayRect PositionTarget() const;
 
     std::shared_ptr<platform::InputInjector> m_Injector;
     std::mutex m_Lock;  // guards the display state
@@ -81,5 +93,6 @@ private:
     platform::DisplayRect m_Viewport{-1, -1, -1, -1};
     platform::DisplayRect m_DesktopBounds;
     platform::DisplayRect m_DisplayRect;
+    platform::DisplayRect m_Area;  // of m_DisplayRect, from its origin; no size: all
     uint8_t m_PreviousButtons = 0;
 };

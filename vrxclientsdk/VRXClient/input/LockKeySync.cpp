@@ -1,6 +1,11 @@
 #include "vrxclientsdk/VRXClient/input/LockKeySync.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -28,7 +33,8 @@ ChannelState& State() {
 
 }  // namespace
 
-LockKeySync::LockKeySync(std::shared_ptr<InputReplay> replay) : m_Replay(std::move(replay)) {}
+LockKeySync::LockKeySync(std::shared_ptr<InputReplay> replay)
+    : m_Replay(std::move(replay)), m_WakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 LockKeySync::~LockKeySync() {
     StopTimer();
@@ -90,9 +96,13 @@ void LockKeySync::StartTimer() {
         return;
     }
     m_Stop = false;
+    // Watched from before the thread starts: no change made after this
+    // returns is missed.
+    m_Watch = m_StepMs.load() == 0 && m_WakeFd.valid() ? m_Replay->WatchLockKeys() : nullptr;
     // Without a thread the lock keys are still sent at each start; only the
     // following of later changes is lost.
-    m_pTimer = platform::StartThread<boost::thread>("lock-keys", [this] { TimerThread(); });
+    m_pTimer = platform::StartThread<boost::thread>(
+        "lock-keys", [this, watch = m_Watch.get()] { TimerThread(watch); });
 }
 
 void LockKeySync::StopTimer() {
@@ -105,9 +115,11 @@ void LockKeySync::StopTimer() {
         timer = std::move(m_pTimer);
     }
     m_Wake.notify_all();
+    Wake();
     if (timer) {
         timer->join();
     }
+    m_Watch.reset();
 }
 
 bool LockKeySync::TimerRunning() {
@@ -115,7 +127,51 @@ bool LockKeySync::TimerRunning() {
     return m_pTimer != nullptr;
 }
 
-void LockKeySync::TimerThread() {
+void LockKeySync::Wake() {
+    if (m_WakeFd.valid()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_WakeFd.get(), &one, sizeof one);
+    }
+}
+
+bool LockKeySync::WatchThread(platform::LockKeyWatch& watch) {
+    for (;;) {
+        {
+            boost::unique_lock<boost::mutex> lock(m_TimerLock);
+            if (m_Stop) {
+                return true;
+            }
+        }
+        // What the display's library has read already (while it waited for
+        // a reply) is no longer on the connection: taken before the wait.
+        if (watch.TakeChanges()) {
+            ++m_Passes;
+            SyncLockKeys();
+            continue;
+        }
+        pollfd fds[2] = {{watch.Fd(), POLLIN, 0}, {m_WakeFd.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, kRestPeriodMs);
+        if (ready < 0 && errno != EINTR) {
+            return false;  // the timer takes over
+        }
+        if (fds[1].revents & POLLIN) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_WakeFd.get(), &count, sizeof count);
+        }
+        ++m_Passes;
+        // A toggle that changed, or now and then at rest, is read again.
+        if (watch.TakeChanges() || ready == 0) {
+            SyncLockKeys();
+        }
+    }
+}
+
+void LockKeySync::TimerThread(platform::LockKeyWatch* watch) {
+    // Where the display tells of toggle changes, the thread sleeps until one
+    // comes instead of reading the toggles every period.
+    if (watch && WatchThread(*watch)) {
+        return;
+    }
     uint64_t lastSync = platform::NowMs();
     boost::unique_lock<boost::mutex> lock(m_TimerLock);
     while (!m_Stop) {

@@ -5,7 +5,9 @@
 // that logged in last. A client's timer reads the three toggles every 200 ms
 // of the process clock (platform/clock.h, which tests step) and sends a
 // lock-key frame (0xF4) on that channel for each one that changed since it
-// was last sent. A client clears the channel when it logs out, fails
+// was last sent. Where the display tells of toggle changes (XKB), the
+// timer's thread reads them when one comes instead, and every kRestPeriodMs
+// besides. A client clears the channel when it logs out, fails
 // to log in or goes away, and its timer stops with it, so neither outlives
 // the client.
 //
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/unique_fd.h"
 #include "vrxclientsdk/VRXClient/input/InputReplay.h"
 
 class CmdClient;
@@ -29,6 +32,8 @@ class LockKeySync {
 public:
     // Period of the timer.
     static constexpr int kPeriodMs = 200;
+    // Where toggle changes are told: how often the toggles are read anyway.
+    static constexpr int kRestPeriodMs = 5000;
 
     // `replay` reads the toggles.
     explicit LockKeySync(std::shared_ptr<InputReplay> replay);
@@ -62,7 +67,10 @@ public:
 private:
     // Sends the states that differ from the last sent, then stores all.
     void SyncLockKeys();
-    void TimerThread();
+    void TimerThread(platform::LockKeyWatch* watch);
+    // The thread's loop on told changes; false when the watch failed.
+    bool WatchThread(platform::LockKeyWatch& watch);
+    void Wake();
 
     std::shared_ptr<InputReplay> m_Replay;
     boost::mutex m_ControlLock;  // serialises StartTimer and StopTimer
@@ -70,6 +78,8 @@ private:
     boost::condition_variable_any m_Wake;
     bool m_Stop = false;
     std::unique_ptr<boost::thread> m_pTimer;
+    std::unique_ptr<platform::LockKeyWatch> m_Watch;  // the thread's, while it runs (null: none)
+    platform::UniqueFd m_WakeFd;                      // eventfd: a stop for a thread that watches
     std::atomic<int> m_StepMs{0};
     std::atomic<uint64_t> m_Passes{0};
 };

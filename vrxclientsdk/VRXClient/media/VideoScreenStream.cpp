@@ -9,6 +9,7 @@
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
 #include "vrxclientsdk/VRXClient/media/LocalServerProbe.h"
 #include "vrxclientsdk/VRXClient/media/VideoPorts.h"
+#include "vrxclientsdk/VRXClient/media/k7rm/StreamPeers.h"
 
 namespace {
 
@@ -88,7 +89,12 @@ int VideoScreenStream::StartProgram(int x, int y, int width, int height, uint16_
         std::to_string(port), std::to_string(a), std::to_string(b),
     };
     int error = 0;
-    m_pProcess = platform::ChildProcess::Start(m_HelperPath, args, &error);
+    // Only the session's receivers and this host may watch the screen.
+    std::string peers = kStreamPeersVariable;
+    peers += '=';
+    peers += StreamPeers::Format(m_Peers);
+    const std::vector<std::string> environment = {peers};
+    m_pProcess = platform::ChildProcess::Start(m_HelperPath, args, &error, -1, {}, environment);
     if (!m_pProcess) {
         QK_LOGF(LOG_ERROR, "StartProgram %s: %s", m_HelperPath.c_str(), std::strerror(error));
         return QK_ERROR(qkerr::kCreateObject, "Process");

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/child_process.h"
 #include "platform/dynload.h"
@@ -49,6 +50,10 @@ public:
     // by itself since).
     virtual bool IsRunning();
 
+    // The receivers the next start's stream serves besides this host
+    // (network order); in program mode no other peer is served.
+    void SetPeers(std::vector<uint32_t> peers) { m_Peers = std::move(peers); }
+
     bool IsProgramMode() const { return m_bProgramMode; }
     const std::string& HelperPath() const { return m_HelperPath; }
 
@@ -66,4 +71,5 @@ private:
     std::string m_HelperPath;  // absolute; set in program mode
     std::unique_ptr<platform::ChildProcess> m_pProcess;
     uint32_t m_ReadyTimeoutMs = 5000;
+    std::vector<uint32_t> m_Peers;
 };

@@ -146,11 +146,25 @@ void ConnectionAdopter::OfferHeld() {
         if (m_Router.Ready(c, others) && m_Router.Route(c)) {
             continue;
         }
-        if (now >= c.heldUntil) {
+        if (now >= c.heldUntil && !m_Router.KeepHolding(c, others) && !KeptForArrived(c)) {
             m_Router.Expired(c);
             continue;
         }
         kept.push_back(c);
     }
     m_Held = std::move(kept);
+}
+
+bool ConnectionAdopter::KeptForArrived(const Offered& c) {
+    // What the router waits for may be handed over from elsewhere in the
+    // moment between its looking there and here (the command identifier
+    // offers a connection, then stops counting it as its own): looked at
+    // after the router, the connections that arrived since this pass began
+    // hold it.
+    std::deque<Offered> arrived;
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        arrived = m_Arrived;
+    }
+    return !arrived.empty() && m_Router.KeepHolding(c, arrived);
 }

@@ -46,6 +46,9 @@ public:
         // Whether `c` may be offered now; false lets it wait (held) without
         // being offered, e.g. while an earlier connection of its peer waits.
         virtual bool Ready(const Offered& c, const std::deque<Offered>& held) = 0;
+        // Whether `c`, whose hold ended, is to be held on all the same
+        // (e.g. while the command connection it follows is on its way).
+        virtual bool KeepHolding(const Offered& c, const std::deque<Offered>& held) = 0;
         // Closes `c`, whose hold ended.
         virtual void Expired(const Offered& c) = 0;
     };
@@ -76,6 +79,9 @@ private:
     void Run();
     // Offers what is held to the router; drops what it placed or expired.
     void OfferHeld();
+    // Whether `c`, whose hold ended and which the router let go, is kept
+    // for a connection that arrived while it was offered.
+    bool KeptForArrived(const Offered& c);
     // Runs the tasks that are due; called and returning with `guard` held.
     void RunDueTasks(std::unique_lock<std::mutex>& guard);
 

@@ -52,3 +52,13 @@ bool LoginAttemptLimiter::Refused(uint32_t address, Clock::time_point now) {
     Expire(now);
     return m_RefusedUntil.count(address) != 0;
 }
+
+bool LoginAttemptLimiter::ConnectionExhausted() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    return m_ConnectionWrong >= kConnectionLimit;
+}
+
+void LoginAttemptLimiter::ExhaustConnection() {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    m_ConnectionWrong = kConnectionLimit;
+}

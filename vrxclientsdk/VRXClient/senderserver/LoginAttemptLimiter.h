@@ -32,6 +32,10 @@ public:
     void Reset();
     // Counts a wrong code from `address` on the current connection.
     Verdict Wrong(uint32_t address, Clock::time_point now = Clock::now());
+    // Whether the current connection used up its tries.
+    bool ConnectionExhausted();
+    // Counts the current connection's tries as used up.
+    void ExhaustConnection();
     // Whether `address` is refused at `now`.
     bool Refused(uint32_t address, Clock::time_point now = Clock::now());
 

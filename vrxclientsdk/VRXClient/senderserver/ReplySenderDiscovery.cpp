@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/byte_order.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
 
@@ -15,35 +16,16 @@ namespace {
 
 // How long the thread waits for a query before it looks at its flag again:
 // the bound of Stop's wait.
-constexpr int kPollMs = 100;
+constexpr int kDiscoveryPollMs = 100;
 // At most this many ports are answered on.
-constexpr size_t kMaxSockets = 64;
-
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
-    std::strncpy(field, text, N);
-}
-
-template <typename Field>
-void PutBytes(ByteString& out, const Field& field) {
-    out.append(reinterpret_cast<const char*>(&field), sizeof field);
-}
+constexpr size_t kMaxDiscoverySockets = 64;
+// The span over which a source's replies are counted.
+constexpr uint64_t kReplyWindowMs = 1000;
+// Source addresses counted at once; beyond (a flood from forged addresses)
+// queries go unanswered until their seconds are over.
+constexpr size_t kMaxCountedSources = 1024;
 
 }  // namespace
-
-ReplySenderDiscovery::AnnounceType::AnnounceType() {
-    // Every byte is defined before anything is filled: the reply carries the
-    // reserved and unset fields as they are.
-    std::memset(static_cast<void*>(this), 0, sizeof *this);
-    commandPort = 16121;
-    imagePort = 16120;
-    thirdPort = 16122;
-    CopyText(senderName, "Quorvane Sender");
-    CopyText(maker, "KIRSO");
-    CopyText(platform, "Unknown Platform");
-    version[0] = 1;
-    version[1] = 45;
-}
 
 ReplySenderDiscovery::ReplySenderDiscovery() = default;
 
@@ -52,24 +34,7 @@ ReplySenderDiscovery::~ReplySenderDiscovery() {
 }
 
 ByteString ReplySenderDiscovery::BuildReply(const AnnounceType& record) {
-    ByteString out;
-    out.reserve(kReplySize);
-    out.append("QKPS", 4);
-    platform::AppendU32BE(out, record.announceWord);
-    platform::AppendU16BE(out, record.commandPort);
-    platform::AppendU16BE(out, record.imagePort);
-    platform::AppendU16BE(out, record.thirdPort);
-    PutBytes(out, record.senderName);
-    PutBytes(out, record.maker);
-    PutBytes(out, record.platform);
-    PutBytes(out, record.version);
-    PutBytes(out, record.reserved1);
-    PutBytes(out, record.noLoginCode);
-    PutBytes(out, record.clientState);
-    PutBytes(out, record.reserved2);
-    platform::AppendU32BE(out, record.receiverAddress);
-    PutBytes(out, record.reserved3);
-    return out;
+    return EncodeSenderAnnounce(record);
 }
 
 int ReplySenderDiscovery::Start(uint16_t firstPort, uint16_t lastPort, const AnnounceType* record) {
@@ -78,7 +43,8 @@ int ReplySenderDiscovery::Start(uint16_t firstPort, uint16_t lastPort, const Ann
         return QK_ERROR(qkerr::kCreateObject, "ReplySenderDiscovery: no announce record");
     }
     m_Record = std::make_unique<AnnounceType>(*record);
-    for (uint32_t port = firstPort; port <= lastPort && m_Sockets.size() < kMaxSockets; ++port) {
+    for (uint32_t port = firstPort; port <= lastPort && m_Sockets.size() < kMaxDiscoverySockets;
+         ++port) {
         const platform::SocketHandle s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (s < 0) {
             const int error = errno;
@@ -142,7 +108,7 @@ void ReplySenderDiscovery::ReplyThread(const AnnounceType* record) {
         fds.push_back({s, POLLIN, 0});
     }
     while (m_Running) {
-        const int ready = ::poll(fds.data(), fds.size(), kPollMs);
+        const int ready = ::poll(fds.data(), fds.size(), kDiscoveryPollMs);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -159,19 +125,52 @@ void ReplySenderDiscovery::ReplyThread(const AnnounceType* record) {
 }
 
 void ReplySenderDiscovery::AnswerOne(platform::SocketHandle s, const AnnounceType& record) {
-    char query[sizeof kQuery] = {};
+    uint8_t query[sizeof kSenderQuery] = {};
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     // MSG_TRUNC makes recvfrom tell the datagram's real length, so a longer
     // one that merely starts with the query is seen and dropped.
     const ssize_t n = ::recvfrom(s, query, sizeof query, MSG_TRUNC | MSG_DONTWAIT,
                                  reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (n != static_cast<ssize_t>(sizeof kQuery) ||
-        std::memcmp(query, kQuery, sizeof kQuery) != 0) {
+    if (n < 0 || !IsSenderQuery(std::span<const uint8_t>(query, std::min<size_t>(n, sizeof query)),
+                                static_cast<size_t>(n))) {
+        return;
+    }
+    if (!MayAnswer(from.sin_addr.s_addr)) {
         return;
     }
     OnQuery();
     const ByteString reply = BuildReply(record);
     ::sendto(s, reply.data(), reply.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&from),
              fromLength);
+}
+
+bool ReplySenderDiscovery::MayAnswer(uint32_t source) {
+    const uint64_t now = platform::NowMs();
+    auto it = m_Answered.find(source);
+    if (it == m_Answered.end()) {
+        if (m_Answered.size() >= kMaxCountedSources) {
+            std::erase_if(m_Answered, [now](const auto& entry) {
+                return now - entry.second.first >= kReplyWindowMs;
+            });
+            if (m_Answered.size() >= kMaxCountedSources) {
+                return false;
+            }
+        }
+        it = m_Answered.emplace(source, std::make_pair(now, 0)).first;
+    }
+    auto& [since, replies] = it->second;
+    if (now - since >= kReplyWindowMs) {
+        since = now;
+        replies = 0;
+    }
+    if (replies >= kRepliesPerSecond) {
+        if (replies++ == kRepliesPerSecond) {
+            QK_LOGF(LOG_NOTICE, "ReplyThread: queries from %s unanswered for the rest of a second",
+                    platform::FormatIPv4(source).c_str());
+        }
+        return false;
+    }
+    ++replies;
+    return true;
 }

@@ -1,7 +1,9 @@
 // ReplySenderDiscovery: the sender's answer to receivers that look for
 // senders. A receiver broadcasts the 4-byte query "VRPC" to UDP ports 11047
-// to 11049; the responder answers every exact query with the 631-byte "QKPS"
-// reply built from the sender's announce record (AnnounceType).
+// to 11049; the responder answers exact queries with the 631-byte "QKPS"
+// reply built from the sender's announce record (AnnounceType), at most
+// kRepliesPerSecond a second to each source address, so that nobody can make
+// it a flood of replies aimed at a host.
 //
 // One UDP socket per port of the range and one thread that answers. It knows
 // nothing of the sender server's TCP side; MyReplySenderDiscovery adds the
@@ -15,44 +17,23 @@
 #include <boost/thread/thread.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/socket.h"
 #include "vrxclientsdk/VRPClient/ProtocolBase.h"
 #include "vrxclientsdk/VRPClient/QKErrorHandler.h"
+#include "vrxclientsdk/VRXClient/senderserver/SenderAnnounce.h"
 
 class ReplySenderDiscovery : public QKErrorHandler {
 public:
-    // The sender's announce record, 632 bytes in memory, integers in host
-    // order. The login code is never part of it.
-    struct AnnounceType {
-        // Zeroes the whole record, then fills the three TCP ports, the texts
-        // and the version bytes.
-        AnnounceType();
+    // The sender's announce record (SenderAnnounce.h).
+    using AnnounceType = SenderAnnounceRecord;
 
-        uint32_t announceWord;     // 0
-        uint16_t commandPort;      // 4
-        uint16_t imagePort;        // 6
-        uint16_t thirdPort;        // 8
-        char senderName[40];       // 10, zero-padded
-        char maker[7];             // 50
-        char platform[40];         // 57
-        uint8_t version[2];        // 97
-        uint8_t reserved1[16];     // 99
-        uint8_t noLoginCode;       // 115: 1 when the server has no login code
-        uint8_t clientState;       // 116: low byte of the client's status
-        uint8_t reserved2;         // 117
-        uint8_t alignment1[2];     // 118
-        uint32_t receiverAddress;  // 120: the receiver projected to
-        uint8_t reserved3[505];    // 124
-        uint8_t alignment2[3];     // 629
-    };
-
-    // Size of the "QKPS" reply.
-    static constexpr size_t kReplySize = 631;
-    // The query, exactly these 4 bytes.
-    static constexpr char kQuery[4] = {'V', 'R', 'P', 'C'};
+    static constexpr size_t kReplySize = kSenderAnnounceReplySize;
+    // Replies a source address gets within one second, over all ports.
+    static constexpr int kRepliesPerSecond = 5;
 
     ReplySenderDiscovery();
     // Stops the thread and closes the sockets.
@@ -60,7 +41,7 @@ public:
     ReplySenderDiscovery(const ReplySenderDiscovery&) = delete;
     ReplySenderDiscovery& operator=(const ReplySenderDiscovery&) = delete;
 
-    // The 631 reply bytes of `record`, integers big-endian.
+    // The 631 reply bytes of `record` (EncodeSenderAnnounce).
     virtual ByteString BuildReply(const AnnounceType& record);
     // Stops what runs, then answers on UDP firstPort..lastPort with a copy of
     // `*record`. A port that cannot be bound is logged and skipped. 0, minus
@@ -83,20 +64,16 @@ private:
     // Answers one datagram waiting on `s`, if it is a query.
     void AnswerOne(platform::SocketHandle s, const AnnounceType& record);
     void CloseSockets();
+    // Whether a query from `source` (network order) may be answered now;
+    // counts it.
+    bool MayAnswer(uint32_t source);
 
     std::vector<platform::SocketHandle> m_Sockets;
     std::unique_ptr<AnnounceType> m_Record;  // the responder thread's copy
     std::atomic<bool> m_Running{false};
     std::atomic<uint32_t> m_ListenAddress{0};
     std::unique_ptr<boost::thread> m_pReplyDiscoveryThread;
+    // The responder thread's own: per source address, the start of its
+    // current second and the replies it got in it.
+    std::map<uint32_t, std::pair<uint64_t, int>> m_Answered;
 };
-
-static_assert(sizeof(ReplySenderDiscovery::AnnounceType) == 632);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, commandPort) == 4);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, senderName) == 10);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, maker) == 50);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, platform) == 57);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, version) == 97);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, noLoginCode) == 115);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, receiverAddress) == 120);
-static_assert(offsetof(ReplySenderDiscovery::AnnounceType, reserved3) == 124);

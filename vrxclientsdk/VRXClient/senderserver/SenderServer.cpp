@@ -107,8 +107,28 @@ int SenderServer::StartSenderServer(const ReplySenderDiscovery::AnnounceType* re
     } else {
         QK_LOGF(LOG_INFO, "StartSenderServer");
     }
+    std::string code;
+    bool haveCode = false;
+    {
+        std::lock_guard<std::mutex> codeGuard(m_CodeLock);
+        code = m_LoginCode;
+        haveCode = m_LoginCodeType.load() != kNoLoginCode && !code.empty();
+    }
+    if (!haveCode) {
+        // A sender without a code would let any host on the network in: it
+        // neither listens nor answers receivers that look for it.
+        StopServersLocked();
+        QK_LOGF(LOG_WARN, "StartSenderServer: no login code, receivers cannot connect (%s)",
+                kNoCodeText);
+        OnStandby("");
+        return QK_CLEAR_ERROR();
+    }
     if (!m_Adopter.Start()) {
         return QK_ERROR(qkerr::kCreateObject, "m_Adopter");
+    }
+    if (!m_Identifier.Start()) {
+        m_Adopter.Stop();
+        return QK_ERROR(qkerr::kCreateObject, "m_Identifier");
     }
     if (!m_pSockSvr) {
         m_pSockSvr = std::make_shared<MySocketServer>(*this);
@@ -123,12 +143,8 @@ int SenderServer::StartSenderServer(const ReplySenderDiscovery::AnnounceType* re
         m_pReplyDiscovery = std::make_shared<MyReplySenderDiscovery>(*this);
         m_pReplyDiscovery->SetLogger(GetLogger());
     }
-    std::string code;
-    {
-        std::lock_guard<std::mutex> codeGuard(m_CodeLock);
-        m_Announce.noLoginCode = m_LoginCodeType.load() == kNoLoginCode ? 1 : 0;
-        code = m_LoginCode;
-    }
+    // Only a sender with a code listens.
+    m_Announce.noLoginCode = 0;
     // The server works without its announcement: a failure is only logged.
     m_pReplyDiscovery->SetListenAddress(m_ListenAddress.load());
     m_pReplyDiscovery->Start(kFirstAnnouncePort, kLastAnnouncePort, &m_Announce);
@@ -139,6 +155,15 @@ int SenderServer::StartSenderServer(const ReplySenderDiscovery::AnnounceType* re
 void SenderServer::StopSenderServer() {
     QK_LOGF(LOG_INFO, "StopSenderServer");
     std::lock_guard<std::mutex> guard(m_ServerLock);
+    StopServersLocked();
+}
+
+bool SenderServer::IsListening() {
+    std::lock_guard<std::mutex> guard(m_ServerLock);
+    return m_pSockSvr != nullptr;
+}
+
+void SenderServer::StopServersLocked() {
     if (m_pReplyDiscovery) {
         m_pReplyDiscovery->Stop();
         m_pReplyDiscovery.reset();
@@ -147,7 +172,9 @@ void SenderServer::StopSenderServer() {
         m_pSockSvr->Stop();
         m_pSockSvr.reset();
     }
-    // After the accept thread: nothing is offered any more.
+    // After the accept thread: nothing is offered any more; the identifier
+    // hands on to the adopter.
+    m_Identifier.Stop();
     m_Adopter.Stop();
 }
 
@@ -187,8 +214,21 @@ void SenderServer::OnConnect(platform::SocketHandle s, uint16_t port) {
         Refuse(s, address, port, "too many wrong login codes");
         return;
     }
-    if (!m_Adopter.Offer(s, port, address)) {
+    // A command connection is identified on its own first.
+    const bool taken =
+        port == kCommandPort ? m_Identifier.Offer(s, address) : m_Adopter.Offer(s, port, address);
+    if (!taken) {
         Refuse(s, address, port, "too many connections wait");
+    }
+}
+
+void SenderServer::OnIdentified(platform::SocketHandle s, uint32_t address, bool spoke) {
+    if (!spoke) {
+        Refuse(s, address, kCommandPort, "silent until its deadline, or not a receiver");
+        return;
+    }
+    if (!m_Adopter.Offer(s, kCommandPort, address)) {
+        Refuse(s, address, kCommandPort, "too many connections wait");
     }
 }
 
@@ -223,6 +263,21 @@ bool SenderServer::Ready(const ConnectionAdopter::Offered& c,
     return true;
 }
 
+bool SenderServer::KeepHolding(const ConnectionAdopter::Offered& c,
+                               const std::deque<ConnectionAdopter::Offered>& held) {
+    if (c.port == kCommandPort) {
+        return false;
+    }
+    // Kept until the command connection of its address is adopted or
+    // refused.
+    for (const ConnectionAdopter::Offered& other : held) {
+        if (other.port == kCommandPort && other.address == c.address) {
+            return true;
+        }
+    }
+    return m_Identifier.Pending(c.address);
+}
+
 bool SenderServer::Route(ConnectionAdopter::Offered& c) {
     switch (c.port) {
         case kCommandPort:
@@ -239,8 +294,7 @@ bool SenderServer::Route(ConnectionAdopter::Offered& c) {
                 platform::CloseSocketHandle(c.s);
                 return true;
             }
-            AdoptCommand(c.s, c.address);
-            return true;
+            return AdoptCommand(&c.s, c.address);
         case kImagePort:
             return IsSessionPeer(c.address) && AdoptImage(&c.s);
         case kThirdPort:
@@ -256,20 +310,44 @@ bool SenderServer::Route(ConnectionAdopter::Offered& c) {
 }
 
 void SenderServer::Expired(const ConnectionAdopter::Offered& c) {
-    Refuse(c.s, c.address, c.port, "no command connection from its address");
+    Refuse(c.s, c.address, c.port,
+           c.port == kCommandPort ? "the sender stayed busy"
+                                  : "no command connection from its address");
 }
 
-void SenderServer::AdoptCommand(platform::SocketHandle s, uint32_t peer) {
+template <typename Init>
+int SenderServer::InitKeepingOnBusy(platform::SocketHandle* s, Init init) {
+    const platform::SocketHandle spare = ::fcntl(*s, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) {
+        QK_LOGF(LOG_NOTICE, "OnConnect: connection kept for later (%d)", errno);
+        return qkerr::kBusy;
+    }
+    const int rc = init(*s);
+    if (rc == qkerr::kBusy) {
+        *s = spare;
+    } else {
+        platform::CloseSocketHandle(spare);
+    }
+    return rc;
+}
+
+bool SenderServer::AdoptCommand(platform::SocketHandle* s, uint32_t peer) {
     // Identifying the receiver and reading its capabilities take no longer
     // than the deadline: a silent peer is cut off then (its request fails
     // at once).
     Deadline deadline(kIdentifyMs, [this] { CommandChannel().CloseConnect(); });
-    // InitCmdSocket closes the socket itself when it does not adopt it; a
-    // connection it did not adopt changes nothing here.
-    if (int rc = InitCmdSocket(s); rc != 0) {
+    // A connection that arrives while the facade still ends the previous
+    // session (or handles a login) is offered again until its hold ends.
+    const int rc =
+        InitKeepingOnBusy(s, [this](platform::SocketHandle h) { return InitCmdSocket(h); });
+    if (rc == qkerr::kBusy) {
+        return false;
+    }
+    // A connection it did not adopt changes nothing here.
+    if (rc != 0) {
         QK_LOGF(LOG_NOTICE, "OnConnect: command connection from %s not adopted (%d)",
                 platform::FormatIPv4(peer).c_str(), rc);
-        return;
+        return true;
     }
     // The capabilities decide whether a third connection follows the
     // image connection; the login reads them again.
@@ -280,35 +358,29 @@ void SenderServer::AdoptCommand(platform::SocketHandle s, uint32_t peer) {
     if (deadline.Expired()) {
         QK_LOGF(LOG_NOTICE, "OnConnect: %s did not answer within %d ms, closed",
                 platform::FormatIPv4(peer).c_str(), kIdentifyMs);
-        return;
+        return true;
     }
     m_CmdConnected = true;
     m_IBConnected = false;
     m_ThirdAdopted = false;
+    return true;
 }
 
 void SenderServer::OnAdoptingCommand(uint32_t peer) {
     // Before the connection's first event: a login that came with the
     // connection is checked against this address and is not undone here.
     m_ReceiverLoggedIn = false;
+    m_LoginSocket = platform::kInvalidSocket;
     m_Attempts.NewConnection();
     m_ConnectedPeer = peer;
 }
 
 bool SenderServer::AdoptImage(platform::SocketHandle* s) {
-    // InitIBSocket closes what it is offered when the facade is busy (a
-    // login is being handled): a duplicate keeps the connection for a retry.
-    const platform::SocketHandle spare = ::fcntl(*s, F_DUPFD_CLOEXEC, 0);
-    if (spare < 0) {
-        QK_LOGF(LOG_NOTICE, "OnConnect: image connection kept for later (%d)", errno);
-        return false;
-    }
-    const int rc = InitIBSocket(*s);
+    const int rc =
+        InitKeepingOnBusy(s, [this](platform::SocketHandle h) { return InitIBSocket(h); });
     if (rc == qkerr::kBusy) {
-        *s = spare;
         return false;
     }
-    platform::CloseSocketHandle(spare);
     if (rc < 0 || !m_CmdConnected.load()) {
         return true;
     }
@@ -354,13 +426,27 @@ int SenderServer::OnLogin(const std::string& password) {
 
 int SenderServer::OnLoginPassword(const std::string& password) {
     QK_LOGF(LOG_DEBUG, "OnLogin pw:%s", Masked(password));
+    const uint32_t address = m_ConnectedPeer.load();
+    // A connection that used up its tries, or whose address is refused, gets
+    // nothing compared any more: codes sent back to back while it closes
+    // guess nothing.
+    if (m_Attempts.ConnectionExhausted()) {
+        // Its close is already on its way.
+        return 0;
+    }
+    if (m_Attempts.Refused(address)) {
+        QK_LOGF(LOG_NOTICE, "OnLogin: %s is refused, code not compared",
+                platform::FormatIPv4(address).c_str());
+        m_Attempts.ExhaustConnection();
+        CloseCommandAfterAnswer();
+        return 0;
+    }
     const int type = m_LoginCodeType.load();
     const std::string code = GetLoginCode();
-    // A random code that could not be made lets nobody in.
-    const bool accepted =
-        type == kNoLoginCode || (code.empty() && type != kRandomLoginCode) || password == code;
+    // Without a code nobody logs in (nothing listens then; a connection
+    // adopted before the code was cleared is no exception).
+    const bool accepted = type != kNoLoginCode && !code.empty() && password == code;
     if (!accepted) {
-        const uint32_t address = m_ConnectedPeer.load();
         const LoginAttemptLimiter::Verdict verdict = m_Attempts.Wrong(address);
         QK_LOGF(LOG_NOTICE, "OnLogin: wrong code %s from %s", Masked(password),
                 platform::FormatIPv4(address).c_str());
@@ -386,7 +472,23 @@ int SenderServer::OnLoginPassword(const std::string& password) {
     in_addr receiver{};
     receiver.s_addr = m_ConnectedPeer.load();
     SetPeerAddress(receiver.s_addr);
+    m_LoginSocket = CommandChannel().GetSocket();
     m_ReceiverLoggedIn = true;
     OnLogin(&receiver);
     return 1;
+}
+
+int SenderServer::Login(uint32_t ipv4, const char* name, const char* password) {
+    m_ReceiverLoggedIn = false;
+    m_LoginSocket = platform::kInvalidSocket;
+    return QkRdpProvider::Login(ipv4, name, password);
+}
+
+bool SenderServer::MayReplayInput() {
+    if (QkRdpProvider::MayReplayInput()) {
+        return true;
+    }
+    const platform::SocketHandle socket = CommandChannel().GetSocket();
+    return m_ReceiverLoggedIn.load() && GetStatus() != kVrxDisconnected &&
+           socket != platform::kInvalidSocket && socket == m_LoginSocket.load();
 }

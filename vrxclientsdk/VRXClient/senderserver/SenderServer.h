@@ -4,17 +4,26 @@
 // the sender's login code, after which the client works as after an
 // ordinary login.
 //
+// Nothing listens or announces while no login code is set (type 0, or a
+// code that is empty): a receiver cannot connect to a sender that would let
+// anyone in. Input that a receiver sends is replayed only while it is logged
+// in over the command connection it sent it on.
+//
 // It derives from QkRdpProvider (so VRXClient is its virtual base); the
 // application's client class derives from it. Connections that are not
 // adopted are closed; while a receiver is logged in, a command connection
 // from any other address is refused. Login codes never go to the log.
 //
-// The accept thread only hands connections over: a worker identifies and
-// adopts them one at a time, the command connection within a deadline of
-// its own. An image or third connection that comes before its command
-// connection is held for a short while and adopted once the command
-// connection from the same address is. Wrong login codes are limited per
-// connection and per address (LoginAttemptLimiter).
+// The accept thread only hands connections over. Each command connection
+// is first identified on its own (CommandIdentifier: it must speak within
+// its deadline), so a silent peer delays nobody; a worker then adopts the
+// identified ones one at a time, its own requests within a deadline too. An
+// image or third connection that comes before its command connection is
+// held, for a short while or for as long as a command connection from its
+// address is on its way, and adopted once that one is. Wrong login codes are limited per
+// connection and per address (LoginAttemptLimiter): once a connection used
+// up its tries, or its address is refused, nothing more that it sends is
+// compared with the code.
 //
 // THREADING: OnConnect on the listening server's thread, adoption on the
 // adopter's worker, the login check on the command channel's dispatcher
@@ -33,7 +42,8 @@
 #include <string>
 
 #include "platform/socket.h"
-#include "vrxclientsdk/VRXClient/input/QkRdpProvider.h"
+#include "vrxclientsdk/VRXClient/QkRdpProvider.h"
+#include "vrxclientsdk/VRXClient/senderserver/CommandIdentifier.h"
 #include "vrxclientsdk/VRXClient/senderserver/ConnectionAdopter.h"
 #include "vrxclientsdk/VRXClient/senderserver/LoginAttemptLimiter.h"
 #include "vrxclientsdk/VRXClient/senderserver/ReplySenderDiscovery.h"
@@ -73,8 +83,11 @@ public:
     // given code; restarts the server when type or code changed.
     virtual void SetLoginCode(int type, const char* code);
     // Starts listening and announcing with `record` (null: the stored one).
-    // 0, or -6528701 when no port listens, or another negative code.
+    // 0, or -6528701 when no port listens, or another negative code. Without
+    // a login code nothing listens (logged) and the result is 0.
     virtual int StartSenderServer(const ReplySenderDiscovery::AnnounceType* record);
+    // Whether the servers listen and announce now.
+    bool IsListening();
     virtual void StopSenderServer();
     virtual void RestartSenderServer();
     // The local address (network order) the servers listen on from their
@@ -92,6 +105,8 @@ public:
 
     // The receiver's login event: checks its password against the code.
     int OnLogin(const std::string& password) override;
+    // An ordinary login to a receiver ends any receiver's session here.
+    int Login(uint32_t ipv4, const char* name, const char* password) override;
 
     // The current login code (empty: none).
     std::string GetLoginCode();
@@ -99,14 +114,21 @@ public:
     bool CommandConnectedForTest() const { return m_CmdConnected.load(); }
     bool ImageConnectedForTest() const { return m_IBConnected.load(); }
     // Connections that wait for adoption or are being adopted.
-    size_t WaitingForTest() { return m_Adopter.Waiting(); }
+    size_t WaitingForTest() { return m_Identifier.Waiting() + m_Adopter.Waiting(); }
 
     // A fresh code of six digits, uniform over 000000-999999, from the
     // system's cryptographic source; empty when that source fails.
     static std::string MakeRandomLoginCode();
 
+    // What the log and the application say while nothing listens for want
+    // of a login code.
+    static constexpr const char* kNoCodeText = "set a login code to let receivers connect";
+
 protected:
     int OnLoginPassword(const std::string& password);
+    // Besides a projection: while the receiver that sent the input is logged
+    // in over the current command connection.
+    bool MayReplayInput() override;
 
     ReplySenderDiscovery::AnnounceType m_Announce;
     std::atomic<platform::SocketHandle> m_AuxSocket{platform::kInvalidSocket};
@@ -116,19 +138,31 @@ private:
     bool Route(ConnectionAdopter::Offered& c) override;
     bool Ready(const ConnectionAdopter::Offered& c,
                const std::deque<ConnectionAdopter::Offered>& held) override;
+    bool KeepHolding(const ConnectionAdopter::Offered& c,
+                     const std::deque<ConnectionAdopter::Offered>& held) override;
+    // A command connection's identification ended, on the identifier's
+    // thread.
+    void OnIdentified(platform::SocketHandle s, uint32_t address, bool spoke);
     void Expired(const ConnectionAdopter::Offered& c) override;
 
-    void AdoptCommand(platform::SocketHandle s, uint32_t peer);
+    // Both false when the facade is busy (a logout or a login is being
+    // handled): `*s` is then the connection's socket to offer again.
+    bool AdoptCommand(platform::SocketHandle* s, uint32_t peer);
     void OnAdoptingCommand(uint32_t peer) override;
-    // False when the facade is busy: `*s` is then the connection's socket
-    // to offer again.
     bool AdoptImage(platform::SocketHandle* s);
+    // Runs `init` (InitCmdSocket or InitIBSocket, which close what they do
+    // not adopt) on `*s`; on kBusy, `*s` becomes a duplicate kept for the
+    // next offer. `init`'s result, or kBusy when no duplicate could be made.
+    template <typename Init>
+    int InitKeepingOnBusy(platform::SocketHandle* s, Init init);
     void AdoptThird(platform::SocketHandle s);
     // Whether the command connection of `address` is adopted and still open.
     bool IsSessionPeer(uint32_t address);
     // Shuts the command connection down once the answer to the event being
     // handled has gone out.
     void CloseCommandAfterAnswer();
+    // Stops and releases both servers and the adopter; m_ServerLock held.
+    void StopServersLocked();
     // Closes `s`, logging why.
     void Refuse(platform::SocketHandle s, uint32_t address, uint16_t port, const char* why);
 
@@ -140,9 +174,15 @@ private:
     std::atomic<bool> m_IBConnected{false};
     std::atomic<uint32_t> m_ConnectedPeer{0};  // network order
     std::atomic<bool> m_ReceiverLoggedIn{false};
+    // The command connection the receiver logged in over.
+    std::atomic<platform::SocketHandle> m_LoginSocket{platform::kInvalidSocket};
     std::atomic<bool> m_ThirdAdopted{false};  // in the current set
     LoginAttemptLimiter m_Attempts;
     ConnectionAdopter m_Adopter{*this, kHoldMs, kMaxWaiting};
+    CommandIdentifier m_Identifier{kIdentifyMs, kMaxWaiting,
+                                   [this](platform::SocketHandle s, uint32_t address, bool spoke) {
+                                       OnIdentified(s, address, spoke);
+                                   }};
 
     std::mutex m_CodeLock;  // guards the code and the record's flag
     std::atomic<int> m_LoginCodeType{kNoLoginCode};

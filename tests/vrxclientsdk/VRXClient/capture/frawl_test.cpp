@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -24,6 +26,7 @@ namespace {
 struct Received {
     IMAGE_BLOCK block;
     std::vector<uint8_t> pixels;
+    std::vector<FrameArea> areas;  // the block's changed areas, when it listed them
 
     bool Whole(int w, int h) const {
         return block.x1 == 0 && block.y1 == 0 && block.x2 == w - 1 && block.y2 == h - 1;
@@ -43,7 +46,10 @@ public:
     }
 
     void Add(const IMAGE_BLOCK& b) {
-        Received r{b, {}};
+        Received r{b, {}, {}};
+        if (b.changedAreas) {
+            r.areas.assign(b.changedAreas, b.changedAreas + b.changedAreaCount);
+        }
         const int bytes =
             b.colorFormat == COLOR_FORMAT_RGB565 || b.colorFormat == COLOR_FORMAT_RGB555 ? 2 : 4;
         const size_t row = static_cast<size_t>(b.width) * bytes;
@@ -163,6 +169,46 @@ TEST_F(FrawlTest, DeliversTheWholePictureFirstAndThenOnlyWhatChanged) {
     }
     m_frawl.Close();
     EXPECT_EQ(m_frawl.GetStatus(), STATUS_STOPPED);
+}
+
+// With a wide rectangle distance, changes far apart come as one block that
+// spans them all, and the block lists where the changes lie inside it, so
+// that a consumer need not take all it spans as changed.
+TEST_F(FrawlTest, AMergedBlockListsTheAreasThatChangedInsideIt) {
+    m_frawl.SetRectDist(10000);
+    ASSERT_EQ(m_frawl.Open(&Collector::Callback, &m_collector, 0, 0), 0);
+    ASSERT_TRUE(m_frawl.Start());
+    ASSERT_TRUE(m_collector.WaitFor(FrameAfter(0)));
+    const std::vector<Received> first = m_collector.Blocks();
+    EXPECT_TRUE(first[0].areas.empty()) << "a whole picture lists nothing";
+
+    const size_t before = m_collector.Count();
+    // Both at once: a capture between two separate fills would see them apart.
+    m_drawer.FillTogether({{100, 100, 8, 8, 0xFF0000}, {500, 400, 8, 8, 0x00FF00}});
+    auto bothIn = [](const Received& r) {
+        const IMAGE_BLOCK& b = r.block;
+        return b.x1 <= 100 && b.y1 <= 100 && b.x2 >= 507 && b.y2 >= 407;
+    };
+    ASSERT_TRUE(m_collector.WaitFor([&](const std::vector<Received>& blocks) {
+        return std::any_of(blocks.begin() + static_cast<std::ptrdiff_t>(before), blocks.end(),
+                           bothIn);
+    }));
+    const std::vector<Received> all = m_collector.Blocks();
+    const Received& merged =
+        *std::find_if(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(), bothIn);
+    EXPECT_EQ(merged.block.ftot, 1);
+    auto covers = [&](int x1, int y1, int x2, int y2) {
+        return std::any_of(merged.areas.begin(), merged.areas.end(), [&](const FrameArea& a) {
+            return a.x1 <= x1 && a.y1 <= y1 && a.x2 >= x2 && a.y2 >= y2;
+        });
+    };
+    EXPECT_TRUE(covers(100, 100, 107, 107));
+    EXPECT_TRUE(covers(500, 400, 507, 407));
+    for (const FrameArea& a : merged.areas) {
+        EXPECT_LE((a.x2 - a.x1 + 1) * (a.y2 - a.y1 + 1), 32 * 32) << "only what changed";
+        EXPECT_TRUE(a.x1 >= merged.block.x1 && a.y1 >= merged.block.y1 && a.x2 <= merged.block.x2 &&
+                    a.y2 <= merged.block.y2);
+    }
 }
 
 TEST_F(FrawlTest, RefreshGivesTheWholePictureEvenWhilePaused) {
@@ -352,6 +398,50 @@ TEST_F(FrawlTest, FollowsTheCursorWithoutScreenChanges) {
         }
         return false;
     }));
+}
+
+// A part of the screen (the extended screen's monitor): the picture is the
+// part, and the pointer in it is drawn where it lies in the part.
+TEST_F(FrawlTest, CapturesAPartOfTheScreenWithTheCursorWhereItLiesInIt) {
+    m_drawer.Fill(320, 240, 320, 240, 0xFF8000);
+    m_drawer.MovePointer(480, 360);
+    m_frawl.SetCursorMode(true);
+    m_frawl.SetCaptureArea({320, 240, 320, 240});
+    int w = 0, h = 0;
+    m_frawl.GetWindowSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    ASSERT_EQ(m_frawl.Open(&Collector::Callback, &m_collector, 0, 0), 0);
+    m_frawl.GetFrameBufSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    ASSERT_TRUE(m_frawl.Start());
+    ASSERT_TRUE(m_collector.WaitFor(FrameAfter(0)));
+    const std::vector<Received> first = m_collector.Blocks();
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(first[0].Whole(320, 240));
+    EXPECT_EQ(first[0].ColourAt(0, 0), 0xFF8000u);
+    EXPECT_EQ(first[0].ColourAt(319, 239), 0xFF8000u);
+    // Pixels unlike the part's colour near the pointer's place in the part
+    // (the cursor), and elsewhere (there must be none).
+    auto count = [](const std::vector<Received>& blocks, bool nearPointer) {
+        int found = 0;
+        for (const Received& r : blocks) {
+            for (uint32_t y = 0; y < r.block.height; ++y) {
+                for (uint32_t x = 0; x < r.block.width; ++x) {
+                    const int px = r.block.x1 + static_cast<int>(x);
+                    const int py = r.block.y1 + static_cast<int>(y);
+                    const bool near = std::abs(px - 160) < 40 && std::abs(py - 120) < 40;
+                    found += near == nearPointer && r.ColourAt(px, py) != 0xFF8000u ? 1 : 0;
+                }
+            }
+        }
+        return found;
+    };
+    EXPECT_TRUE(m_collector.WaitFor([&](const std::vector<Received>& blocks) {
+        return count(blocks, true) > 0;
+    })) << "the cursor is drawn at (160, 120) of the part";
+    EXPECT_EQ(count(m_collector.Blocks(), false), 0);
 }
 
 TEST(FrawlOpenTest, UnreachableDisplayOrBadOutputFails) {

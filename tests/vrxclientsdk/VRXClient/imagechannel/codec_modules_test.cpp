@@ -261,10 +261,130 @@ TEST(VemrinModuleTest, ThePlanesEntryCodesTheSameStreamAsThePixelEntry) {
     vemrin.close(byPlanes);
 }
 
+namespace {
+
+struct CellRect {
+    int x1, y1, x2, y2;
+};
+
+// Codes pictures through the cells entry and decodes them as a receiver would.
+class CellCoder {
+public:
+    static constexpr int kW = 320, kH = 240;
+    static constexpr int kCellsPerRow = (kW + kVemrinCellSize - 1) / kVemrinCellSize;
+
+    CellCoder(const Vemrin& vemrin, int quality) : m_vemrin(vemrin) {
+        EXPECT_EQ(m_vemrin.init(&m_handle, kW, kH, quality), 0);
+    }
+    ~CellCoder() { m_vemrin.close(m_handle); }
+
+    // Codes `src`, telling the encoder that only `declared` changed (null:
+    // any of it may have), and returns the decoded picture's PSNR over
+    // `area` against `reference`.
+    double Code(const std::vector<uint8_t>& src, const std::vector<CellRect>* declared,
+                const std::vector<uint8_t>& reference, const CellRect& area) {
+        bgra_to_i420::Convert(src.data(), kW, kH, m_planes.data(), kW, m_planes.data() + kW * kH,
+                              kW / 2, m_planes.data() + kW * kH * 5 / 4, kW / 2);
+        std::vector<uint8_t> cells(size_t{kCellsPerRow} * ((kH + 15) / 16), 0);
+        for (const CellRect& r : declared ? *declared : std::vector<CellRect>{}) {
+            for (int cy = r.y1 / 16; cy <= r.y2 / 16; ++cy) {
+                for (int cx = r.x1 / 16; cx <= r.x2 / 16; ++cx) {
+                    cells[cy * kCellsPerRow + cx] = 1;
+                }
+            }
+        }
+        unsigned long length = m_out.size();
+        int type = kVemrinAnyFrame;
+        EXPECT_EQ(m_vemrin.encodeCells(m_handle, m_planes.data(), declared ? cells.data() : nullptr,
+                                       m_out.data(), &length, &type),
+                  0);
+        bool key = false;
+        EXPECT_EQ(m_decoder->Decode(HeaderFor(7, kW, kH, length), m_out.data(), m_canvas, &key),
+                  "");
+        return Psnr(reference, area);
+    }
+    // The last decoded picture's PSNR over `area` against `reference`.
+    double Psnr(const std::vector<uint8_t>& reference, const CellRect& area) const {
+        return receiver::Psnr(m_canvas, area.x1, area.y1, CanvasOf(reference, kW, kH), area.x1,
+                              area.y1, area.x2 - area.x1 + 1, area.y2 - area.y1 + 1);
+    }
+    void SetQuality(int quality) { EXPECT_EQ(m_vemrin.reconfig(m_handle, quality), 0); }
+
+private:
+    const Vemrin& m_vemrin;
+    void* m_handle = nullptr;
+    std::unique_ptr<receiver::BlockDecoder> m_decoder = receiver::BlockDecoder::CreateH264();
+    receiver::Canvas m_canvas{kW, kH};
+    std::vector<uint8_t> m_planes = std::vector<uint8_t>(kW * kH * 3 / 2);
+    std::vector<uint8_t> m_out = std::vector<uint8_t>(kW * kH * 4);
+};
+
+void Scribble(std::vector<uint8_t>& px, const CellRect& r, uint32_t seed) {
+    for (int y = r.y1; y <= r.y2; ++y) {
+        for (int x = r.x1; x <= r.x2; ++x) {
+            uint8_t* p = &px[(static_cast<size_t>(y) * CellCoder::kW + x) * 4];
+            seed = seed * 1103515245u + 12345u;
+            const bool ink = (seed >> 24) % 3 != 0;
+            p[0] = ink ? 30 : 250, p[1] = ink ? 40 : 240, p[2] = ink ? 200 : 230;
+        }
+    }
+}
+
+}  // namespace
+
+// A picture updated in a few places comes with the cells that changed: it
+// decodes as well as when the encoder is told nothing (and looks at all of
+// it). Told that nothing changed where something did, the encoder keeps the
+// old pixels there: the cells are followed, not merely accepted.
+TEST(VemrinModuleTest, TheCellsEntryCodesTheChangedCellsAndKeepsTheOthers) {
+    Vemrin vemrin;
+    ASSERT_TRUE(vemrin.init && vemrin.encodeCells && vemrin.reconfig && vemrin.close);
+    constexpr int kW = CellCoder::kW, kH = CellCoder::kH;
+    const CellRect all{0, 0, kW - 1, kH - 1};
+    {
+        CellCoder told(vemrin, 85), untold(vemrin, 85);
+        std::vector<uint8_t> src = MakeTestPicture(kW, kH, 0);
+        told.Code(src, nullptr, src, all);
+        untold.Code(src, nullptr, src, all);
+        const std::vector<std::vector<CellRect>> frames = {
+            {{37, 21, 43, 35}},
+            {{3, 5, 60, 44}, {250, 200, 251, 201}},
+            {{kW - 9, kH - 17, kW - 1, kH - 1}, {128, 0, 143, 15}},
+        };
+        for (size_t f = 0; f < frames.size(); ++f) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            for (const CellRect& r : frames[f]) {
+                Scribble(src, r, static_cast<uint32_t>(f + 1));
+            }
+            const double withCells = told.Code(src, &frames[f], src, all);
+            const double without = untold.Code(src, nullptr, src, all);
+            EXPECT_GE(withCells, without - 0.5);
+            EXPECT_GE(withCells, 30.0);
+        }
+    }
+    // The picture coded at the top quality is the reference of one at 85,
+    // so that its macroblocks may be kept.
+    CellCoder coder(vemrin, 100);
+    std::vector<uint8_t> src = MakeTestPicture(kW, kH, 3);
+    coder.Code(src, nullptr, src, all);
+    coder.SetQuality(85);
+    const std::vector<uint8_t> before = src;
+    const CellRect hidden{160, 96, 191, 127};  // two by two whole cells
+    Scribble(src, hidden, 9);
+    const std::vector<CellRect> elsewhere = {{0, 0, 15, 15}};
+    EXPECT_GE(coder.Code(src, &elsewhere, before, hidden), 39.5) << "kept as it was";
+    const double stale = coder.Psnr(src, hidden);
+    const std::vector<CellRect> there = {hidden};
+    // Calibrated: the scribble coded measured 18.6 dB, the old pixels 7.5 dB.
+    EXPECT_GE(coder.Code(src, &there, src, hidden), stale + 6.0) << "coded once declared";
+}
+
 TEST(VemrinModuleTest, RefusesOddOrEmptySizes) {
     Vemrin vemrin;
     ASSERT_TRUE(vemrin.init);
-    const int sizes[][2] = {{321, 240}, {320, 241}, {0, 240}};
+    // Past 16384 on a side the module refuses before x264 does (which would
+    // leak a little).
+    const int sizes[][2] = {{321, 240}, {320, 241}, {0, 240}, {16386, 16}, {16, 16386}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s[0] << "x" << s[1]);
         void* handle = reinterpret_cast<void*>(1);

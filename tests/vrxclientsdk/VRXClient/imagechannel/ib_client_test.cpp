@@ -248,6 +248,63 @@ TEST_F(IBClientTest, TheFirstH264MessageAndEachRefreshAreIdrPictures) {
     }
 }
 
+// Typing with H.264: only the changed blocks are converted into the kept
+// 4:2:0 picture, and the encoder is told which parts of it changed; the
+// receiver sees the same typed text as when every frame is converted whole.
+// Each frame types at two places far apart; a capture may deliver them as
+// one block spanning both that lists the two areas inside it.
+TEST_F(IBClientTest, H264TypingDecodesAsWellAsWholeConversions) {
+    const std::vector<uint8_t> start = picture;
+    const struct Case {
+        const char* name;
+        bool whole;   // every picture converted whole
+        bool merged;  // one block per frame, listing its changed areas
+    } cases[] = {
+        {"whole conversions", true, false},
+        {"changed blocks only", false, false},
+        {"changed areas of a merged block", false, true},
+    };
+    double psnr[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        picture = start;
+        client->SetFullPicturesForTest(c.whole);
+        client->SetKeyFrameInterval(0);
+        ASSERT_EQ(StartWith(7), 0) << client->GetErrorMessage();
+        WaitForStartRefreshes();
+        const size_t before = CountEt(FakeCaptureSource::kFrameEt);
+        for (int ch = 0; ch < 8; ++ch) {
+            // A dark "character" at odd coordinates, as a terminal draws one.
+            std::vector<FakeCaptureSource::Rect> typed;
+            for (const int line : {41, 181}) {
+                const int x1 = 17 + ch * 9 + line % 7, y1 = line, x2 = x1 + 6, y2 = y1 + 14;
+                for (int y = y1; y <= y2; ++y) {
+                    for (int x = x1; x <= x2; ++x) {
+                        uint8_t* p = &picture[(static_cast<size_t>(y) * kW + x) * 4];
+                        const bool ink = (x + y + ch) % 3 != 0;
+                        p[0] = ink ? 30 : 250, p[1] = ink ? 40 : 240, p[2] = ink ? 200 : 230;
+                    }
+                }
+                typed.push_back({x1, y1, x2, y2});
+            }
+            if (c.merged) {
+                source->QueueMergedFrame(typed, picture);
+            } else {
+                source->QueueFrame(typed, picture);
+            }
+        }
+        ASSERT_TRUE(Eventually([&] { return CountEt(FakeCaptureSource::kFrameEt) == before + 8; }));
+        psnr[i] = CanvasPsnr();
+        client->Stop(false);
+    }
+    // Calibrated: all three measured 32.3 dB on the typed picture; the
+    // characters of one place missed cost 6 dB.
+    EXPECT_GE(psnr[0], 30.0);
+    EXPECT_GE(psnr[1], psnr[0] - 0.5);
+    EXPECT_GE(psnr[2], psnr[0] - 0.5);
+}
+
 TEST_F(IBClientTest, AReceiverThatNeverAcknowledgesIsNotWaitedFor) {
     rx->SetAckMode(receiver::ImageReceiver::AckMode::kNever);
     client->SetAckWaitStepForTest(1000);  // a wait would take minutes
@@ -519,6 +576,7 @@ TEST_F(IBClientTest, StartFailuresCarryTheirCodes) {
         bool failOpen, failStart, imageFile;
         int frameWidth;  // 0: the output width
         int code;
+        int windowWidth = kW, windowHeight = kH;  // the screen, and the receiver's picture
     } cases[] = {
         {"empty receiver picture", 0, 2, false, false, false, 0, qkerr::kOpenCapture},
         {"capture cannot open", kW, 2, true, false, false, 0, qkerr::kOpenCapture},
@@ -526,11 +584,16 @@ TEST_F(IBClientTest, StartFailuresCarryTheirCodes) {
         {"capture cannot start", kW, 2, false, true, false, 0, qkerr::kStartCapture},
         {"H.264 frame buffer wider than the output", kW, 7, false, false, false, kW + 16,
          qkerr::kOpenCapture},
+        // The encoder opens while the capture starts; its failure still ends
+        // the start (x264 codes pictures at most 16384 wide).
+        {"H.264 encoder refuses the size", 16400, 7, false, false, false, 0,
+         qkerr::kOpenH264Encoder, 16400, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         pool->SetCaptureFactory([&](const CaptureClientRecord&) {
-            auto fake = std::make_unique<FakeCaptureSource>(counters, kW, kH, c.frameWidth);
+            auto fake = std::make_unique<FakeCaptureSource>(counters, c.windowWidth, c.windowHeight,
+                                                            c.frameWidth);
             if (c.failOpen) {
                 fake->FailOpen(-3);
             }
@@ -540,7 +603,8 @@ TEST_F(IBClientTest, StartFailuresCarryTheirCodes) {
             return fake;
         });
         client->SetImageFile(c.imageFile ? u"/pictures/a.jpg" : u"");
-        EXPECT_EQ(client->Start(c.devw, kH, 32, 0, c.fmt, false, 1.0f, true, 0, 0), c.code);
+        EXPECT_EQ(client->Start(c.devw, c.windowHeight, 32, 0, c.fmt, false, 1.0f, true, 0, 0),
+                  c.code);
         EXPECT_EQ(client->GetErrorCode(), c.code);
         EXPECT_EQ(client->GetState(), 0);
     }

@@ -16,4 +16,6 @@ struct Vemrin {
     H264EncodeCloseFn close = lib ? lib->Entry<H264EncodeCloseFn>(kH264EncodeCloseEntry) : nullptr;
     VemrinEncodeI420Fn encodeI420 =
         lib ? lib->Entry<VemrinEncodeI420Fn>(kVemrinEncodeI420Entry) : nullptr;
+    VemrinEncodeI420CellsFn encodeCells =
+        lib ? lib->Entry<VemrinEncodeI420CellsFn>(kVemrinEncodeI420CellsEntry) : nullptr;
 };

@@ -125,6 +125,105 @@ TEST_F(InputReplayTest, AbsolutePositionsMapOntoTheSelectedDisplay) {
     }
 }
 
+// An extended screen is a part of the X screen beside the physical monitor
+// (the screen grew for it): the receiver's positions span that part, for
+// the pointer and for touch, at whatever scale it has against the screen.
+TEST_F(InputReplayTest, PositionsLandInTheProjectedArea) {
+    const std::vector<DisplayRect> grown = {{0, 0, 2048, 720}};
+    const std::vector<DisplayRect> twoScreens = {
+        {0, 0, 1280, 720}, {0, 0, 1280, 720}, {1280, 0, 2560, 1080}};
+    const struct {
+        const char* name;
+        std::vector<DisplayRect> layout;
+        int screen;
+        DisplayRect area;
+        DisplayRect viewport;
+        uint16_t x, y;
+        MouseInput mouse;
+        int fingerX, fingerY;
+    } rows[] = {
+        {"the whole screen", grown, 0, {}, {-1, -1, -1, -1}, 0, 0, {0, 0, 0, 0x8001}, 0, 0},
+        {"beside the primary monitor, its origin",
+         grown,
+         0,
+         {1024, 0, 1024, 720},
+         {-1, -1, -1, -1},
+         0,
+         0,
+         {32768, 0, 0, 0x8001},
+         32768,
+         0},
+        {"beside the primary monitor, its centre",
+         grown,
+         0,
+         {1024, 0, 1024, 720},
+         {-1, -1, -1, -1},
+         32768,
+         32768,
+         {49152, 32768, 0, 0x8001},
+         49152,
+         32768},
+        {"beside the primary monitor, its far corner",
+         grown,
+         0,
+         {1024, 0, 1024, 720},
+         {-1, -1, -1, -1},
+         65535,
+         65535,
+         {65535, 65535, 0, 0x8001},
+         65535,
+         65535},
+        // A smaller area lower down: a quarter of the screen's width and
+        // half its height.
+        {"a smaller area, scaled",
+         grown,
+         0,
+         {1536, 360, 512, 360},
+         {-1, -1, -1, -1},
+         32768,
+         32768,
+         {57344, 49152, 0, 0x8001},
+         57344,
+         49152},
+        // The viewport is a part of the area, from the area's origin.
+        {"the area's right half as viewport",
+         grown,
+         0,
+         {1024, 0, 1024, 720},
+         {512, 0, 512, 720},
+         0,
+         0,
+         {49152, 0, 0, 0x8001},
+         32768,
+         0},
+        {"an area of the second screen",
+         twoScreens,
+         2,
+         {640, 0, 1920, 1080},
+         {-1, -1, -1, -1},
+         0,
+         0,
+         {32768, 0, 0, 0xC001},
+         16384,
+         0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        injector->SetDesktop(row.layout);
+        injector->Clear();
+        replay.SetViewport(row.viewport);
+        replay.SelectInputDisplay(row.screen, row.area);
+        replay.SendMouseMoveAbsolute(row.x, row.y);
+        EXPECT_EQ(Mice(), std::vector<MouseInput>{row.mouse});
+        replay.SetFingerInfo(1, row.x, row.y, 1);
+        const auto events = injector->Events();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[1].kind, Kind::kFinger);
+        EXPECT_EQ(events[1].x, row.fingerX);
+        EXPECT_EQ(events[1].y, row.fingerY);
+    }
+}
+
 TEST_F(InputReplayTest, ADisplayWithoutSizeMovesNothing) {
     injector->SetDesktop({{0, 0, 0, 0}});
     replay.SetViewport({0, 0, 100, 100});

@@ -15,8 +15,10 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/OwnLoopbackAddress.h"
 #include "tests/support/XvfbServer.h"
 #include "tests/vrxclientsdk/VRXClient/facade_test_env.h"
+#include "tests/vrxclientsdk/VRXClient/media/curl_fetch.h"
 #include "tests/vrxclientsdk/VRXClient/media/foreign_listener.h"
 #include "tests/vrxclientsdk/VRXClient/media/media_test_env.h"
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
@@ -179,6 +181,31 @@ TEST_F(VideoScreenStreamCaptureTest, FfprobeReadsTheScreenFromTheMmshUrl) {
         << streams;
     EXPECT_EQ(stream.Stop(), 0);
     EXPECT_EQ(Probe(ScreenUrl(port)), "") << "nothing serves the port after the stop";
+}
+
+// The stream is the live screen: its receiver and this host get it, another
+// address on the network is closed at once.
+TEST_F(VideoScreenStreamCaptureTest, OnlyTheReceiverAndThisHostWatchTheScreen) {
+    const std::string receiver = testsupport::OwnLoopbackAddress(200, 0x07);
+    const std::string stranger = testsupport::OwnLoopbackAddress(208, 0x07);
+    VideoScreenStream stream(PEMU_HELPER_DIR);
+    stream.SetPeers({facadetest::Ip(receiver.c_str())});
+    const uint16_t port = mediatest::FreePort();
+    ASSERT_EQ(stream.Start(0, 0, 64, 48, port, 0, 0), 0) << stream.GetErrorMessage();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const struct {
+        std::string from;
+        bool served;
+    } rows[] = {{"127.0.0.1", true}, {receiver, true}, {stranger, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.from);
+        // The description request: the stream's header, then the end.
+        const mediatest::HttpReply reply =
+            mediatest::CurlFetch(url, {"--interface", row.from, "-A", "NSPlayer/7.0"});
+        EXPECT_EQ(reply.status != 0, row.served) << reply.status;
+        EXPECT_EQ(reply.body.empty(), !row.served);
+    }
+    EXPECT_EQ(stream.Stop(), 0);
 }
 
 TEST_F(VideoScreenStreamCaptureTest, AHelperThatCannotTakeThePortFails) {

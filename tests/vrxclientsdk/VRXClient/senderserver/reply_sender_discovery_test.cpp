@@ -169,4 +169,27 @@ TEST_F(ReplySenderDiscoveryPortsTest, StartAgainAnswersWithTheNewRecordAndStopEn
     ::close(other);
 }
 
+// A host that sends queries back to back gets a few replies a second, not
+// one per query; another address is still answered.
+TEST_F(ReplySenderDiscoveryPortsTest, QueriesFromOneAddressAreAnsweredAFewTimesASecond) {
+    ASSERT_EQ(responder.Start(11047, 11049, &record), 0);
+    SenderQuery flood("127.0.0.5");
+    ASSERT_TRUE(flood.Ok());
+    constexpr int kQueries = 60;
+    for (int i = 0; i < kQueries; ++i) {
+        ASSERT_TRUE(flood.SendQuery("127.0.0.1", static_cast<uint16_t>(11047 + i % 3)));
+    }
+    int replies = 0;
+    while (flood.Receive(500)) {
+        ++replies;
+    }
+    EXPECT_GE(replies, 1);
+    // The queries may straddle two seconds of counting.
+    EXPECT_LE(replies, 2 * ReplySenderDiscovery::kRepliesPerSecond);
+
+    SenderQuery other("127.0.0.6");
+    ASSERT_TRUE(other.SendQuery("127.0.0.1", 11048));
+    EXPECT_TRUE(other.Receive());
+}
+
 }  // namespace

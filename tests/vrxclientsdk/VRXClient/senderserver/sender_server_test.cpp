@@ -12,14 +12,17 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/input/fake_input_injector.h"
+#include "tests/receiver/command/CommandWire.h"
 #include "tests/receiver/sender/SenderAnnouncement.h"
 #include "tests/receiver/sender/SenderQuery.h"
 #include "tests/receiver/sender/SenderServerPeer.h"
@@ -78,8 +81,8 @@ std::string PortsHeldElsewhere() {
 class TestServer : public SenderServer {
 public:
     TestServer()
-        : SenderServer(
-              std::make_shared<InputReplay>(std::make_shared<platform::FakeInputInjector>())) {
+        : SenderServer(std::make_shared<InputReplay>(
+              injector = std::make_shared<platform::FakeInputInjector>())) {
         SetListenAddress(Ip(ServerAddress().c_str()));
     }
     ~TestServer() override {
@@ -101,6 +104,7 @@ public:
     }
     using SenderServer::OnLogin;
     int InitCmdSocket(platform::SocketHandle s) override {
+        ++commandAttempts;
         const int rc = SenderServer::InitCmdSocket(s);
         commandsAdopted += rc == 0 ? 1 : 0;
         return rc;
@@ -111,6 +115,9 @@ public:
         return rc;
     }
 
+    // What reached the desktop.
+    static inline std::shared_ptr<platform::FakeInputInjector> injector;
+    std::atomic<int> commandAttempts{0};
     std::atomic<int> commandsAdopted{0};
     std::atomic<int> imagesAdopted{0};
     std::atomic<int> connects{0};
@@ -160,6 +167,8 @@ protected:
         const std::string held = PortsHeldElsewhere();
         ASSERT_TRUE(held.empty()) << "another program holds the sender ports" << held << " on "
                                   << ServerAddress();
+        // Without a code nothing listens: the receivers here log in with "x".
+        server.SetLoginCode(SenderServer::kGivenLoginCode, "x");
         ASSERT_EQ(server.StartSenderServer(nullptr), 0) << server.GetErrorMessage();
     }
 
@@ -250,7 +259,7 @@ TEST_F(SenderServerTest, LoginCodeDecidesTheLogin) {
         const char* password;
         int result;
     } rows[] = {
-        {SenderServer::kNoLoginCode, "", "anything", 1},
+        {SenderServer::kNoLoginCode, "", "anything", 0},
         {SenderServer::kGivenLoginCode, "123456", "123456", 1},
         {SenderServer::kGivenLoginCode, "123456", "123457", 0},
         {SenderServer::kGivenLoginCode, "123456", "023456", 0},
@@ -288,6 +297,23 @@ TEST_F(SenderServerTest, WhileLoggedInOnlyThatReceiverMayConnect) {
     Connect(*next, SenderServer::kCommandPort);
     EXPECT_TRUE(server.CommandConnectedForTest());
     EXPECT_EQ(server.GetPeerAddress(), Ip("127.0.0.2"));
+}
+
+// While this sender is logged in to a receiver of its own choice, a host that
+// connects to the command port and speaks the protocol is refused: the
+// session, and a projection in it, stays.
+TEST_F(SenderServerTest, AHostThatConnectsLeavesThisSendersOwnLoginAlone) {
+    facadetest::SimReceiver receiver("127.0.0.3");
+    ASSERT_EQ(facadetest::Discover(server, {{"127.0.0.3", receiver.sim->Port()}}), 0);
+    ASSERT_EQ(server.Login(Ip("127.0.0.3"), "alice", "6049"), 0) << server.GetErrorMessage();
+    SenderServerPeer stranger(From("127.0.0.2"));
+    Connect(stranger, SenderServer::kCommandPort);
+    EXPECT_TRUE(stranger.Command().WaitForNoOpenConnection());
+    EXPECT_EQ(server.GetStatus(), kVrxIdle);
+    EXPECT_EQ(server.GetPeerAddress(), Ip("127.0.0.3"));
+    EXPECT_EQ(receiver.sim->OpenConnections(), 1u);
+    EXPECT_EQ(server.commandsAdopted.load(), 0);
+    EXPECT_TRUE(receiver.sim->Errors().empty());
 }
 
 TEST_F(SenderServerTest, ConnectionsAreAdoptedInWhateverOrderTheyArrive) {
@@ -329,6 +355,22 @@ TEST_F(SenderServerTest, ConnectionsAreAdoptedInWhateverOrderTheyArrive) {
         ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
         server.connects = 0;
     }
+}
+
+// A receiver that connects again while the facade still ends the previous
+// session (its operation lock held) is adopted once the facade is free,
+// image connection included, instead of being closed as busy.
+TEST_F(SenderServerTest, ConnectionsArrivingWhileTheFacadeIsBusyAreAdoptedOnceItIsFree) {
+    auto busy = server.HoldOperationLockForTest();
+    SenderServerPeer peer(From("127.0.0.1"));
+    ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
+    ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
+    // The command connection was offered to the busy facade at least once.
+    ASSERT_TRUE(WaitUntil([&] { return server.commandAttempts.load() >= 1; }));
+    busy.unlock();
+    ASSERT_TRUE(WaitUntil([&] { return server.commandsAdopted.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.imagesAdopted.load() == 1; }));
+    EXPECT_EQ(LogIn(peer, "x"), 1);
 }
 
 TEST_F(SenderServerTest, AnEndedSessionsAddressAdoptsNothing) {
@@ -383,6 +425,83 @@ TEST_F(SenderServerTest, ASilentPeerDoesNotHoldUpTheReceiver) {
     EXPECT_EQ(peer.WaitLoginResult(SenderServer::kIdentifyMs + 4000), 1);
     EXPECT_EQ(server.GetPeerAddress(), Ip("127.0.0.1"));
     EXPECT_TRUE(ClosedAfterReading(mute));
+}
+
+// Peers that connect to the command port and never speak are identified
+// each on its own: the receiver that comes after them logs in at once, and
+// its image connection, which came early, is kept for it.
+TEST_F(SenderServerTest, SilentPeersDelayNoReceiverNorCostItsImageConnection) {
+    std::vector<std::unique_ptr<SenderServerPeer>> silent;
+    std::vector<int> mutes;
+    for (int i = 3; i < 8; ++i) {
+        silent.push_back(
+            std::make_unique<SenderServerPeer>(From(("127.0.0." + std::to_string(i)).c_str())));
+        mutes.push_back(silent.back()->ConnectRaw(SenderServer::kCommandPort));
+        ASSERT_GE(mutes.back(), 0);
+    }
+    SenderServerPeer peer(From("127.0.0.1"));
+    ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
+    ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
+    ASSERT_TRUE(peer.SendLogin("x"));
+    // Well before the first silent peer's deadline.
+    EXPECT_EQ(peer.WaitLoginResult(SenderServer::kIdentifyMs / 2), 1);
+    EXPECT_TRUE(WaitUntil([&] { return server.imagesAdopted.load() == 1; }));
+    EXPECT_EQ(server.GetPeerAddress(), Ip("127.0.0.1"));
+    for (int mute : mutes) {
+        EXPECT_TRUE(ClosedAfterReading(mute));
+    }
+    EXPECT_EQ(server.commandsAdopted.load(), 1);
+}
+
+// An image connection that comes before its command connection is kept past
+// its own hold for as long as that command connection is on its way: still
+// being identified (the receiver answers only after 2.5 s), or identified
+// and waiting for the facade, busy ending a session until 2.6 s.
+TEST_F(SenderServerTest, AnEarlyImageConnectionWaitsForItsCommandConnectionPastItsHold) {
+    const struct {
+        const char* what;
+        int commandAfterMs;   // the command connection opens then
+        int speaksAfterMs;    // and answers that much later
+        int facadeBusyForMs;  // the facade is busy until then
+    } rows[] = {
+        {"identified late", 0, SenderServer::kHoldMs + 500, 0},
+        {"waiting for the facade", SenderServer::kHoldMs / 2 + 200, 0, SenderServer::kHoldMs + 600},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        server.imagesAdopted = 0;
+        server.commandsAdopted = 0;
+        {
+            const auto start = std::chrono::steady_clock::now();
+            auto at = [&](int ms) {
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(ms));
+            };
+            boost::unique_lock<boost::recursive_timed_mutex> busy;
+            if (row.facadeBusyForMs > 0) {
+                busy = server.HoldOperationLockForTest();
+            }
+            SenderServerPeer peer(From("127.0.0.1"));
+            const int image = peer.ConnectRaw(SenderServer::kImagePort);
+            ASSERT_GE(image, 0);
+            at(row.commandAfterMs);
+            const int command = peer.ConnectRaw(SenderServer::kCommandPort);
+            ASSERT_GE(command, 0);
+            at(row.commandAfterMs + row.speaksAfterMs);
+            ASSERT_TRUE(peer.ServeAsCommand(command));
+            if (busy) {
+                at(row.facadeBusyForMs);
+                busy.unlock();
+            }
+            EXPECT_TRUE(WaitUntil([&] { return server.commandsAdopted.load() == 1; }));
+            EXPECT_TRUE(WaitUntil([&] { return server.imagesAdopted.load() == 1; }))
+                << "the image connection was not kept for its command connection";
+            EXPECT_FALSE(SenderServerPeer::ClosedBySender(image, 0));
+            EXPECT_EQ(LogIn(peer, "x"), 1);
+        }
+        server.Logout();
+        ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+        ASSERT_TRUE(Settled());
+    }
 }
 
 TEST_F(SenderServerTest, ALoginSentWithTheConnectionIsThatReceiversLogin) {
@@ -500,12 +619,16 @@ TEST(SenderServerPortsTest, HeldPortsAreSkippedAndNoneListeningIsAnError) {
     {
         HeldPorts held({SenderServer::kCommandPort});
         TestServer server;
+        server.SetLoginCode(SenderServer::kGivenLoginCode, "x");
+        server.standbys = 0;
         EXPECT_EQ(server.StartSenderServer(nullptr), 0);
         EXPECT_EQ(server.standbys.load(), 1);
     }
     HeldPorts held(
         {SenderServer::kImagePort, SenderServer::kCommandPort, SenderServer::kThirdPort});
     TestServer server;
+    server.SetLoginCode(SenderServer::kGivenLoginCode, "x");
+    server.standbys = 0;
     EXPECT_EQ(server.StartSenderServer(nullptr), qkerr::kNoServerSocket);
     EXPECT_EQ(server.GetErrorCode(), qkerr::kNoServerSocket);
     EXPECT_EQ(server.standbys.load(), 0);
@@ -526,7 +649,7 @@ TEST_F(SenderServerTest, DiscoveryReplyShowsTheServersState) {
         return reply;
     };
     receiver_sim::SenderAnnouncement reply = ask();
-    EXPECT_EQ(reply.noLoginCode, 1);
+    EXPECT_EQ(reply.noLoginCode, 0);
     EXPECT_EQ(reply.clientState, 200);
     EXPECT_EQ(reply.commandPort, 16121);
 
@@ -557,6 +680,150 @@ TEST_F(SenderServerTest, CodesAndPasswordsStayOutOfTheLog) {
     EXPECT_EQ(text.find("975310"), std::string::npos);
     EXPECT_EQ(text.find("864200"), std::string::npos);
     EXPECT_NE(text.find("OnLogin Success pk:11223344 pw:****"), std::string::npos);
+}
+
+// What a host finds on the sender's ports: whether a TCP connection is
+// taken, and whether a discovery query is answered.
+struct Exposure {
+    bool tcp[3];
+    bool discovery;
+};
+
+Exposure Probe() {
+    Exposure e{};
+    const uint16_t ports[] = {SenderServer::kImagePort, SenderServer::kCommandPort,
+                              SenderServer::kThirdPort};
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(ports[i]);
+        sa.sin_addr.s_addr = Ip(ServerAddress().c_str());
+        e.tcp[i] = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        ::close(fd);
+    }
+    receiver_sim::SenderQuery query;
+    EXPECT_TRUE(query.SendQuery(ServerAddress(), SenderServer::kFirstAnnouncePort));
+    e.discovery = query.Receive(1000).has_value();
+    return e;
+}
+
+// With no login code (the shipped settings, or a first-start box that was
+// skipped) no host may connect: nothing listens, nothing answers, and the
+// log says why. A code opens the sender; clearing it closes it again.
+TEST(SenderServerNoCodeTest, WithoutALoginCodeNothingListensOrAnswers) {
+    testsupport::TempDir dir;
+    TestServer server;
+    ASSERT_EQ(server.SetLog(dir.File("sender.log").c_str(), 700, false), 0);
+    const struct {
+        int type;
+        const char* code;
+        bool open;
+    } rows[] = {
+        {SenderServer::kNoLoginCode, nullptr, false},
+        {SenderServer::kGivenLoginCode, "", false},
+        {SenderServer::kGivenLoginCode, "135790", true},
+        {SenderServer::kNoLoginCode, nullptr, false},
+        {SenderServer::kRandomLoginCode, nullptr, true},
+    };
+    EXPECT_EQ(server.StartSenderServer(nullptr), 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " " + (row.code ? row.code : "-"));
+        server.SetLoginCode(row.type, row.code);
+        EXPECT_EQ(server.StartSenderServer(nullptr), 0);
+        EXPECT_EQ(server.IsListening(), row.open);
+        const Exposure e = Probe();
+        for (bool taken : e.tcp) {
+            EXPECT_EQ(taken, row.open);
+        }
+        EXPECT_EQ(e.discovery, row.open);
+    }
+    EXPECT_NE(ReadText(dir.File("sender.log")).find(SenderServer::kNoCodeText), std::string::npos);
+}
+
+// Codes sent back to back on one connection: after the connection's last
+// try nothing is compared, the right code included.
+TEST_F(SenderServerTest, CodesPipelinedAfterTheLastTryAreNotCompared) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(server.SetLog(dir.File("sender.log").c_str(), 700, false), 0);
+    server.SetLoginCode(SenderServer::kGivenLoginCode, "482913");
+    auto peer = Adopted(0, "127.0.0.3");
+    peer->Command().ClearFrames();
+    // All in the socket at once (the right one 101st): the server has closed
+    // the connection after its last try long before a sender of single codes
+    // would have sent the right one.
+    constexpr int kCodes = 200;
+    std::vector<std::string> codes;
+    for (int i = 0; i < kCodes; ++i) {
+        codes.push_back(i == 100 ? "482913" : std::to_string(100000 + i));
+    }
+    ASSERT_TRUE(peer->SendLogins(codes));
+    EXPECT_TRUE(peer->Command().WaitForNoOpenConnection());
+    EXPECT_EQ(server.loggedIn.load(), 0u);
+    for (const auto& f : peer->Command().Frames()) {
+        if (f.frame.kind == receiver_sim::SenderFrame::Kind::kAck && !f.frame.payload.empty()) {
+            EXPECT_EQ(f.frame.payload[0], 0);
+        }
+    }
+    const std::string text = ReadText(dir.File("sender.log"));
+    size_t compared = 0;
+    for (size_t at = text.find("wrong code ****"); at != std::string::npos;
+         at = text.find("wrong code ****", at + 1)) {
+        ++compared;
+    }
+    EXPECT_EQ(compared, static_cast<size_t>(LoginAttemptLimiter::kConnectionLimit));
+}
+
+// The address limit counts before every comparison: a connection adopted
+// before its address was refused compares nothing once it is.
+TEST_F(SenderServerTest, ARefusedAddressHasNothingComparedOnAnyConnection) {
+    server.SetLoginCode(SenderServer::kGivenLoginCode, "482913");
+    const int perConnection = LoginAttemptLimiter::kConnectionLimit - 1;
+    int sent = 0;
+    while (sent < LoginAttemptLimiter::kAddressLimit - 1) {
+        ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+        auto peer = Adopted(0, "127.0.0.4");
+        for (int i = 0; i < perConnection && sent < LoginAttemptLimiter::kAddressLimit - 1; ++i) {
+            ASSERT_EQ(LogIn(*peer, std::to_string(200000 + sent++)), 0);
+        }
+        server.Logout();
+    }
+    // One more wrong code refuses the address; the right one that follows on
+    // the same connection is not compared.
+    ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+    auto peer = Adopted(0, "127.0.0.4");
+    peer->Command().ClearFrames();
+    ASSERT_TRUE(peer->SendLogin("000000"));
+    ASSERT_TRUE(peer->SendLogin("482913"));
+    EXPECT_TRUE(peer->Command().WaitForNoOpenConnection());
+    EXPECT_EQ(server.loggedIn.load(), 0u);
+}
+
+// Input from a receiver reaches the desktop only once it logged in over that
+// connection; a receiver that is merely connected types nothing.
+TEST_F(SenderServerTest, InputIsReplayedOnlyForTheLoggedInReceiver) {
+    namespace wire = receiver_sim::wire;
+    const std::vector<uint8_t> key = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 30, 0, 1, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> text = {0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'p', 0};
+    const std::vector<uint8_t> mouse = {0x09, 5, 3, 1, 0, 0, 0};
+    auto sendAll = [](SenderServerPeer& p, const std::vector<uint8_t>& k,
+                      const std::vector<uint8_t>& t, const std::vector<uint8_t>& m) {
+        return p.Command().SendEvent(wire::kEvKeyboard, k) &&
+               p.Command().SendEvent(wire::kEvStringInput, t) &&
+               p.Command().SendEvent(wire::kEvMouse, m);
+    };
+    auto peer = Adopted();
+    TestServer::injector->Clear();
+    ASSERT_TRUE(sendAll(*peer, key, text, mouse));
+    // A wrong code's answer comes after the input was handled (in order).
+    EXPECT_EQ(LogIn(*peer, "wrong"), 0);
+    EXPECT_TRUE(TestServer::injector->Events().empty());
+
+    EXPECT_EQ(LogIn(*peer, "x"), 1);
+    ASSERT_TRUE(sendAll(*peer, key, text, mouse));
+    EXPECT_TRUE(WaitUntil([&] { return TestServer::injector->Events().size() >= 3; }));
+    EXPECT_EQ(TestServer::injector->Events().size(), 3u);
+    server.Logout();
 }
 
 }  // namespace

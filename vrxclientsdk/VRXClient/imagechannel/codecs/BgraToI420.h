@@ -95,9 +95,13 @@ inline __m128i Chroma4(__m128i sums01, __m128i sums23, __m128i k) {
 }
 #endif
 
-inline void Convert(const uint8_t* src, int width, int height, uint8_t* yPlane, int yStride,
-                    uint8_t* uPlane, int uStride, uint8_t* vPlane, int vStride) {
-    const size_t srcStride = static_cast<size_t>(width) * 4;
+// Rows `srcStride` bytes apart (a rectangle of a larger frame); width and
+// height even, so that every 2 x 2 square lies inside. A rectangle at even
+// coordinates of a frame gives the same bytes as the frame's conversion
+// gives there.
+inline void ConvertStrided(const uint8_t* src, size_t srcStride, int width, int height,
+                           uint8_t* yPlane, int yStride, uint8_t* uPlane, int uStride,
+                           uint8_t* vPlane, int vStride) {
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = src + static_cast<size_t>(y) * srcStride;
         uint8_t* out = yPlane + static_cast<ptrdiff_t>(y) * yStride;
@@ -135,6 +139,13 @@ inline void Convert(const uint8_t* src, int width, int height, uint8_t* yPlane, 
 #endif
         ChromaRow(s0, s1, x, width, u, v);
     }
+}
+
+// Packed rows (width * 4 bytes each).
+inline void Convert(const uint8_t* src, int width, int height, uint8_t* yPlane, int yStride,
+                    uint8_t* uPlane, int uStride, uint8_t* vPlane, int vStride) {
+    ConvertStrided(src, static_cast<size_t>(width) * 4, width, height, yPlane, yStride, uPlane,
+                   uStride, vPlane, vStride);
 }
 
 }  // namespace bgra_to_i420

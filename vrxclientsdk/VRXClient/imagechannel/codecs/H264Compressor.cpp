@@ -12,10 +12,6 @@
 
 namespace {
 
-// The buffer of an exempt picture, in picture times: about a second of the
-// cap, more than any single picture needs.
-constexpr int kUncappedPictures = 64;
-
 // The PSNR tally of all encoders of the process.
 std::atomic<bool> g_measurePsnr{false};
 std::mutex g_tallyLock;
@@ -39,8 +35,8 @@ int H264Compressor::MaxBitRateKbit(int width, int height) {
     return std::max(100, static_cast<int>(kbit));
 }
 
-int H264Compressor::BufferKbit(int width, int height) {
-    return std::max(1, kVemrinBufferPictures * MaxBitRateKbit(width, height) / kVemrinPictureRate);
+int H264Compressor::BufferKbit(int width, int height, int pictures) {
+    return std::max(1, pictures * MaxBitRateKbit(width, height) / kVemrinPictureRate);
 }
 
 void H264Compressor::MeasurePsnr(bool on) {
@@ -75,7 +71,11 @@ void H264Compressor::TallyPsnr(const x264_picture_t& coded) {
 }
 
 std::unique_ptr<H264Compressor> H264Compressor::Create(int width, int height, int quality) {
-    if (width <= 0 || height <= 0 || width % 2 || height % 2) {
+    // x264 codes pictures at most 16384 pixels on a side (and leaks a little
+    // when it refuses one).
+    constexpr int kMaxSide = 16384;
+    if (width <= 0 || height <= 0 || width % 2 || height % 2 || width > kMaxSide ||
+        height > kMaxSide) {
         return nullptr;
     }
     std::unique_ptr<H264Compressor> self(new H264Compressor(width, height));
@@ -88,6 +88,9 @@ std::unique_ptr<H264Compressor> H264Compressor::Create(int width, int height, in
         return nullptr;
     }
     self->m_pictureAllocated = true;
+    self->m_mbInfo.assign(size_t((width + kVemrinCellSize - 1) / kVemrinCellSize) *
+                              static_cast<size_t>((height + kVemrinCellSize - 1) / kVemrinCellSize),
+                          0);
     return self;
 }
 
@@ -108,12 +111,13 @@ bool H264Compressor::OpenEncoder() {
     p.i_scenecut_threshold = 0;
     p.i_fps_num = kVemrinPictureRate;
     p.i_fps_den = 1;
+    p.analyse.b_mb_info = 1;  // pictures may say which macroblocks did not change
     p.rc.i_rc_method = X264_RC_CRF;
     p.rc.f_rf_constant = RateFactor(m_quality);
     // x264 fills the buffer only when it opens; a wide, full buffer gives the
     // first picture its room, and Encode narrows it afterwards.
     p.rc.i_vbv_max_bitrate = MaxBitRateKbit(m_width, m_height);
-    p.rc.i_vbv_buffer_size = BufferKbit(m_width, m_height) * kUncappedPictures;
+    p.rc.i_vbv_buffer_size = BufferKbit(m_width, m_height, kVemrinExemptBufferPictures);
     p.rc.f_vbv_buffer_init = 1.0f;
     if (m_measure) {
         // x264 measures only at its info log level; its lines go nowhere.
@@ -146,8 +150,8 @@ int H264Compressor::Encode(const unsigned char* pixels, unsigned char* out,
     return EncodePicture(m_picture, out, outLength, frameType);
 }
 
-int H264Compressor::EncodeI420(const unsigned char* planes, unsigned char* out,
-                               unsigned long* outLength, int* frameType) {
+int H264Compressor::EncodeI420(const unsigned char* planes, const unsigned char* cells,
+                               unsigned char* out, unsigned long* outLength, int* frameType) {
     if (!planes || !out || !outLength || !frameType) {
         return kVemrinBadArgument;
     }
@@ -160,6 +164,17 @@ int H264Compressor::EncodeI420(const unsigned char* planes, unsigned char* out,
     picture.img.plane[2] = y + luma + luma / 4;
     picture.img.i_stride[0] = m_width;
     picture.img.i_stride[1] = picture.img.i_stride[2] = m_width / 2;
+    if (cells) {
+        // x264 codes a macroblock it is told is constant as a skip (or as a
+        // plain copy of the same place when the skip would move it), where
+        // the reference is at least as good as this picture's quantiser,
+        // instead of searching it. Our cells are its macroblocks.
+        for (size_t i = 0; i < m_mbInfo.size(); ++i) {
+            m_mbInfo[i] = cells[i] ? 0 : X264_MBINFO_CONSTANT;
+        }
+        picture.prop.mb_info = m_mbInfo.data();
+        picture.prop.mb_info_free = nullptr;  // ours, kept until the next picture
+    }
     return EncodePicture(picture, out, outLength, frameType);
 }
 
@@ -218,6 +233,7 @@ int H264Compressor::Reconfigure(int quality, bool capped) {
     x264_encoder_parameters(m_encoder.get(), &p);
     p.rc.f_rf_constant = RateFactor(quality);
     p.rc.i_vbv_max_bitrate = MaxBitRateKbit(m_width, m_height);
-    p.rc.i_vbv_buffer_size = BufferKbit(m_width, m_height) * (capped ? 1 : kUncappedPictures);
+    p.rc.i_vbv_buffer_size =
+        BufferKbit(m_width, m_height, capped ? kVemrinBufferPictures : kVemrinExemptBufferPictures);
     return x264_encoder_reconfig(m_encoder.get(), &p) < 0 ? kVemrinCodecFailed : 0;
 }

@@ -12,28 +12,30 @@
 #include <x264.h>
 
 #include <memory>
+#include <vector>
 
 class H264Compressor {
 public:
-    // nullptr when the size is not even and positive or x264 refuses it.
+    // nullptr when the size is not even and positive, a side passes 16384,
+    // or x264 refuses it.
     static std::unique_ptr<H264Compressor> Create(int width, int height, int quality);
     ~H264Compressor();
 
     // See H264EncodeExFn.
     int Encode(const unsigned char* pixels, unsigned char* out, unsigned long* outLength,
                int* frameType);
-    // See VemrinEncodeI420Fn.
-    int EncodeI420(const unsigned char* planes, unsigned char* out, unsigned long* outLength,
-                   int* frameType);
+    // See VemrinEncodeI420CellsFn (`cells` may be null: VemrinEncodeI420Fn).
+    int EncodeI420(const unsigned char* planes, const unsigned char* cells, unsigned char* out,
+                   unsigned long* outLength, int* frameType);
     // See H264EncodeReconfigQualityFn.
     int SetQuality(int quality);
 
     // The constant rate factor used for a quality 1..100.
     static float RateFactor(int quality);
     // The rate cap for width x height pictures, kbit/s, and its buffer
-    // (kVemrinBufferPictures picture times), kbit.
+    // of `pictures` picture times, kbit.
     static int MaxBitRateKbit(int width, int height);
-    static int BufferKbit(int width, int height);
+    static int BufferKbit(int width, int height, int pictures);
 
     // PSNR measurement, see VemrinMeasurePsnrFn.
     static void MeasurePsnr(bool on);
@@ -56,7 +58,8 @@ private:
     int m_width;
     int m_height;
     std::unique_ptr<x264_t, EncoderDeleter> m_encoder;
-    x264_picture_t m_picture{};  // planes allocated once by x264_picture_alloc
+    x264_picture_t m_picture{};     // planes allocated once by x264_picture_alloc
+    std::vector<uint8_t> m_mbInfo;  // the flags of each macroblock of the last picture
     bool m_pictureAllocated = false;
     int64_t m_pts = 0;
     int m_quality = 0;

@@ -21,15 +21,19 @@ constexpr int kVemrinAnyFrame = 3;
 
 // The stream's rate cap. Pictures are timed at kVemrinPictureRate per
 // second; the encoder holds the stream to kVemrinCapKbitAt1080p kbit/s for
-// 1920 x 1080 pictures, scaled by the pixel count for other sizes, with a
-// buffer of kVemrinBufferPictures picture times: a burst of motion lowers the
-// quality of a few pictures instead of flooding the link. (With a buffer of
-// one picture time x264 predicts screen content so cautiously that scrolling
-// lost 8 dB at a tenth of the cap.) The first picture and a key frame asked
-// for at quality 100 (a refresh) get about a second of the cap as their
-// room, and the picture after them may use what they left.
+// 1920 x 1080 pictures, scaled by the pixel count, with a buffer of
+// kVemrinBufferPictures picture times (half a second): the cap binds when
+// the rate over a stretch of motion would pass it, not on the one picture
+// of a scene change, which a buffer of a few picture times held to a
+// fraction of its need (scrolling lost 2.6 to 2.9 dB for 5 % of the bytes
+// with four picture times; with one, x264 predicted screen content so
+// cautiously that scrolling lost 8 dB at a tenth of the cap). The first
+// picture and a key frame asked for at quality 100 (a refresh) get
+// kVemrinExemptBufferPictures picture times of the cap as their room, and
+// the picture after them may use what they left.
 constexpr int kVemrinPictureRate = 60;
-constexpr int kVemrinBufferPictures = 4;
+constexpr int kVemrinBufferPictures = 30;
+constexpr int kVemrinExemptBufferPictures = 256;
 constexpr int kVemrinCapKbitAt1080p = 20000;
 
 // Results besides 0 (success).
@@ -67,7 +71,20 @@ using VemrinMeasuredPsnrFn = void (*)(double* psnr, long long* pictures);
 // makes them. Lets the caller convert the captured pixels where they lie.
 using VemrinEncodeI420Fn = int (*)(void* handle, const unsigned char* planes, unsigned char* out,
                                    unsigned long* outLength, int* frameType);
+// Optional, absent in older modules: as Vemrin_EncodeI420, with `cells`
+// telling where the picture may differ from the last one given to this
+// encoder: one byte per kVemrinCellSize x kVemrinCellSize cell, rows of cells
+// top down, each row (width + kVemrinCellSize - 1) / kVemrinCellSize cells
+// long; non-zero where any pixel of the cell may have changed. A zero cell
+// must be unchanged: the encoder keeps what it coded there before without
+// looking. Null: the picture may differ anywhere.
+using VemrinEncodeI420CellsFn = int (*)(void* handle, const unsigned char* planes,
+                                        const unsigned char* cells, unsigned char* out,
+                                        unsigned long* outLength, int* frameType);
 }
+
+// The side of a cell of Vemrin_EncodeI420Cells, in pixels: an H.264 macroblock.
+constexpr int kVemrinCellSize = 16;
 
 constexpr const char kVemrinModuleName[] = "Vemrin";
 constexpr const char kVemrinVersionEntry[] = "Vemrin_Version";
@@ -78,3 +95,4 @@ constexpr const char kH264EncodeCloseEntry[] = "H264_Encode_Close";
 constexpr const char kVemrinMeasurePsnrEntry[] = "Vemrin_MeasurePsnr";
 constexpr const char kVemrinMeasuredPsnrEntry[] = "Vemrin_MeasuredPsnr";
 constexpr const char kVemrinEncodeI420Entry[] = "Vemrin_EncodeI420";
+constexpr const char kVemrinEncodeI420CellsEntry[] = "Vemrin_EncodeI420Cells";

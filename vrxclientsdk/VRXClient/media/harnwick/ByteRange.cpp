@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kUnit = "bytes";
 constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimOws(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
         s.remove_prefix(1);
     }
@@ -53,18 +53,18 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 ByteRange ResolveByteRange(std::string_view header, uint64_t size) {
     ByteRange whole{ByteRange::Kind::kWhole, 0, size};
-    header = Trim(header);
+    header = TrimOws(header);
     const size_t eq = header.find('=');
-    if (eq == std::string_view::npos || !EqualsIgnoringCase(Trim(header.substr(0, eq)), kUnit)) {
+    if (eq == std::string_view::npos || !EqualsIgnoringCase(TrimOws(header.substr(0, eq)), kUnit)) {
         return whole;
     }
-    const std::string_view rangeSet = Trim(header.substr(eq + 1));
+    const std::string_view rangeSet = TrimOws(header.substr(eq + 1));
     const size_t dash = rangeSet.find('-');
     if (rangeSet.find(',') != std::string_view::npos || dash == std::string_view::npos) {
         return whole;
     }
-    const std::string_view firstText = Trim(rangeSet.substr(0, dash));
-    const std::string_view lastText = Trim(rangeSet.substr(dash + 1));
+    const std::string_view firstText = TrimOws(rangeSet.substr(0, dash));
+    const std::string_view lastText = TrimOws(rangeSet.substr(dash + 1));
     const ByteRange unsatisfiable{ByteRange::Kind::kUnsatisfiable, 0, 0};
 
     if (firstText.empty()) {

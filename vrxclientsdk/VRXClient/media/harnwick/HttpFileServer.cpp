@@ -14,6 +14,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/thread.h"
 #include "vrxclientsdk/VRXClient/media/harnwick/ByteRange.h"
 #include "vrxclientsdk/VRXClient/media/harnwick/HttpRequestHead.h"
 
@@ -129,7 +130,7 @@ struct HttpFileServer::Connection {
     int fd = -1;  // guarded by the server's lock once the thread runs
     uint32_t address = 0;
     std::string buffer;  // read and not yet consumed
-    std::thread thread;
+    std::unique_ptr<std::thread> thread;
     std::atomic<bool> done{false};
 };
 
@@ -194,7 +195,7 @@ bool HttpFileServer::Serve() {
             }
         }
         for (const auto& connection : ended) {
-            connection->thread.join();
+            platform::JoinThread(connection->thread);
         }
     }
     WaitForConnections(Clock::now() + std::chrono::milliseconds(kStopMs));
@@ -228,9 +229,9 @@ void HttpFileServer::Accept() {
         ::close(fd);
         return;
     }
-    try {
-        connection->thread = std::thread([this, connection] { Run(connection); });
-    } catch (const std::exception&) {
+    connection->thread =
+        platform::StartThread("http-client", [this, connection] { Run(connection); });
+    if (!connection->thread) {
         ::close(fd);
         return;
     }
@@ -259,7 +260,7 @@ void HttpFileServer::WaitForConnections(Clock::time_point deadline) {
     guard.unlock();
     for (auto& entry : connections) {
         // Every wait of a connection ends at its shutdown: the join is short.
-        entry.second->thread.join();
+        platform::JoinThread(entry.second->thread);
     }
 }
 

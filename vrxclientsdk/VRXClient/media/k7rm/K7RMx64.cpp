@@ -11,7 +11,8 @@
 // a screen stream never outlives its owner.
 // Exit codes: 0 stopped, 2 bad arguments, 3 the encoder failed, 4 the port
 // is taken.
-// The option bytes a and b are accepted and not used.
+// The option bytes a and b are accepted and not used. Only the receivers
+// named in PEMU_STREAM_PEERS and this host are served (StreamPeers.h).
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -27,6 +28,7 @@
 #include "vrxclientsdk/VRXClient/media/k7rm/AsfStreamReader.h"
 #include "vrxclientsdk/VRXClient/media/k7rm/MmshServer.h"
 #include "vrxclientsdk/VRXClient/media/k7rm/ScreenEncoder.h"
+#include "vrxclientsdk/VRXClient/media/k7rm/StreamPeers.h"
 
 namespace {
 
@@ -144,6 +146,10 @@ int main(int argc, char** argv) {
         return kExitEncoder;
     }
     MmshServer server;
+    const char* named = std::getenv(kStreamPeersVariable);
+    const StreamPeers peers = StreamPeers::Parse(named ? named : "");
+    server.SetPeerFilter(
+        [&peers](uint32_t peer, uint32_t local) { return peers.Admits(peer, local); });
     if (!server.Listen(platform::MediaBindAddress(), args.port)) {
         std::fprintf(stderr, "K7RMx64: cannot listen on port %u\n", args.port);
         return kExitPort;

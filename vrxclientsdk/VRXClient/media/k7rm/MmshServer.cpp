@@ -6,24 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 
 #include "vrxclientsdk/VRXClient/media/k7rm/MmshChunk.h"
 
 namespace {
 
-// A request head larger than this is not a player's.
-constexpr size_t kMaxRequestBytes = 8 * 1024;
 constexpr int kBacklog = 8;
-
-bool ContainsIgnoringCase(const std::string& text, std::string_view word) {
-    auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-    return it != text.end();
-}
 
 }  // namespace
 
@@ -130,12 +119,25 @@ void MmshServer::Accept() {
         if (fd < 0) {
             return;  // EAGAIN: all taken
         }
-        if (m_clients.size() >= m_limits.maxConnections) {
+        if (m_clients.size() >= m_limits.maxConnections || !Admitted(fd)) {
             ::close(fd);
             continue;
         }
         m_clients.push_back(std::make_unique<Client>(fd));
     }
+}
+
+bool MmshServer::Admitted(int fd) const {
+    if (!m_admits) {
+        return true;
+    }
+    sockaddr_in peer{};
+    sockaddr_in local{};
+    socklen_t peerLength = sizeof peer;
+    socklen_t localLength = sizeof local;
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+           ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+           peer.sin_family == AF_INET && m_admits(peer.sin_addr.s_addr, local.sin_addr.s_addr);
 }
 
 void MmshServer::ExpireRequests() {
@@ -173,20 +175,21 @@ void MmshServer::OnReadable(Client& c) {
         return;  // a player sends nothing more that matters
     }
     c.request.append(buffer, static_cast<size_t>(n));
-    if (c.request.find("\r\n\r\n") != std::string::npos) {
-        StartResponse(c);
-    } else if (c.request.size() > kMaxRequestBytes) {
+    const MmshRequest request = ClassifyMmshRequest(c.request);
+    if (request == MmshRequest::kTooLarge) {
         c.state = Client::State::kClosed;
+    } else if (request != MmshRequest::kIncomplete) {
+        StartResponse(c, request);
     }
 }
 
-void MmshServer::StartResponse(Client& c) {
-    if (c.request.compare(0, 4, "GET ") != 0) {
+void MmshServer::StartResponse(Client& c, MmshRequest request) {
+    if (request == MmshRequest::kNotGet) {
         c.out = "HTTP/1.0 405 Method Not Allowed\r\nConnection: close\r\n\r\n";
         c.state = Client::State::kDescribing;  // closed once sent
         return;
     }
-    const bool play = ContainsIgnoringCase(c.request, "xPlayStrm=1");
+    const bool play = request == MmshRequest::kPlay;
     if (play && Players() >= m_limits.maxPlayers) {
         c.out = "HTTP/1.0 503 Service Unavailable\r\nConnection: close\r\n\r\n";
         c.state = Client::State::kDescribing;  // closed once sent

@@ -17,10 +17,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vrxclientsdk/VRXClient/media/k7rm/MmshRequest.h"
 
 class MmshServer {
 public:
@@ -49,6 +52,12 @@ public:
     // Sets the header chunk's payload; players are accepted from then on.
     void SetHeader(std::string header) { m_header = std::move(header); }
     void SetLimits(const Limits& limits) { m_limits = limits; }
+    // Decides for each connection, by its peer's and its local address
+    // (network order), whether it is served; one it refuses is closed at
+    // once. Without a filter every peer is served.
+    void SetPeerFilter(std::function<bool(uint32_t peer, uint32_t local)> admits) {
+        m_admits = std::move(admits);
+    }
 
     // Appends the descriptors to poll (listening socket and players).
     void AppendPollFds(std::vector<pollfd>& fds) const;
@@ -66,9 +75,11 @@ public:
 private:
     struct Client;
     void Accept();
+    // Whether the filter serves the connection `fd`.
+    bool Admitted(int fd) const;
     void OnReadable(Client& client);
     void OnWritable(Client& client);
-    void StartResponse(Client& client);
+    void StartResponse(Client& client, MmshRequest request);
 
     // Closes the connections whose request did not come in time.
     void ExpireRequests();
@@ -82,4 +93,5 @@ private:
     uint32_t m_nextClientId = 1;
     std::vector<std::unique_ptr<Client>> m_clients;
     std::string m_chunk;  // reused for every packet
+    std::function<bool(uint32_t, uint32_t)> m_admits;
 };

@@ -1,0 +1,28 @@
+#include "vrxclientsdk/VRXClient/media/k7rm/MmshRequest.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
+    auto it = std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
+}  // namespace
+
+MmshRequest ClassifyMmshRequest(std::string_view received) {
+    if (received.find("\r\n\r\n") == std::string_view::npos) {
+        return received.size() > kMaxMmshRequestBytes ? MmshRequest::kTooLarge
+                                                      : MmshRequest::kIncomplete;
+    }
+    if (received.substr(0, 4) != "GET ") {
+        return MmshRequest::kNotGet;
+    }
+    return ContainsIgnoringCase(received, "xPlayStrm=1") ? MmshRequest::kPlay
+                                                         : MmshRequest::kDescribe;
+}
