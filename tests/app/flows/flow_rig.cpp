@@ -706,6 +706,15 @@ void FlowRig::Click(int x, int y) {
     XSync(X(m_x), False);
     XTestFakeButtonEvent(X(m_x), 1, False, CurrentTime);
     XSync(X(m_x), False);
+    WaitForButtonsUp();
+}
+
+// The window manager holds a click on a client window until it has raised
+// and focused it (a synchronous grab), and what comes after the press on the
+// pointer waits with it; keys do not. Once the buttons are up again the click
+// has reached the window, and keys sent from here on follow it.
+void FlowRig::WaitForButtonsUp() {
+    WaitFor([&] { return !PointerButtonHeld(); }, 3000);
 }
 
 void FlowRig::Drag(int fromX, int fromY, int toX, int toY) {
@@ -721,6 +730,7 @@ void FlowRig::Drag(int fromX, int fromY, int toX, int toY) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     XTestFakeButtonEvent(X(m_x), 1, False, CurrentTime);
     XSync(X(m_x), False);
+    WaitForButtonsUp();
 }
 
 void FlowRig::DoubleClick(int x, int y) {
@@ -731,6 +741,7 @@ void FlowRig::DoubleClick(int x, int y) {
         XTestFakeButtonEvent(X(m_x), 1, False, CurrentTime);
     }
     XSync(X(m_x), False);
+    WaitForButtonsUp();
 }
 
 void FlowRig::RightClickIn(const XWindow& window, int x, int y) {
@@ -740,6 +751,7 @@ void FlowRig::RightClickIn(const XWindow& window, int x, int y) {
     XSync(X(m_x), False);
     XTestFakeButtonEvent(X(m_x), 3, False, CurrentTime);
     XSync(X(m_x), False);
+    WaitForButtonsUp();
 }
 
 void FlowRig::ClickIn(const XWindow& window, int x, int y) {

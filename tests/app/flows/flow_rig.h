@@ -230,6 +230,8 @@ public:
     std::vector<int> HeightsSeen();
 
     // --- the user ------------------------------------------------------------------------
+    // The clicks and the drag return once their buttons are up again, that
+    // is once the window manager has let them through to the window.
     // Waits until the keyboard focus lies in `window` (or a child of it).
     bool WaitForFocus(const XWindow& window, int limitMs = kWaitMs);
     void MovePointer(int x, int y);
@@ -266,6 +268,7 @@ public:
     std::string Report();
 
 private:
+    void WaitForButtonsUp();
     std::vector<unsigned long> m_colourWindows;
     bool SetUpNamespace();
     bool StartWindowManager();
