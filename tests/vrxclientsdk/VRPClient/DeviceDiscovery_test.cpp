@@ -345,10 +345,14 @@ TEST_F(DeviceDiscoveryTest, OffTheWindowThreadAnIdleRunSleepsUntilAnAnswerOrAWak
     std::atomic<bool> cancel{false};
     std::vector<DevAnnounce> found;
     int rc = -1;
+    // The run logs each receiver it takes; the cancel comes once it took
+    // the answer (an answer still on its way when the cancel comes is
+    // rightly left).
+    const char* const kTaken = "DeviceDiscover got new IP 127.0.0.2";
+    const size_t before = LogLines(kTaken).size();
     std::thread run([&] { rc = Discover(found, 30, false, &cancel); });
-    const size_t before = announcer.Queries().size();
-    while (announcer.Queries().size() == before) {
-        platform::SleepMs(5);  // until the run's first burst was answered
+    for (int waited = 0; waited < 10000 && LogLines(kTaken).size() == before; waited += 5) {
+        platform::SleepMs(5);
     }
     cancel = true;
     DeviceDiscovery::WakeAll();
