@@ -14,126 +14,13 @@
 #include <iterator>
 #include <memory>
 
+#include "tests/app/flows/flow_fixture.h"
 #include "tests/app/flows/flow_rig.h"
 #include "tests/receiver/command/CommandWire.h"
 #include "tests/receiver/media/MediaFetcher.h"
 
 namespace flows {
 namespace {
-
-// Requests of the command channel the flows look for.
-constexpr uint8_t kStartPlayImage = 0x86;
-constexpr uint8_t kStartPlayAckImage = 0x8c;  // the start of newer receivers
-constexpr uint8_t kLogin = 0x84, kLoginEx = 0x92;
-
-// Places on the main window (client coordinates) and its dialogs.
-constexpr int kSettingsX = 451, kSettingsY = 13;      // the settings button
-constexpr int kPanelWidth = 270, kPanelHeight = 148;  // the settings panel
-constexpr int kConfirmX = 142, kConfirmY = 126;       // its CONFIRM
-constexpr int kCancelX = 220, kCancelY = 126;         // its CANCEL
-// Its note that receivers need a login code.
-constexpr int kNoteX = 8, kNoteY = 106, kNoteWidth = 254, kNoteHeight = 12;
-constexpr int kCloseX = 505, kCloseY = 13;      // the close button
-constexpr int kNameX = 40, kNameY = 13;         // the receiver's name
-constexpr int kBlankX = 260, kBlankY = 215;     // the window's empty bottom
-constexpr int kTileX[] = {142, 383, 142, 383};  // the middle of tiles 1 to 4
-constexpr int kTileY[] = {117, 117, 290, 290};
-constexpr int kNoticeWidth = 320, kNoticeHeight = 86;  // "Auto Reconnecting"
-constexpr int kNoticeCancelX = 165, kNoticeCancelY = 56;
-constexpr int kSearchWidth = 526, kSearchHeight = 230;  // the search page
-constexpr int kFirstStartWidth = 526, kFirstStartHeight = 230;
-constexpr int kCodeBoxX = 390, kCodeBoxY = 126;  // the first-start code box, its right end
-constexpr int kEnterX = 376, kEnterY = 209;      // its ENTER
-constexpr int kTroubleshootX = 376, kTroubleshootY = 212;  // the search page's TROUBLESHOOT
-constexpr int kOwnTileBesidePanelX = 450;  // this PC's tile (tile 2) where the panel leaves it
-constexpr int kBoxWidth = 340, kBoxHeight = 128;  // message boxes
-constexpr int kBoxOkX = 169, kBoxOkY = 108;       // their OK
-
-// Settings of the very first start (its code box and language choice).
-constexpr const char* kFirstStartSettings =
-    "[Quorvane_Sender]\nFirstTimeStartApplication=true\nLogFile=flow_sdk.log\n"
-    "ShowResolutionConfirm=false\nEnableZAMP=false\n";
-
-class Flow : public testing::Test {
-protected:
-    // Builds the stage; false (the test skipped) when it cannot stand.
-    bool Stage(FlowOptions options = {}) {
-        rig = std::make_unique<FlowRig>(std::move(options));
-        if (!rig->SkipReason().empty()) {
-            CannotStage(rig->SkipReason());
-            return false;
-        }
-        return true;
-    }
-    // Starts pemu and waits for its main window, logged in to the receiver.
-    std::optional<XWindow> LoggedIn() {
-        if (!rig->StartPemu()) {
-            ADD_FAILURE() << "pemu did not start";
-            return std::nullopt;
-        }
-        std::optional<XWindow> main = rig->WaitForMainWindow();
-        if (!main) {
-            ADD_FAILURE() << "the main window never showed the receiver";
-        }
-        return main;
-    }
-    // Projection starts the receiver got.
-    size_t Starts() { return rig->Requests(kStartPlayImage) + rig->Requests(kStartPlayAckImage); }
-    // A projection that runs: the receiver got its start and pictures, and
-    // the program's start has ended (its log says the session projects). A
-    // receiver lost before that end is a start that failed, not a lost
-    // projection.
-    bool ProjectionRuns() {
-        return WaitFor([&] { return Starts() > 0 && rig->Image()->MessageCount() > 0; }) &&
-               WaitFor([&] { return rig->AppLog().find("-> projecting") != std::string::npos; });
-    }
-    // The first start: pemu started, its first-start box shown; nullopt
-    // (skipped or failed) otherwise.
-    std::optional<XWindow> FirstStartBox() {
-        FlowOptions o;
-        o.settings = kFirstStartSettings;
-        if (!Stage(o)) {
-            return std::nullopt;
-        }
-        if (!rig->StartPemu()) {
-            ADD_FAILURE() << "pemu did not start";
-            return std::nullopt;
-        }
-        std::optional<XWindow> box = rig->WaitForDialog(kFirstStartWidth, kFirstStartHeight);
-        if (!box) {
-            ADD_FAILURE() << "no first-start box";
-        }
-        return box;
-    }
-    // Logged in to a receiver whose conference lists this PC (after
-    // `others` senders unless `o` names the conference), once `refreshes`
-    // conference questions went out; nullopt (skipped or failed) otherwise.
-    std::optional<XWindow> InConference(int others, size_t refreshes, FlowOptions o = {}) {
-        if (o.conference.empty()) {
-            o.conference = ConferenceWithThisPc(others);
-        }
-        if (!Stage(std::move(o))) {
-            return std::nullopt;
-        }
-        std::optional<XWindow> main = LoggedIn();
-        if (main &&
-            !WaitFor([&] { return rig->ForwardedCount("GET_CONFERENCE_INFO") >= refreshes; })) {
-            ADD_FAILURE() << "the window asked for the conference fewer than " << refreshes
-                          << " times";
-            return std::nullopt;
-        }
-        return main;
-    }
-    void TearDown() override {
-        if (rig && HasFailure()) {
-            rig->Shot(std::string("failed_") +
-                      testing::UnitTest::GetInstance()->current_test_info()->name());
-            std::printf("%s\n", rig->Report().c_str());
-        }
-    }
-
-    std::unique_ptr<FlowRig> rig;
-};
 
 // Under CI a flow whose stage cannot stand fails, so CI never counts a flow
 // it did not run as passed; elsewhere (no root, say) it is skipped.
