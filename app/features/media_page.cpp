@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -174,6 +175,15 @@ bool MediaPage::Show(platform::WindowId owner) {
     ShowProgress();
     m_wm.Show(m_window, true);
     m_wm.Raise(m_window);
+    // The path box takes what is typed as soon as the page shows, unless
+    // the keyboard is in the page already (it was shown before).
+    const platform::WindowId focus = m_wm.Focus();
+    if (!focus || m_wm.TopLevelOf(focus) != m_window) {
+        if (auto* edit = m_controls->Get<platform::Edit>(kMediaPathEdit)) {
+            edit->SetFocus();
+            edit->SetSelection(0, std::numeric_limits<size_t>::max());
+        }
+    }
     return true;
 }
 

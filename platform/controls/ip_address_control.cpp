@@ -30,6 +30,11 @@ void IpAddressControl::Clear() {
     Redraw();
 }
 
+void IpAddressControl::SelectField(int index) {
+    m_fields.SelectField(index);
+    Redraw();
+}
+
 void IpAddressControl::SetBorder(bool border) {
     m_border = border;
     Redraw();

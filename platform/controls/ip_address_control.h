@@ -30,6 +30,8 @@ public:
     void SetAddress(uint32_t address);
     uint32_t Address() const { return m_fields.Address(); }
     void Clear();
+    // Field `index` selected whole, as the keyboard enters the entry.
+    void SelectField(int index);
     bool IsBlank() const { return m_fields.IsBlank(); }
     // "a.b.c.d", empty fields as 0.
     std::string Text() const override { return m_fields.Text(); }

@@ -1,6 +1,7 @@
 #include "platform/controls/ip_fields.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -21,6 +22,7 @@ void IpFields::Normalise(int index) {
 }
 
 void IpFields::Leave(int to, size_t caret) {
+    m_advanced = false;
     if (to != m_current) {
         Normalise(m_current);
     }
@@ -40,6 +42,12 @@ void IpFields::Focus(int index) {
     }
 }
 
+void IpFields::SelectField(int index) {
+    if (index >= 0 && index < kFields) {
+        Enter(index);
+    }
+}
+
 bool IpFields::DropSelectedField() {
     if (!m_selected) {
         return false;
@@ -51,10 +59,11 @@ bool IpFields::DropSelectedField() {
 }
 
 IpFields::Result IpFields::Type(char32_t c) {
+    const bool advanced = std::exchange(m_advanced, false);
     if (c == U'.') {
-        // In an empty field (the one three digits just moved to) a dot
+        // Right after three digits moved on, or in an empty field, a dot
         // means nothing: typing "192.168" must not skip a field.
-        if (m_fields[static_cast<size_t>(m_current)].empty()) {
+        if (advanced || m_fields[static_cast<size_t>(m_current)].empty()) {
             return {};
         }
         if (m_current + 1 >= kFields) {
@@ -88,11 +97,13 @@ IpFields::Result IpFields::Type(char32_t c) {
     }
     if (f->size() == kDigits && m_caret == kDigits && m_current + 1 < kFields) {
         Enter(m_current + 1);
+        m_advanced = true;
     }
     return result;
 }
 
 IpFields::Result IpFields::Backspace() {
+    m_advanced = false;
     if (DropSelectedField()) {
         return {true, false};
     }
@@ -109,6 +120,7 @@ IpFields::Result IpFields::Backspace() {
 }
 
 IpFields::Result IpFields::Delete() {
+    m_advanced = false;
     if (DropSelectedField()) {
         return {true, false};
     }

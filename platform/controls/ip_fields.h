@@ -3,8 +3,9 @@
 //
 // Each field holds up to three digits. Typing a digit into a full field at
 // its end goes on in the next field; the third digit of a field moves on by
-// itself, and so does '.' typed after digits (in an empty field it does
-// nothing, so that "192.168" typed whole fills two fields). A number above 255 becomes 255 (and
+// itself, and so does '.' typed after digits (right after that move, or in
+// an empty field, it does nothing, so that "192.168" typed whole fills two
+// fields, also over an address shown before). A number above 255 becomes 255 (and
 // rings the bell). Backspace at the start of a field crosses back to the end of the previous one;
 // Left and Right cross fields at their edges. Entering a field by typing or crossing selects it
 // whole, so that typing replaces it. A field left behind shows its number without leading zeros.
@@ -41,6 +42,9 @@ public:
     void End();
     // Puts the caret into field `index` (at its end, the field not selected).
     void Focus(int index);
+    // Moves into field `index` with the field selected whole, as the
+    // keyboard enters the entry: typing replaces it.
+    void SelectField(int index);
 
     void SetAddress(uint32_t address);
     uint32_t Address() const;
@@ -68,6 +72,9 @@ private:
     int m_current = 0;
     size_t m_caret = 0;
     bool m_selected = false;
+    // The third digit of a field has just moved the caret on: a dot typed
+    // now belongs to that move, not to the field it came to.
+    bool m_advanced = false;
 };
 
 }  // namespace platform

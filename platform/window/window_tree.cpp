@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/window/layout_order.h"
 #include "platform/window/window_limits.h"
 
 namespace platform {
@@ -193,17 +194,18 @@ WindowId WindowTree::HitChildren(const WindowNode& node, Point local) const {
     return {};
 }
 
-void WindowTree::CollectTabStops(const WindowNode& node,
-                                 std::vector<const WindowNode*>& out) const {
+void WindowTree::CollectTabStops(const WindowNode& node, Point origin,
+                                 std::vector<std::pair<const WindowNode*, Rect>>& out) const {
     for (WindowId c : node.children) {
         const WindowNode* child = Find(c);
         if (!child || !child->visible || !child->enabled) {
             continue;
         }
+        const Rect inTop = child->rect.Offset(origin.x, origin.y);
         if (child->tabStop) {
-            out.push_back(child);
+            out.emplace_back(child, inTop);
         }
-        CollectTabStops(*child, out);
+        CollectTabStops(*child, {inTop.left, inTop.top}, out);
     }
 }
 
@@ -213,13 +215,18 @@ std::vector<WindowId> WindowTree::TabStops(WindowId topLevel) const {
     if (!top) {
         return result;
     }
-    std::vector<const WindowNode*> stops;
-    CollectTabStops(*top, stops);
-    std::stable_sort(stops.begin(), stops.end(), [](const WindowNode* a, const WindowNode* b) {
-        return a->sequence < b->sequence;
+    std::vector<std::pair<const WindowNode*, Rect>> stops;
+    CollectTabStops(*top, {0, 0}, stops);
+    // Creation order first, so that controls on one spot keep it.
+    std::stable_sort(stops.begin(), stops.end(), [](const auto& a, const auto& b) {
+        return a.first->sequence < b.first->sequence;
     });
-    for (const WindowNode* n : stops) {
-        result.push_back(n->id);
+    std::vector<Rect> rects;
+    for (const auto& s : stops) {
+        rects.push_back(s.second);
+    }
+    for (size_t i : LayoutOrder(rects)) {
+        result.push_back(stops[i].first->id);
     }
     return result;
 }

@@ -50,7 +50,8 @@ public:
     // when no child is hit; null when the point is outside its shape.
     WindowId HitTest(WindowId topLevel, Point local) const;
 
-    // The shown and enabled Tab stops of a top-level in creation order.
+    // The shown and enabled Tab stops of a top-level in layout order
+    // (layout_order.h).
     std::vector<WindowId> TabStops(WindowId topLevel) const;
 
     // Every top-level in creation order.
@@ -61,7 +62,10 @@ public:
 
 private:
     WindowId HitChildren(const WindowNode& node, Point local) const;
-    void CollectTabStops(const WindowNode& node, std::vector<const WindowNode*>& out) const;
+    // The Tab stops under `node`, with their rectangles in the top-level's
+    // client coordinates (`origin`: where `node`'s client area lies there).
+    void CollectTabStops(const WindowNode& node, Point origin,
+                         std::vector<std::pair<const WindowNode*, Rect>>& out) const;
 
     std::vector<std::unique_ptr<WindowNode>> m_slots;
     std::vector<uint32_t> m_freeSlots;

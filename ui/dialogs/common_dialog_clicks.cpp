@@ -350,6 +350,29 @@ void CommonDialogWindow::ManualAddFromPage() {
     }
 }
 
+void CommonDialogWindow::ShowWorkInProgress(const std::optional<std::string>& text) {
+    constexpr uint32_t kPageCaption = 30218;
+    if (!m_wm) {
+        return;
+    }
+    m_wm->SetOverrideCursor(text ? std::optional(platform::CursorShape::kWait) : std::nullopt);
+    CQKin* caption = FindWidget(kPageCaption);
+    if (!caption) {
+        return;
+    }
+    if (text) {
+        if (!m_captionBeforeWork) {
+            m_captionBeforeWork = caption->Caption();
+        }
+        caption->SetCaption(*text);
+    } else if (m_captionBeforeWork) {
+        caption->SetCaption(*m_captionBeforeWork);
+        m_captionBeforeWork.reset();
+    }
+    DrawElements();
+    m_wm->Invalidate(m_window);
+}
+
 bool CommonDialogWindow::ScanAccessPoints() {
     if (m_busy) {
         return false;

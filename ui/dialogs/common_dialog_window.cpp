@@ -262,6 +262,7 @@ bool CommonDialogWindow::Create() {
     if (type == kDlgAudioSettings && m_dialog.Volume() > 157) {
         m_dialog.SetVolume(157);
     }
+    // The first text box takes the keyboard as the window shows.
     m_wm->SetFocus(m_window);
     DrawElements();
     return true;
@@ -272,6 +273,9 @@ void CommonDialogWindow::EndDialog(int result) {
         return;
     }
     m_ended = result;
+    if (PageOperations* pages = m_dialog.Environment().pages) {
+        pages->OnPageEnding(m_dialog);
+    }
     if (m_wm && m_window) {
         m_wm->EndModal(m_window, result);
     }
@@ -506,6 +510,7 @@ void CommonDialogWindow::DrawElements() {
             platform::Painter(*m_back).FrameRect(r, platform::ToArgb(kFrameColour), 5);
         }
     }
+    DrawKeyFocusMark();
 }
 
 // --- Messages ----------------------------------------------------------------
@@ -524,6 +529,17 @@ int64_t CommonDialogWindow::OnMessage(platform::WindowId self, const Message& ms
         case MessageKind::kShow:
             if (msg.code == 1) {
                 OnShowWindow();
+            }
+            return 0;
+        case MessageKind::kActivate:
+            // Back from a box it opened: the keyboard returns to the dialog.
+            if (msg.code == 1 && m_wm->IsVisible(m_window)) {
+                const platform::WindowId focus = m_wm->Focus();
+                if (!focus || m_wm->TopLevelOf(focus) != m_window) {
+                    if (!FocusFirstTextBox()) {
+                        m_wm->SetFocus(m_window);
+                    }
+                }
             }
             return 0;
         case MessageKind::kClose:
@@ -590,6 +606,7 @@ bool CommonDialogWindow::PreTranslate(platform::WindowId self, const Message& ms
         return false;
     }
     if (msg.kind == MessageKind::kButtonDown) {
+        DropKeyWidget();
         // Any press in another dialog closes the open language menu, by the
         // id it registered.
         platform::WindowId menu = LanguageMenuHook::OpenMenu();
@@ -602,144 +619,6 @@ bool CommonDialogWindow::PreTranslate(platform::WindowId self, const Message& ms
         return OnKeyDown(msg);
     }
     return false;
-}
-
-bool CommonDialogWindow::OnKeyDown(const Message& msg) {
-    const int type = m_dialog.Type();
-    if ((msg.modifiers & platform::kModAlt) != 0 || msg.key == platform::Key::kAlt) {
-        if (msg.key != platform::Key::kAlt) {
-            EndDialog(kIdCancel);
-            return true;
-        }
-        if (type == kDlgLanguageMenu) {
-            EndDialog(kIdCancel);
-            return true;
-        }
-        return false;
-    }
-    switch (msg.key) {
-        case platform::Key::kReturn:
-            OnEnter();
-            return true;
-        case platform::Key::kEscape:
-            if (type != kDlgLookingForReceiver) {
-                EndDialog(kIdCancel);
-            }
-            return true;
-        case platform::Key::kUp:
-        case platform::Key::kDown:
-            if (type == kDlgDeviceList) {
-                for (const WidgetPtr<>& w : m_widgets) {
-                    if (w->ClassNameText() == "CQKListView") {
-                        auto* list = static_cast<CQKListView*>(w.get());
-                        if (msg.key == platform::Key::kUp) {
-                            list->SelectPrevious();
-                        } else {
-                            list->SelectNext();
-                        }
-                    }
-                }
-                m_wm->Invalidate(m_window);
-                return true;
-            }
-            return false;
-        default:
-            return false;
-    }
-}
-
-void CommonDialogWindow::OnEnter() {
-    switch (ClassifyEnter(m_dialog.Type())) {
-        case EnterAction::kSelectedRowOk: {
-            auto* list = m_controls ? m_controls->Get<platform::ListControl>(kListId) : nullptr;
-            m_dialog.SetSelectedRow(list ? list->Selected() : -1);
-            EndDialog(kIdOk);
-            break;
-        }
-        case EnterAction::kKeyCheck:
-            KeyCheckThenOk();
-            break;
-        case EnterAction::kStorePasswordOk:
-            StoreTypedPassword();
-            EndDialog(kIdOk);
-            break;
-        case EnterAction::kStorePasswordCloseShadowOk:
-            StoreTypedPassword();
-            CloseShadow();
-            EndDialog(kIdOk);
-            break;
-        case EnterAction::kStoreAddressOk:
-            if (PageOperations* pages = m_dialog.Environment().pages) {
-                pages->StorePromptInput(m_dialog);
-            } else {
-                m_dialog.SetIpText(ControlText(1005).substr(0, 31));
-            }
-            CloseShadow();
-            EndDialog(kIdOk);
-            break;
-        case EnterAction::kProfileKeyOk:
-            ConfirmProfileKey();
-            break;
-        case EnterAction::kProfileOk:
-            TakeSelectedProfileOk();
-            break;
-        case EnterAction::kQuickConnectOk:
-            StoreQuickConnect();
-            EndDialog(kIdOk);
-            break;
-        case EnterAction::kOk:
-            EndDialog(kIdOk);
-            break;
-        case EnterAction::kSwallow:
-            break;
-        case EnterAction::kResult1Cancel:
-            m_resultCode = 1;
-            EndDialog(kIdCancel);
-            break;
-    }
-}
-
-void CommonDialogWindow::KeyCheckThenOk() {
-    const std::string key = ControlText(1012);
-    switch (CheckSecurityKey(key, ControlText(1013))) {
-        case KeyCheck::kAccepted:
-            m_dialog.SetEnteredKey(key);
-            EndDialog(kIdOk);
-            break;
-        case KeyCheck::kNotIdentical:
-            ShowBox(kDlgMessageBox, LoadTranslatedString(65292), LoadTranslatedString(65340));
-            break;
-        case KeyCheck::kBadLength:
-            Beep();
-            break;
-    }
-}
-
-void CommonDialogWindow::ConfirmProfileKey() {
-    // The profile security page's key and confirmation (1005, 1010) only
-    // have to agree: a profile may keep any key, an empty one included.
-    const std::string key = ControlText(1005);
-    if (key != ControlText(1010)) {
-        Beep();
-        return;
-    }
-    m_dialog.CurrentProfile().key = key;
-    EndDialog(kIdOk);
-}
-
-void CommonDialogWindow::StoreTypedPassword() {
-    m_dialog.SetLoginCode(ControlText(1005));
-    m_dialog.SetEnteredText(ControlText(1005));
-}
-
-void CommonDialogWindow::StoreQuickConnect() {
-    if (auto* ip = m_controls ? m_controls->Get<platform::IpAddressControl>(1021) : nullptr) {
-        const uint32_t a = htonl(ip->Address());
-        m_dialog.CurrentProfile().serverIp = platform::FormatIPv4(a);
-        m_dialog.SetIpv4(a);
-    }
-    m_dialog.CurrentProfile().ssid = ControlText(1005);
-    m_dialog.CurrentProfile().userName = ControlText(1010);
 }
 
 int CommonDialogWindow::SelectedListRow() const {
@@ -807,12 +686,8 @@ void CommonDialogWindow::OnShowWindow() {
         m_wm->Move(m_window, place->rect);
         m_wm->SetTopmost(m_window, place->topmost);
     }
-    if (type == kDlgReceiverPassword || type == kDlgEnterAddress) {
-        platform::Control* focus = FindControl(m_dialog.Ipv4() != 0 ? 1004 : 1021);
-        if (focus) {
-            focus->SetFocus();
-        }
-    }
+    // What is typed as soon as the window shows lands in its first text box.
+    FocusFirstTextBox();
     if (m_shadow) {
         m_shadow->Show();
     }
@@ -832,10 +707,10 @@ void CommonDialogWindow::OnTimer(uint32_t id) {
             break;
         }
         case kTimerPromptFocus:
+            // The box had the keyboard from the start; the timer only gives
+            // it back when nothing that takes typing has it now.
             m_wm->KillTimer(m_window, id);
-            if (platform::Control* edit = FindControl(1005)) {
-                edit->SetFocus();
-            }
+            FocusFirstTextBox();
             break;
         case kTimerDockClose:
             m_wm->KillTimer(m_window, id);

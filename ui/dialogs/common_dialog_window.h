@@ -32,6 +32,7 @@
 #include "platform/window/window_id.h"
 #include "ui/dialogs/access_point_scan.h"
 #include "ui/dialogs/client_event.h"
+#include "ui/dialogs/key_stops.h"
 #include "ui/dialogs/list_sorting.h"
 #include "ui/widgets/qkin.h"
 #include "ui/widgets/widget_host.h"
@@ -113,6 +114,13 @@ public:
     // headers. Runs by itself on every change of language while the window
     // lives.
     void RereadTexts();
+    // The control id of what has the keyboard: a standard control with the
+    // focus or the skinned button that Space presses; 0 when neither.
+    uint32_t KeyboardStopId() const;
+    // Shows that page work runs (the wait cursor, and `text` in place of
+    // the looking-for-receiver page's caption); nullopt ends it and gives
+    // the caption back.
+    void ShowWorkInProgress(const std::optional<std::string>& text);
     // Runs the access-point scan of the refresh button.
     bool ScanAccessPoints();
     AccessPointScan& Scan() { return m_scan; }
@@ -144,6 +152,22 @@ private:
     void OnCommand(uint32_t id, int64_t code, int64_t param2);
     bool OnKeyDown(const platform::Message& msg);
     void OnEnter();
+    // The keyboard's stops of the dialog as it shows now, in layout order;
+    // the one that has the keyboard (nullopt: none).
+    std::vector<KeyStop> KeyStops() const;
+    std::optional<size_t> CurrentKeyStop(const std::vector<KeyStop>& stops) const;
+    void FocusKeyStop(const KeyStop& stop);
+    // Tab (Shift+Tab: backward).
+    void MoveKeyFocus(bool backward);
+    // Gives the first text box the keyboard, its text selected, unless one
+    // has it already; false when the dialog shows none.
+    bool FocusFirstTextBox();
+    // The skinned button that has the keyboard loses it (a click elsewhere).
+    void DropKeyWidget();
+    // Space: presses the skinned button that has the keyboard.
+    bool PressFocusedWidget();
+    void StepVolume(int direction);
+    void DrawKeyFocusMark();
     void OnClick(CQKin& widget);
     void OnPointerEvent(CQKin& widget, uint32_t flags);
     void KeyCheckThenOk();
@@ -188,6 +212,11 @@ private:
     platform::Rect m_dotsArea;
     bool m_fixedProfileDue = false;
     bool m_volumeDisabled = false;
+    // The caption that ShowWorkInProgress replaced.
+    std::optional<std::string> m_captionBeforeWork;
+    // The skinned button that has the keyboard (0: none; then the window
+    // layer's focus tells which control has it).
+    uint32_t m_keyWidget = 0;
     // Dragging: the press point while this dialog holds the capture.
     std::optional<platform::Point> m_dragAnchor;
     // Keeps refresh and scan from re-entering through pumped messages.

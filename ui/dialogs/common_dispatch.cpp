@@ -144,6 +144,19 @@ EnterAction ClassifyEnter(int type) {
     }
 }
 
+uint32_t DefaultButtonOf(int type) {
+    switch (type) {
+        case kDlgProfileEdit:
+            return 10254;
+        case kDlgAudioSettings:
+            return 20234;
+        case kDlgSetPassword:
+            return 30198;
+        default:
+            return 0;
+    }
+}
+
 KeyCheck CheckSecurityKey(std::string_view key, std::string_view confirmation) {
     key = key.substr(0, kMaxKeyChars);
     confirmation = confirmation.substr(0, kMaxKeyChars);

@@ -69,6 +69,11 @@ enum class EnterAction {
 
 EnterAction ClassifyEnter(int type);
 
+// The button that Enter presses on pages where the table above would cancel
+// what the user entered (the profile page's Save, the settings panel's
+// CONFIRM, the first start's ENTER); 0 for every other type.
+uint32_t DefaultButtonOf(int type);
+
 // The security key check of types 4 and 14: what happens to the two key
 // texts entered.
 enum class KeyCheck {

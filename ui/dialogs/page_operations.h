@@ -51,7 +51,12 @@ public:
     // Above 0 when `offered` is newer than the program's version.
     virtual int IsNewerVersion(const std::string& offered) = 0;
     // Asks for an address (type 32) and connects to it; true when connected.
+    // While it waits for the receiver the page says so; when the page ends
+    // meanwhile it returns false at once and shows nothing more.
     virtual bool ManualConnectByIp(CQKCommonDlg& dialog) = 0;
+    // The dialog ends (OK, cancel or close): page work that waits for the
+    // network on its behalf gives up at once.
+    virtual void OnPageEnding(CQKCommonDlg& dialog) = 0;
     // The connect page's clients: rebuild (one client per discovered
     // receiver, rows re-added) and one search step of timer 250 (true while
     // a search still runs; *passwordWanted set when a receiver asks for one).

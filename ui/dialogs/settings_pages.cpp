@@ -11,6 +11,7 @@
 #include "platform/controls/edit.h"
 #include "platform/controls/ip_address_control.h"
 #include "platform/controls/list_control.h"
+#include "platform/log.h"
 #include "platform/socket.h"
 #include "platform/user_name.h"
 #include "platform/window/window_manager.h"
@@ -53,6 +54,30 @@ constexpr const char* kMaskedCode = "****";
 constexpr const char* kExistingNetwork = "<<Existing Network>>";
 constexpr int kStatusNotConnected = 200;
 constexpr int kConnectTimeoutSeconds = 10;
+constexpr const char* kPagesArea = "pages";
+// What the search page shows while it waits for a receiver added by address.
+constexpr const char* kConnectingText = "Connecting to %s...";
+
+// While it lives the dialog shows that page work runs: the wait cursor, and
+// `text` in the looking-for-receiver page's caption.
+class WorkInProgress {
+public:
+    WorkInProgress(CQKCommonDlg& dialog, const std::string& text) : m_dialog(dialog) {
+        if (CommonDialogWindow* w = m_dialog.RunningWindow()) {
+            w->ShowWorkInProgress(text);
+        }
+    }
+    ~WorkInProgress() {
+        if (CommonDialogWindow* w = m_dialog.RunningWindow()) {
+            w->ShowWorkInProgress(std::nullopt);
+        }
+    }
+    WorkInProgress(const WorkInProgress&) = delete;
+    WorkInProgress& operator=(const WorkInProgress&) = delete;
+
+private:
+    CQKCommonDlg& m_dialog;
+};
 
 platform::Control* ControlOf(CQKCommonDlg& dialog, uint32_t id) {
     CommonDialogWindow* w = dialog.RunningWindow();
@@ -719,7 +744,25 @@ bool SettingsPages::ManualConnectByIp(CQKCommonDlg& dialog) {
             return false;
         }
         DevAnnounce record;
-        if (state.ownClient->ConnectToDeviceThruIP(ipv4, &record, kConnectTimeoutSeconds) < 0) {
+        int rc = 0;
+        {
+            // The page says whom it waits for; its close ends the wait
+            // (OnPageEnding).
+            const std::string address = platform::FormatIPv4(ipv4);
+            platform::Log(platform::LogLevel::kInfo, kPagesArea, "manual add: connecting to %s",
+                          address.c_str());
+            const WorkInProgress shown(
+                dialog,
+                FillFirstPlaceholder(
+                    appres::Translator::Translate(std::string_view(kConnectingText)), address));
+            rc = state.ownClient->ConnectToDeviceThruIP(ipv4, &record, kConnectTimeoutSeconds);
+        }
+        if (dialog.Ended()) {
+            platform::Log(platform::LogLevel::kInfo, kPagesArea,
+                          "manual add: the page closed while it connected");
+            return false;  // nothing follows a wait the user ended
+        }
+        if (rc < 0) {
             ShowBox(dialog, "Warning", kConnectFailedText);
             continue;
         }
@@ -727,6 +770,16 @@ bool SettingsPages::ManualConnectByIp(CQKCommonDlg& dialog) {
         if (LoginByAddress(dialog, record, ipv4, user, ask.LoginCode())) {
             return true;
         }
+        if (dialog.Ended()) {
+            return false;
+        }
+    }
+}
+
+void SettingsPages::OnPageEnding(CQKCommonDlg& dialog) {
+    auto it = m_states.find(dialog.Window());
+    if (it != m_states.end() && it->second.ownClient) {
+        it->second.ownClient->CancelConnectToDeviceThruIP();
     }
 }
 

@@ -81,6 +81,7 @@ public:
     void ChooseAccessPoint(CQKCommonDlg& dialog) override;
     int IsNewerVersion(const std::string& offered) override;
     bool ManualConnectByIp(CQKCommonDlg& dialog) override;
+    void OnPageEnding(CQKCommonDlg& dialog) override;
     void RebuildPageClients(CQKCommonDlg& dialog) override;
     bool SearchPageClients(CQKCommonDlg& dialog, bool* passwordWanted) override;
     void OnLanguageSelected(CQKCommonDlg& dialog, const std::string& language) override;

@@ -171,15 +171,45 @@ int VRXClient::ConnectToDeviceThruIP(uint32_t ipv4, DevAnnounce* out, int timeou
     }
     CmdClient probe;
     probe.SetLogger(GetLogger());
+    {
+        std::lock_guard<std::mutex> guard(m_ProbeLock);
+        m_pProbe = &probe;
+        m_ProbeCancelled = false;
+    }
     int rc = probe.OpenConnectAddr(ipv4, BuildCommandPorts(ipv4, false), timeoutSeconds);
-    if (rc >= 0) {
+    bool cancelled = false;
+    {
+        // A cancel that came before the connect began (which clears the
+        // connection's own closing flag) still counts.
+        std::lock_guard<std::mutex> guard(m_ProbeLock);
+        cancelled = m_ProbeCancelled;
+    }
+    if (rc >= 0 && !cancelled) {
         rc = probe.ConnectToDeviceThruIP(out);
         probe.SaveError();
         probe.CloseConnect();
         probe.RestoreError();
     }
+    {
+        std::lock_guard<std::mutex> guard(m_ProbeLock);
+        m_pProbe = nullptr;
+        cancelled = cancelled || m_ProbeCancelled;
+    }
+    if (cancelled) {
+        probe.CloseConnect();
+        return QK_ERROR(qkerr::kNoConnection, platform::FormatIPv4(ipv4), "(cancelled)");
+    }
     CopyError(probe);
     return rc < 0 ? rc : QK_CLEAR_ERROR();
+}
+
+void VRXClient::CancelConnectToDeviceThruIP() {
+    QK_LOGF(LOG_INFO, "CancelConnectToDeviceThruIP");
+    std::lock_guard<std::mutex> guard(m_ProbeLock);
+    m_ProbeCancelled = true;
+    if (m_pProbe) {
+        m_pProbe->CloseConnect();
+    }
 }
 
 DevAnnounce VRXClient::GetDeviceRecord() {

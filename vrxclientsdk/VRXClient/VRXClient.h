@@ -122,6 +122,12 @@ public:
     // (network order), over the logged-in channel when it is that receiver,
     // else over a short-lived connection of its own. Takes no lock.
     virtual int ConnectToDeviceThruIP(uint32_t ipv4, DevAnnounce* out, int timeoutSeconds);
+    // Ends a ConnectToDeviceThruIP that waits on its own connection (for the
+    // receiver or for its answer) within a wait step: it fails with
+    // kNoConnection. Nothing happens when none waits. Any thread; the
+    // waiting call pumps the user-interface thread's messages, so a window's
+    // handler may call it from inside that wait.
+    void CancelConnectToDeviceThruIP();
 
     // --- identity settings (sent in the extended login) ---------------------
     virtual void SetAppType(int type);
@@ -494,6 +500,11 @@ private:
     std::atomic<bool> m_InEvent{false};
 
     std::mutex m_CacheLock;  // guards m_DiscoveryCache
+    // The short-lived connection of a ConnectToDeviceThruIP that waits, and
+    // whether it was asked to give up.
+    std::mutex m_ProbeLock;
+    CmdClient* m_pProbe = nullptr;
+    bool m_ProbeCancelled = false;
     std::map<uint32_t, DevAnnounce> m_DiscoveryCache;
     std::atomic<uint32_t> m_PeerAddress{0};
     // The command connection in use was opened by a login of this sender

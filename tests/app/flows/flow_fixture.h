@@ -129,4 +129,51 @@ protected:
     std::unique_ptr<FlowRig> rig;
 };
 
+// Items of the command menu (a right click on the main window), counted
+// from its top by the Down key.
+constexpr int kMenuSearch = 3;
+constexpr int kMenuMirror = 4;
+constexpr int kMenuExtend = 5;
+constexpr int kMenuAutoPower = 14;
+constexpr int kMenuProfiles = 18;  // a group: its first entry is "Save current as.."
+
+struct MenuChoice {
+    int item = 0;      // the entry, by Down presses from the top
+    int subItem = 0;   // above 0: the entry of the item's group, opened with Right
+    int x = kBlankX;   // where on the window the right click goes
+    std::string shot;  // non-empty: the menu is kept as flow_<shot>.png before the choice
+};
+
+// Opens the command menu with a right click on the window and chooses an
+// entry by the keyboard; false when no menu showed. (A second right click
+// on the same spot within the double-click time is a double click: a flow
+// that opens the menu again soon clicks elsewhere, with `x`.)
+inline bool ChooseFromCommandMenu(FlowRig& rig, const XWindow& main, const MenuChoice& choice) {
+    rig.RightClickIn(main, choice.x, kBlankY);
+    if (!WaitFor([&] { return !rig.Viewable("BitmapMenu").empty(); })) {
+        return false;
+    }
+    for (int i = 0; i < choice.item; ++i) {
+        rig.Key("Down");
+    }
+    if (choice.subItem > 0) {
+        rig.Key("Right");
+        for (int i = 1; i < choice.subItem; ++i) {
+            rig.Key("Down");
+        }
+    }
+    if (!choice.shot.empty()) {
+        for (const XWindow& menu : rig.Viewable("BitmapMenu")) {
+            rig.WaitForStill(menu);
+        }
+        rig.Shot(choice.shot);
+    }
+    rig.Key("Return");
+    return WaitFor([&] { return rig.Viewable("BitmapMenu").empty(); });
+}
+
+inline bool ChooseFromCommandMenu(FlowRig& rig, const XWindow& main, int item) {
+    return ChooseFromCommandMenu(rig, main, MenuChoice{.item = item});
+}
+
 }  // namespace flows

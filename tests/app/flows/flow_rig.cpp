@@ -144,6 +144,10 @@ FlowRig::~FlowRig() {
         m_pemu.reset();
     }
     StopReceiver();
+    if (m_silent) {
+        m_silent->Stop();
+        m_silent.reset();
+    }
     m_tray.reset();
     m_wm.reset();
     if (m_x) {
@@ -303,6 +307,9 @@ bool FlowRig::StartReceiver() {
         return false;
     }
     SetConference(m_conference);
+    if (!m_options.discoverable) {
+        return true;
+    }
     receiver_sim::AnnouncerConfig ac;
     ac.bindAddress = kReceiverAddress;
     ac.record = record.Encode();
@@ -320,6 +327,38 @@ void FlowRig::StopReceiver() {
         m_command.reset();
     }
     m_image.reset();
+}
+
+std::vector<FlowRig::SentLogin> FlowRig::Logins() {
+    // The login's fields: the user's name (48 bytes), the sender's address
+    // (4), the code (8); each zero-padded.
+    auto field = [](const std::vector<uint8_t>& p, size_t at, size_t size) {
+        std::string text;
+        for (size_t i = at; i < at + size && i < p.size() && p[i] != 0; ++i) {
+            text += static_cast<char>(p[i]);
+        }
+        return text;
+    };
+    std::vector<SentLogin> logins;
+    if (m_command) {
+        for (const receiver_sim::ReceivedFrame& f : m_command->Frames()) {
+            if (f.frame.kind == receiver_sim::SenderFrame::Kind::kRequest &&
+                (f.frame.code == receiver_sim::wire::kLogin ||
+                 f.frame.code == receiver_sim::wire::kLoginEx)) {
+                logins.push_back({field(f.frame.payload, 0, 48), field(f.frame.payload, 52, 8)});
+            }
+        }
+    }
+    return logins;
+}
+
+bool FlowRig::StartSilentHost(const std::string& address) {
+    receiver_sim::CommandConfig cc;
+    cc.bindAddress = address;
+    cc.port = 3268;
+    cc.handshake = receiver_sim::HandshakeMode::kSilent;
+    m_silent = std::make_unique<receiver_sim::CommandReceiver>(cc);
+    return m_silent->Start() == 0;
 }
 
 void FlowRig::SetConference(const std::vector<receiver_sim::ConferenceSender>& senders) {
@@ -892,6 +931,15 @@ int FlowRig::CountPixels(int x, int y, int width, int height,
     return n;
 }
 
+std::vector<uint32_t> FlowRig::Area(int x, int y, int width, int height) {
+    std::vector<uint32_t> pixels;
+    CountPixels(x, y, width, height, [&](unsigned long p) {
+        pixels.push_back(static_cast<uint32_t>(p));
+        return false;
+    });
+    return pixels;
+}
+
 int FlowRig::DarkPixels(int x, int y, int width, int height) {
     return CountPixels(x, y, width, height, [](unsigned long p) {
         return ((p >> 16) & 0xFF) < 160 && ((p >> 8) & 0xFF) < 160 && (p & 0xFF) < 160;
@@ -932,6 +980,31 @@ int FlowRig::InkWidth(int x, int y, int width, int height) {
     }
     XDestroyImage(image);
     return first < 0 ? 0 : last - first + 1;
+}
+
+bool FlowRig::WaitForStill(const XWindow& window, int limitMs) {
+    ::Display* d = X(m_x);
+    std::vector<unsigned long> last, now;
+    return WaitFor(
+        [&] {
+            XImage* image = XGetImage(d, DefaultRootWindow(d), window.x, window.y,
+                                      static_cast<unsigned>(window.width),
+                                      static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
+            if (!image) {
+                return false;
+            }
+            now.clear();
+            for (int j = 0; j < window.height; ++j) {
+                for (int i = 0; i < window.width; ++i) {
+                    now.push_back(XGetPixel(image, i, j) & 0xFFFFFF);
+                }
+            }
+            XDestroyImage(image);
+            const bool still = now == last;
+            last.swap(now);
+            return still;
+        },
+        limitMs);
 }
 
 void FlowRig::Shot(const std::string& name) {

@@ -87,6 +87,9 @@ struct FlowOptions {
     std::vector<receiver_sim::ConferenceSender> conference;
     // The simulator starts with pemu (false: the test starts it).
     bool receiverUp = true;
+    // The receiver answers discovery (false: it is reached by its address
+    // alone, as a receiver in another network is).
+    bool discoverable = true;
     // The X screen as the server starts: its one output shows all of it,
     // and the screen never grows past it.
     int screenWidth = 1024;
@@ -145,6 +148,15 @@ public:
     size_t ForwardedCount(const std::string& part);
     // The conference the receiver answers from now on.
     void SetConference(const std::vector<receiver_sim::ConferenceSender>& senders);
+    // A login as the receiver got it: the user's name and the code.
+    struct SentLogin {
+        std::string user;
+        std::string code;
+    };
+    std::vector<SentLogin> Logins();
+    // A host at `address` that takes command connections and never says a
+    // word (the connect handshake waits in vain); false when it cannot bind.
+    bool StartSilentHost(const std::string& address);
 
     // --- the program --------------------------------------------------------------------
     // Starts the first copy (with --discovery-to the receiver); false when it
@@ -250,6 +262,9 @@ public:
     void Type(const std::string& text);
     // The pixel at (x, y) of the screen (0xRRGGBB); -1 when unreadable.
     long Pixel(int x, int y);
+    // The pixels (0xRRGGBB) of the screen's rectangle, row by row; empty
+    // when unreadable.
+    std::vector<uint32_t> Area(int x, int y, int width, int height);
     // How many pixels of the screen's rectangle are dark (each channel
     // below 160): how much ink a text field shows.
     int DarkPixels(int x, int y, int width, int height);
@@ -261,6 +276,10 @@ public:
     // clearly unlike the left end of its row: how wide the text on a plain
     // or shaded ground is; -1 when unreadable.
     int InkWidth(int x, int y, int width, int height);
+
+    // Waits until the window's picture stays the same for a moment: it is
+    // drawn (a window that animates never is).
+    bool WaitForStill(const XWindow& window, int limitMs = kWaitMs);
 
     // Keeps the whole screen as the artefact flow_<name>.png.
     void Shot(const std::string& name);
@@ -291,6 +310,7 @@ private:
     std::unique_ptr<receiver::ImageReceiver> m_image;
     std::unique_ptr<receiver_sim::CommandReceiver> m_command;
     std::unique_ptr<receiver_sim::UdpAnnouncer> m_announcer;
+    std::unique_ptr<receiver_sim::CommandReceiver> m_silent;
     std::unique_ptr<platform::ChildProcess> m_pemu;
     std::vector<receiver_sim::ConferenceSender> m_conference;
     std::vector<std::pair<std::string, std::string>> m_savedEnv;

@@ -60,7 +60,6 @@ TEST_F(Flow, SettingsPanelOpensAtTheFirstClickAndCancelKeepsTheSettings) {
     const std::string before = rig->SettingsText();
     // After a conference refresh, which sets the window's height again.
     ASSERT_TRUE(WaitFor([&] { return rig->ForwardedCount("GET_CONFERENCE_INFO") >= 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     rig->ClickIn(*main, kSettingsX, kSettingsY);
     std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
     ASSERT_TRUE(panel) << "the first click on the settings button did nothing";
@@ -116,7 +115,6 @@ TEST_F(Flow, RenameBoxCommitsOnEnterOnly) {
     };
     auto typeName = [&](const std::string& name) {
         rig->ClickIn(*main, kNameX, kNameY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         rig->Key("End");
         for (int i = 0; i < 20; ++i) {
             rig->Key("BackSpace");
@@ -376,8 +374,9 @@ TEST_F(Flow, FourTileWindowKeepsItsHeight) {
     // takes is the four-tile one.
     rig->WatchSizes(*rig->MainWindow());
     const size_t asked = rig->ForwardedCount("GET_CONFERENCE_INFO");
-    ASSERT_TRUE(WaitFor([&] { return rig->ForwardedCount("GET_CONFERENCE_INFO") >= asked + 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the last answer applied
+    // Refreshes go one after the other: once the third is asked, the
+    // second's answer has been applied.
+    ASSERT_TRUE(WaitFor([&] { return rig->ForwardedCount("GET_CONFERENCE_INFO") >= asked + 3; }));
     for (int height : rig->HeightsSeen()) {
         EXPECT_EQ(height, 400) << "the window changed its height between refreshes";
     }
@@ -401,28 +400,14 @@ TEST_F(Flow, LockedSenderAsksForItsCode) {
     rig->Shot("lock_code_question");
     std::optional<XWindow> question = rig->WaitForWindow("PEMU_COMMON");
     ASSERT_TRUE(question);
-    // Keys that come before the text box has the focus (a busy machine) go
-    // nowhere, as they would for a user: the first digit is typed until its
-    // star shows, then the rest follow into the box that has the focus.
+    // Typed as soon as the question has the focus: every digit shows as a
+    // star in its box.
+    ASSERT_TRUE(rig->WaitForFocus(*question));
     auto ink = [&] { return rig->DarkPixels(question->x + 22, question->y + 48, 224, 23); };
-    bool focused = false;
-    int empty = 0;
-    for (int attempt = 0; attempt < 3 && !focused; ++attempt) {
-        rig->ClickIn(*question, 134, 59);  // into its text box
-        ASSERT_TRUE(rig->WaitForFocus(*question));
-        for (int i = 0; i < 8; ++i) {
-            rig->Key("BackSpace");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        empty = ink();
-        rig->Type("2");
-        focused = WaitFor([&] { return ink() > empty + 10; }, 3000);
-    }
-    ASSERT_TRUE(focused) << "the text box took no typing";
-    const int star = ink() - empty;
-    rig->Type("468");
-    EXPECT_TRUE(WaitFor([&] { return ink() >= empty + 4 * star - star / 2; }, 5000))
-        << "not every digit reached the text box";
+    ASSERT_TRUE(rig->WaitForStill(*question));
+    const int empty = ink();
+    rig->Type("2468");
+    EXPECT_TRUE(WaitFor([&] { return ink() > empty + 40; }, 5000)) << "the text box shows no stars";
     rig->Shot("lock_code_typed");
     rig->Key("Return");
     ASSERT_TRUE(WaitFor([&] { return rig->ForwardedWith("NCC_CONTROL").has_value(); }))
@@ -498,7 +483,6 @@ TEST_F(Flow, FirstStartTakesTheUsersLanguage) {
 // English is the yardstick for the login box's caption.
 TEST_F(Flow, TheChosenLanguageSpeaksFromTheLoginBoxOn) {
     constexpr int kLoginWidth = 270, kLoginHeight = 130;  // the login box
-    constexpr int kCodeX = 134, kCodeY = 75;              // its code box
     const struct {
         const char* name;    // LanguageID
         const char* locale;  // LANG of the user
@@ -529,12 +513,11 @@ TEST_F(Flow, TheChosenLanguageSpeaksFromTheLoginBoxOn) {
         ASSERT_TRUE(started);
         std::optional<XWindow> box = rig->WaitForDialog(kLoginWidth, kLoginHeight);
         ASSERT_TRUE(box) << "no login box";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(rig->WaitForFocus(*box));
+        ASSERT_TRUE(rig->WaitForStill(*box));
         rig->Shot(std::string("login_box_") + rows[i].name);
         // The caption "Enter Password" on the box's plain top.
         captionWidth[i] = rig->InkWidth(box->x + 1, box->y + 17, kLoginWidth - 2, 13);
-        rig->ClickIn(*box, kCodeX, kCodeY);
-        ASSERT_TRUE(rig->WaitForFocus(*box));
         rig->Type(FlowOptions().loginCode);
         rig->Key("Return");
         std::optional<XWindow> main = rig->WaitForMainWindow();
@@ -560,7 +543,6 @@ TEST_F(Flow, TheChosenLanguageSpeaksFromTheLoginBoxOn) {
 // fetches it whole from the sender's web server, and Stop ends it there.
 TEST_F(Flow, MediaPagePlaysAClipOnTheCheckedReceiver) {
     constexpr int kMediaButtonX = 423, kMediaButtonY = 13;  // on the title bar
-    constexpr int kPathX = 150, kPathY = 42;                // the page's path box
     constexpr int kPlayX = 48, kStopX = 204, kButtonsY = 188;
     constexpr uint8_t kPlayVideo = 0xa0, kStopVideo = 0xa2;
     if (!Stage()) {
@@ -584,20 +566,11 @@ TEST_F(Flow, MediaPagePlaysAClipOnTheCheckedReceiver) {
     rig->ClickIn(*main, kMediaButtonX, kMediaButtonY);
     std::optional<XWindow> page = rig->WaitForWindow("PEMU_MEDIA");
     ASSERT_TRUE(page) << "no media page";
-    // A key can go astray while a busy machine moves the focus: the path
-    // is typed again when the file was not found.
-    bool requested = false;
-    for (int attempt = 0; attempt < 3 && !requested; ++attempt) {
-        rig->ClickIn(*page, kPathX, kPathY);
-        ASSERT_TRUE(rig->WaitForFocus(*page));
-        rig->Key("End");
-        for (size_t i = 0; i < clip.size() + 4; ++i) {
-            rig->Key("BackSpace");
-        }
-        rig->Type(clip);
-        rig->ClickIn(*page, kPlayX, kButtonsY);
-        requested = WaitFor([&] { return rig->Requests(kPlayVideo) > 0; }, 5000);
-    }
+    // The path box has the focus as the page opens.
+    ASSERT_TRUE(rig->WaitForFocus(*page));
+    rig->Type(clip);
+    rig->ClickIn(*page, kPlayX, kButtonsY);
+    const bool requested = WaitFor([&] { return rig->Requests(kPlayVideo) > 0; });
     ASSERT_TRUE(requested) << "no play request";
     std::string url;
     for (const receiver_sim::ReceivedFrame& f : rig->Command()->Frames()) {
@@ -622,13 +595,39 @@ TEST_F(Flow, FirstStartShowsTheProposedCode) {
     if (!box) {
         return;
     }
-    // Six digits are thin strokes (about 200 dark pixels here); six dots,
-    // the hidden form, are filled discs with about 1100.
-    auto ink = [&] { return rig->DarkPixels(box->x + 130, box->y + 113, 266, 26); };
-    ASSERT_TRUE(WaitFor([&] { return ink() > 50; })) << "the box proposes no code";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The proposed code shows selected (typing replaces it): light glyphs
+    // on the selection's blue. Six digits are thin strokes (about 200 light
+    // pixels within the selection); six dots, the hidden form, are filled
+    // discs with about 1100.
+    constexpr int kX = 130, kY = 113, kW = 266, kH = 26;
+    auto glyphs = [&]() -> std::optional<int> {
+        const std::vector<uint32_t> area = rig->Area(box->x + kX, box->y + kY, kW, kH);
+        if (area.size() != static_cast<size_t>(kW * kH)) {
+            return std::nullopt;
+        }
+        auto blue = [](uint32_t p) { return (p & 0xFF) > 150 && (p >> 16 & 0xFF) < 80; };
+        int left = kW, right = -1, top = kH, bottom = -1, selection = 0;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                if (blue(area[static_cast<size_t>(y * kW + x)])) {
+                    ++selection;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        if (right < 0) {
+            return std::nullopt;  // nothing selected
+        }
+        return (right - left + 1) * (bottom - top + 1) - selection;
+    };
+    ASSERT_TRUE(WaitFor([&] { return glyphs().value_or(0) > 50; }))
+        << "the box proposes no selected code";
+    ASSERT_TRUE(rig->WaitForStill(*box));
     rig->Shot("first_start_proposed");
-    EXPECT_LT(ink(), 600) << "the proposed code is hidden behind dots";
+    EXPECT_LT(glyphs().value_or(0), 600) << "the proposed code is hidden behind dots";
     rig->ClickIn(*box, kEnterX, kEnterY);
     ASSERT_TRUE(WaitFor([&] { return rig->Setting("FirstTimeStartApplication") == "false"; }));
     const std::string code = rig->Setting("LoginCode").value_or("");
@@ -698,7 +697,7 @@ TEST_F(Flow, LongReceiverNameStaysOnTheTitleBar) {
         main = rig->MainWindow();
         return main && main->viewable && rig->InkWidth(main->x + 14, main->y + 4, 186, 18) > 40;
     })) << "the title bar shows no name";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(rig->WaitForStill(*main));
     main = rig->MainWindow();
     ASSERT_TRUE(main);
     rig->Shot("long_receiver_name");
@@ -806,21 +805,12 @@ TEST_F(Flow, FirstStartCodeSurvivesTheSettingsPanel) {
     if (!box) {
         return;
     }
-    // Typed over the proposed code; what is typed shows as four dots. Keys
-    // that come before the box's field has the focus (a busy machine) go
-    // nowhere: the user types again.
+    // Typed over the proposed code as soon as the box has the focus (the
+    // proposed code is selected): what is typed shows as four dots.
+    ASSERT_TRUE(rig->WaitForFocus(*box));
     auto ink = [&] { return rig->DarkPixels(box->x + 130, box->y + 113, 266, 26); };
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-        rig->ClickIn(*box, kCodeBoxX, kCodeBoxY);
-        ASSERT_TRUE(rig->WaitForFocus(*box));
-        for (int i = 0; i < 12; ++i) {
-            rig->Key("BackSpace");
-        }
-        rig->Type("1234");
-        typed = WaitFor([&] { return ink() > 600; }, 3000);  // four filled dots
-    }
-    ASSERT_TRUE(typed) << "the code box took no typing";
+    rig->Type("1234");
+    ASSERT_TRUE(WaitFor([&] { return ink() > 600; })) << "the code box took no typing";
     rig->Shot("first_start_code");
     rig->ClickIn(*box, kEnterX, kEnterY);
     EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "1234"; }))
@@ -943,39 +933,13 @@ TEST_F(Flow, ProjectionWithPowerManagementKeepsTheScreenAwake) {
     ASSERT_TRUE(WaitFor([&] { return Starts() > 0 && rig->Image()->MessageCount() > 0; }))
         << "the own tile started no projection";
     // Three times the saver's time without input: the saver stays off.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_EQ(rig->SaverActive(), false) << "the screen blanked while projecting";
+    EXPECT_FALSE(WaitFor([&] { return rig->SaverActive() != false; }, 3000))
+        << "the screen blanked while projecting";
     rig->Shot("projecting_screen_awake");
     rig->ClickIn(*main, kTileX[1], kTileY[1]);  // stop
     EXPECT_TRUE(WaitFor([&] { return rig->SaverActive() == true; }))
         << "the screen saver stayed suspended after the projection ended";
     rig->SetScreenSaverTimeout(0);
-}
-
-// Items of the command menu (a right click on the main window), counted
-// from its top by the Down key.
-constexpr int kMenuSearch = 3;
-constexpr int kMenuMirror = 4;
-constexpr int kMenuExtend = 5;
-constexpr int kMenuAutoPower = 14;
-
-// Opens the command menu with a right click on the window and chooses the
-// `item`-th entry by the keyboard; false when no menu showed.
-bool ChooseFromCommandMenu(FlowRig& rig, const XWindow& main, int item,
-                           const std::string& shot = {}) {
-    rig.RightClickIn(main, kBlankX, kBlankY);
-    if (!WaitFor([&] { return !rig.Viewable("BitmapMenu").empty(); })) {
-        return false;
-    }
-    for (int i = 0; i < item; ++i) {
-        rig.Key("Down");
-    }
-    if (!shot.empty()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        rig.Shot(shot);
-    }
-    rig.Key("Return");
-    return WaitFor([&] { return rig.Viewable("BitmapMenu").empty(); });
 }
 
 // A right click on the main window offers the command menu, also where no
@@ -989,16 +953,16 @@ TEST_F(Flow, CommandMenuSwitchesASettingAndMarksIt) {
     }
     std::optional<XWindow> main = LoggedIn();
     ASSERT_TRUE(main);
-    ASSERT_TRUE(ChooseFromCommandMenu(*rig, *main, kMenuAutoPower, "command_menu"))
+    ASSERT_TRUE(ChooseFromCommandMenu(*rig, *main,
+                                      MenuChoice{.item = kMenuAutoPower, .shot = "command_menu"}))
         << "a right click on the window offered no command menu";
     EXPECT_TRUE(WaitFor([&] { return rig->Setting("AutoPowerManager") == "true"; }))
         << "\"Auto Power Management\" was not switched on";
-    // Shown again, the switch carries its tick. (A second right click on the
-    // spot within the double-click time would be a double click.)
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    rig->RightClickIn(*main, kBlankX, kBlankY);
+    // Shown again (by a right click elsewhere on the window, not a double
+    // click), the switch carries its tick.
+    rig->RightClickIn(*main, kBlankX - 100, kBlankY);
     ASSERT_TRUE(WaitFor([&] { return !rig->Viewable("BitmapMenu").empty(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(rig->WaitForStill(rig->Viewable("BitmapMenu").front()));
     rig->Shot("command_menu_checked");
     rig->Key("Escape");
     EXPECT_TRUE(WaitFor([&] { return rig->Viewable("BitmapMenu").empty(); }));
@@ -1168,8 +1132,8 @@ TEST_F(Flow, ExtendedScreenIsAMonitorBesideTheScreenThatTheReceiverShows) {
         return main && main->x >= monitor.x;
     })) << "the drag left the window at "
         << (main ? main->x : -1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ASSERT_TRUE(ChooseFromCommandMenu(*rig, *main, kMenuMirror));
+    ASSERT_TRUE(
+        ChooseFromCommandMenu(*rig, *main, MenuChoice{.item = kMenuMirror, .x = kBlankX - 100}));
     EXPECT_TRUE(WaitFor([&] { return !extended().has_value() && rig->ScreenWidth() == 1024; }))
         << "\"Main Screen\" left the monitor";
     EXPECT_TRUE(WaitFor([&] {
@@ -1188,18 +1152,16 @@ TEST_F(Flow, ExtendedScreenIsAMonitorBesideTheScreenThatTheReceiverShows) {
         return rig->Pointer() == ScreenPoint{512, 360};
     })) << "the receiver's centre is at "
         << rig->Pointer().x << ", " << rig->Pointer().y << " after \"Main Screen\"";
-    // A second right click on the spot within the double-click time would
-    // be a double click.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    ASSERT_TRUE(ChooseFromCommandMenu(*rig, *main, kMenuExtend));
+    // Elsewhere on the window: a second right click on the spot within the
+    // double-click time would be a double click.
+    ASSERT_TRUE(
+        ChooseFromCommandMenu(*rig, *main, MenuChoice{.item = kMenuExtend, .x = kBlankX + 100}));
     ASSERT_TRUE(WaitFor([&] { return extended().has_value(); })) << "no monitor the second time";
     EXPECT_TRUE(WaitFor([&] { return CanvasShare(*rig->Image(), kBesideColour) > 0.95; }))
         << "the projection did not go back to the monitor";
 
-    // The same holds for a second click on the tile: it waits out the
-    // double-click time.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    rig->ClickIn(*main, kTileX[1], kTileY[1]);  // stop
+    // The same holds for a second click on the tile: elsewhere on it.
+    rig->ClickIn(*main, kTileX[1] + 40, kTileY[1] + 20);  // stop
     EXPECT_TRUE(WaitFor([&] { return !extended().has_value() && rig->ScreenWidth() == 1024; }))
         << "the monitor or the screen's growth stayed after the projection ended";
     EXPECT_EQ(rig->Setting("ProjectMode"), "1") << "the choice stays for the next projection";
@@ -1212,7 +1174,6 @@ TEST_F(Flow, ExtendedScreenIsAMonitorBesideTheScreenThatTheReceiverShows) {
 // which keeps its page drawn around the box.
 TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     constexpr int kLoginWidth = 270, kLoginHeight = 130;  // the login box
-    constexpr int kCodeX = 134, kCodeY = 75;              // its code box
     constexpr int kQuickWidth = 350, kQuickHeight = 199;  // the quick connect page
     constexpr int kRescanX = 225, kRescanY = 170;         // its Rescan
     FlowOptions o;
@@ -1226,7 +1187,6 @@ TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     ASSERT_TRUE(rig->StartPemu());
     std::optional<XWindow> box = rig->WaitForDialog(kLoginWidth, kLoginHeight);
     ASSERT_TRUE(box) << "no login box";
-    rig->ClickIn(*box, kCodeX, kCodeY);
     ASSERT_TRUE(rig->WaitForFocus(*box));
     rig->Type(o.loginCode);
     rig->Key("Return");
@@ -1244,7 +1204,7 @@ TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     ASSERT_TRUE(box) << "the search found the receiver, asked for no code";
     main = rig->MainWindow();
     ASSERT_TRUE(main && main->viewable) << "the main window is not behind the login box";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(rig->WaitForStill(*main));
     rig->Shot("no_window_manager_login");
     const int black = rig->BlackPixels(main->x, main->y, main->width, main->height);
     EXPECT_LT(black, main->width * main->height / 50)

@@ -64,6 +64,31 @@ TEST(IpFieldsTest, TypingRules) {
     }
 }
 
+// An address shown, then entered from the keyboard (its first field
+// selected): what is typed replaces it field by field.
+TEST(IpFieldsTest, TypingOverAnAddressEnteredByTheKeyboard) {
+    struct Row {
+        uint32_t shown;
+        const char* keys;
+        const char* text;
+    } rows[] = {
+        {0, "127.0.0.2", "127.0.0.2"},
+        {0x0A010203, "192.168.1.100", "192.168.1.100"},
+        {0, "1.2", "1.2.0.0"},
+        {0x7F000006, "10.1", "10.1.0.6"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.keys);
+        IpFields f;
+        f.SetAddress(r.shown);
+        f.SelectField(0);
+        for (const char* k = r.keys; *k; ++k) {
+            Feed(f, *k);
+        }
+        EXPECT_EQ(f.Text(), r.text);
+    }
+}
+
 TEST(IpFieldsTest, AddressRoundTripAndBlank) {
     IpFields f;
     EXPECT_TRUE(f.IsBlank());

@@ -378,11 +378,8 @@ TEST_F(CommonDialogTest, EnterAndEscapeByType) {
     EXPECT_EQ(box.ResultCode(), 1);
     wm->Destroy(box.Window());
 
-    CommonDialogWindow& page = Open(28);
-    Key(Key::kReturn);
-    Key(Key::kEscape);
-    EXPECT_FALSE(page.Ended());
-    wm->Destroy(page.Window());
+    // (Escape on the search page is its close button:
+    // common_dialog_keys_test.cpp.)
 
     CommonDialogWindow& prompt = Open(20);
     Key(Key::kEscape);

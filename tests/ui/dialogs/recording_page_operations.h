@@ -47,6 +47,8 @@ public:
         Note(d, "ManualConnectByIp");
         return manualConnectResult;
     }
+    // Counted, not recorded: every end of a dialog calls it.
+    void OnPageEnding(CQKCommonDlg&) override { ++pageEndings; }
     void RebuildPageClients(CQKCommonDlg& d) override { Note(d, "RebuildPageClients"); }
     bool SearchPageClients(CQKCommonDlg& d, bool* passwordWanted) override {
         Note(d, "SearchPageClients");
@@ -89,6 +91,7 @@ public:
 
     bool fillProfileResult = true;
     int newerVersion = 0;
+    int pageEndings = 0;
     bool manualConnectResult = false;
     bool searchRunning = false;
     bool searchPasswordWanted = false;
