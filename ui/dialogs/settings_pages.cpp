@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/res/translator.h"
+#include "platform/clock.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combo_box.h"
 #include "platform/controls/edit.h"
@@ -55,6 +56,11 @@ constexpr const char* kExistingNetwork = "<<Existing Network>>";
 constexpr int kStatusNotConnected = 200;
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr const char* kPagesArea = "pages";
+// A login that meets the page's search waits for its pass: a pass lasts 5 s
+// and its ports are freed within 3 s more.
+constexpr uint64_t kBusyWaitMs = 8000;
+constexpr uint32_t kTimerBusyLook = 268;
+constexpr uint32_t kBusyLookMs = 50;
 // What the search page shows while it waits for a receiver added by address.
 constexpr const char* kConnectingText = "Connecting to %s...";
 
@@ -680,6 +686,9 @@ bool SettingsPages::LoginByAddress(CQKCommonDlg& dialog, const DevAnnounce& reco
             }
             loginCode = prompt.LoginCode();
         }
+        if (!WaitWhileBusy(dialog, *client, ipv4)) {
+            return false;  // the page ended meanwhile: no login
+        }
         const int rc = client->Login(ipv4, userName.c_str(), loginCode.c_str());
         if (rc < 0) {
             const std::string message = LoginErrorMessage(rc);
@@ -774,6 +783,32 @@ bool SettingsPages::ManualConnectByIp(CQKCommonDlg& dialog) {
             return false;
         }
     }
+}
+
+bool SettingsPages::WaitWhileBusy(CQKCommonDlg& dialog, VRXClient& client, uint32_t ipv4) {
+    if (!client.IsBusy()) {
+        return true;
+    }
+    platform::WindowManager* wm = platform::WindowManager::Current();
+    if (!wm) {
+        return true;
+    }
+    // The page's own search holds the client: its pass runs on a worker
+    // while the page waits for it in a loop below this one. The login waits
+    // for the pass (as long as one can last) rather than fail with "busy".
+    platform::Log(platform::LogLevel::kInfo, kPagesArea,
+                  "login to %s waits for the search that holds the client",
+                  platform::FormatIPv4(ipv4).c_str());
+    const WorkInProgress shown(
+        dialog,
+        FillFirstPlaceholder(appres::Translator::Translate(std::string_view(kConnectingText)),
+                             platform::FormatIPv4(ipv4)));
+    const uint64_t end = platform::NowMs() + kBusyWaitMs;
+    // Nothing wakes the loop when the pass ends: a timer looks every step.
+    wm->SetTimer(dialog.Window(), kTimerBusyLook, kBusyLookMs);
+    wm->RunUntil([&] { return !client.IsBusy() || dialog.Ended() || platform::NowMs() >= end; });
+    wm->KillTimer(dialog.Window(), kTimerBusyLook);
+    return !dialog.Ended();
 }
 
 void SettingsPages::OnPageEnding(CQKCommonDlg& dialog) {

@@ -118,6 +118,9 @@ private:
     // One pass of the connect-by-address loop's login.
     bool LoginByAddress(CQKCommonDlg& dialog, const DevAnnounce& record, uint32_t ipv4,
                         const std::string& userName, std::string loginCode);
+    // Waits (showing it) while `client` is held by the page's search; false
+    // when the page ended meanwhile.
+    bool WaitWhileBusy(CQKCommonDlg& dialog, VRXClient& client, uint32_t ipv4);
 
     Services m_services;
     ProfileFile m_profiles;

@@ -33,11 +33,9 @@ std::optional<XWindow> WaitForTitled(FlowRig& rig, const std::string& title) {
     return rig.WaitForWindow("PEMU_COMMON", title);
 }
 
-// Starts pemu (its receiver out of discovery's reach), presses MANUAL ADD on
-// the search page, types `address` as soon as the address page shows and
-// confirms it with Return. The search page; nullopt (a failure added) when a
-// step did not come.
-std::optional<XWindow> ManualAdd(FlowRig& rig, const std::string& address) {
+// Starts pemu (its receiver out of discovery's reach) and waits for its
+// search page; nullopt (a failure added) when it does not come.
+std::optional<XWindow> SearchPage(FlowRig& rig) {
     if (!rig.StartPemu()) {
         ADD_FAILURE() << "pemu did not start";
         return std::nullopt;
@@ -45,17 +43,36 @@ std::optional<XWindow> ManualAdd(FlowRig& rig, const std::string& address) {
     std::optional<XWindow> page = rig.WaitForDialog(kSearchWidth, kSearchHeight);
     if (!page) {
         ADD_FAILURE() << "no search page";
-        return std::nullopt;
     }
-    rig.ClickIn(*page, kManualAddX, kManualAddY);
+    return page;
+}
+
+// Presses MANUAL ADD on the search page, types `address` as soon as the
+// address page shows and confirms it with Return; false (a failure added)
+// when no address page came.
+bool ManualAdd(FlowRig& rig, const XWindow& page, const std::string& address) {
+    rig.ClickIn(page, kManualAddX, kManualAddY);
     std::optional<XWindow> asked = WaitForTitled(rig, kAddressPageTitle);
     if (!asked || !rig.WaitForFocus(*asked)) {
         ADD_FAILURE() << "MANUAL ADD asked for no address";
-        return std::nullopt;
+        return false;
     }
     rig.Type(address);
     rig.Key("Return");
-    return page;
+    return true;
+}
+
+// Types `code` as soon as the code prompt shows and confirms it with Return;
+// false (a failure added) when no prompt came.
+bool AnswerCodePrompt(FlowRig& rig, const std::string& code) {
+    std::optional<XWindow> prompt = WaitForTitled(rig, kCodePromptTitle);
+    if (!prompt || !rig.WaitForFocus(*prompt)) {
+        ADD_FAILURE() << "the receiver's code was not asked for";
+        return false;
+    }
+    rig.Type(code);
+    rig.Key("Return");
+    return true;
 }
 
 // The codes of the logins the receiver got, in order.
@@ -79,27 +96,53 @@ TEST_F(Flow, ManualAddTakesWhatIsTypedAsSoonAsEachPromptShows) {
     if (!Stage(o)) {
         return;
     }
-    ASSERT_TRUE(ManualAdd(*rig, kReceiverAddress));
-
-    std::optional<XWindow> prompt = WaitForTitled(*rig, kCodePromptTitle);
-    ASSERT_TRUE(prompt) << "the receiver's code was not asked for";
-    ASSERT_TRUE(rig->WaitForFocus(*prompt));
-    rig->Type("1111");
-    rig->Key("Return");
+    std::optional<XWindow> page = SearchPage(*rig);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(ManualAdd(*rig, *page, kReceiverAddress));
+    ASSERT_TRUE(AnswerCodePrompt(*rig, "1111"));
     // "Incorrect LOGIN CODE", confirmed with Return as soon as it shows.
     std::optional<XWindow> box = rig->WaitForDialog(kBoxWidth, kBoxHeight);
     ASSERT_TRUE(box) << "the wrong code was not reported";
     rig->Shot("manual_add_wrong_code");
     ASSERT_TRUE(rig->WaitForFocus(*box));
     rig->Key("Return");
-
-    prompt = WaitForTitled(*rig, kCodePromptTitle);
-    ASSERT_TRUE(prompt) << "the code was not asked for again";
-    ASSERT_TRUE(rig->WaitForFocus(*prompt));
-    rig->Type(o.loginCode);
-    rig->Key("Return");
+    ASSERT_TRUE(AnswerCodePrompt(*rig, o.loginCode)) << "after the wrong code";
     EXPECT_TRUE(rig->WaitForMainWindow()) << "the right code did not log in";
     EXPECT_EQ(LoginCodes(*rig), (std::vector<std::string>{"1111", o.loginCode}));
+}
+
+// The search page looks for receivers every few seconds: a code confirmed
+// while such a pass runs is sent all the same (the login waits for the pass
+// instead of failing and bringing the address page back).
+TEST_F(Flow, ManualAddCodeConfirmedWhileTheSearchRunsLogsIn) {
+    FlowOptions o;
+    o.discoverable = false;
+    o.asksForCode = true;
+    o.conference = ConferenceWithThisPc(1);
+    if (!Stage(o)) {
+        return;
+    }
+    std::optional<XWindow> page = SearchPage(*rig);
+    ASSERT_TRUE(page);
+    // A pass of the page's search begins (the log says so): MANUAL ADD is
+    // pressed and the code confirmed while it runs (it lasts 5 s).
+    auto passes = [&] {
+        const std::string log = rig->AppLog();
+        size_t n = 0;
+        for (size_t at = log.find("DeviceDiscover()"); at != std::string::npos;
+             at = log.find("DeviceDiscover()", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    const size_t before = passes();
+    ASSERT_TRUE(WaitFor([&] { return passes() > before; })) << "the page searched no more";
+    ASSERT_TRUE(ManualAdd(*rig, *page, kReceiverAddress));
+    ASSERT_TRUE(AnswerCodePrompt(*rig, o.loginCode));
+    EXPECT_TRUE(rig->WaitForMainWindow()) << "the code confirmed during the search did not log in";
+    EXPECT_EQ(LoginCodes(*rig), (std::vector<std::string>{o.loginCode}));
+    EXPECT_TRUE(rig->Viewable("PEMU_COMMON", kAddressPageTitle).empty())
+        << "the address page came back";
 }
 
 // The close button of the search page while MANUAL ADD waits for a host
@@ -113,8 +156,9 @@ TEST_F(Flow, SearchPageClosesAtOnceWhileAManualAddWaits) {
         return;
     }
     ASSERT_TRUE(rig->StartSilentHost(kSilentAddress)) << "no silent host";
-    std::optional<XWindow> page = ManualAdd(*rig, kSilentAddress);
+    std::optional<XWindow> page = SearchPage(*rig);
     ASSERT_TRUE(page);
+    ASSERT_TRUE(ManualAdd(*rig, *page, kSilentAddress));
     ASSERT_TRUE(WaitFor([&] { return rig->Viewable("PEMU_COMMON", kAddressPageTitle).empty(); }))
         << "the address page stayed";
     // The page shows that it waits for the host.

@@ -18,6 +18,19 @@
 // screenshots, which are kept as artefacts (flow_<name>.png).
 //
 // Every wait is bounded (WaitFor); none is a judge by its length.
+//
+// A flow does what a user does, and nothing more:
+// - one rig action per user action: keys are typed as soon as the window
+//   they are meant for shows, and nothing is clicked that should have the
+//   keyboard already;
+// - after a window appears the flow may wait until the window manager has
+//   mapped it and given it the focus (WaitForFocus), as a user waits to see
+//   it; never longer;
+// - no retry around a user action, and no sleep between actions: a wait is
+//   for a state the program shows (WaitFor on what the receiver got, the
+//   settings file, a window, the log; WaitForStill before a picture);
+// - a flow that checks Cancel first changes something.
+// A workaround in a flow would hide a fault of the program: fix the program.
 // One rig per test; not thread-safe.
 #pragma once
 
