@@ -98,6 +98,10 @@ std::string EnvironmentUserName() {
     return platform::UserName();
 }
 
+VolumePageValues VolumePageValuesOf(const CQKCommonDlg& dialog) {
+    return {dialog.Volume(), dialog.FrameRateLimit(), dialog.TurnOffAudio(), dialog.TurnOffVsync()};
+}
+
 VRXClient* ClientOf(CQKCommonDlg& dialog) {
     if (dialog.Client()) {
         return dialog.Client();
@@ -193,6 +197,9 @@ void SettingsPages::PreparePage(CQKCommonDlg& dialog) {
         }
     }
     switch (dialog.Type()) {
+        case kDlgAudioSettings:
+            State(dialog).volumeShown = VolumePageValuesOf(dialog);
+            break;
         case kDlgProfileEdit:
             FillProfilePage(dialog, dialog.CurrentProfile().name.empty() ? 0 : 1);
             break;
@@ -249,14 +256,22 @@ void SettingsPages::ApplyVolumePageSettings(CQKCommonDlg& dialog) {
             dialog.SetFrameRateLimit(value);
         }
     }
-    if (VRXClient* client = ClientOf(dialog)) {
-        client->SetVolLevel(dialog.Volume());
+    // Only what the user changed on the page: a page this code never showed
+    // changed nothing.
+    const std::optional<VolumePageValues> shown = State(dialog).volumeShown;
+    if (!shown) {
+        return;
+    }
+    const VolumePageValues confirmed = VolumePageValuesOf(dialog);
+    if (confirmed.volume != shown->volume) {
+        if (VRXClient* client = ClientOf(dialog)) {
+            client->SetVolLevel(confirmed.volume);
+        }
     }
     if (MainWindowServices* main = dialog.Environment().mainWindow) {
-        main->WriteSetting("Volume", std::to_string(dialog.Volume()));
-        main->WriteSetting("MaxFPS", std::to_string(dialog.FrameRateLimit()));
-        main->WriteSetting("TurnOffAudio", dialog.TurnOffAudio() ? "true" : "false");
-        main->WriteSetting("TurnOffVsync", dialog.TurnOffVsync() ? "true" : "false");
+        for (const auto& [key, value] : VolumePageWrites(*shown, confirmed)) {
+            main->WriteSetting(key, value);
+        }
     }
 }
 

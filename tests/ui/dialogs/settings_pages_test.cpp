@@ -145,17 +145,54 @@ protected:
     std::function<ui::AccessPointProbe(const ui::AccessPointInfo&)> probeHook;
 };
 
-TEST_F(SettingsPagesTest, VolumePageWritesItsFourSettingsInOrderAndSetsTheVolume) {
-    ScriptedClient client;
-    CQKCommonDlg& d = Dialog(33);
-    d.SetClient(&client);
-    d.SetVolume(77);
-    d.SetTurnOffAudio(true);
-    settings->ApplyVolumePageSettings(d);
-    EXPECT_EQ(client.volumes, std::vector<int>{77});
-    const std::vector<std::pair<std::string, std::string>> want = {
-        {"Volume", "77"}, {"MaxFPS", "30"}, {"TurnOffAudio", "true"}, {"TurnOffVsync", "false"}};
-    EXPECT_EQ(mainWindow.writes, want);
+// The settings panel's switches and volume change only the panel: nothing
+// is written or sent while it is open, CANCEL writes and sends nothing, and
+// CONFIRM passes a changed volume to the receiver and writes only what the
+// user changed, in the panel's order.
+TEST_F(SettingsPagesTest, VolumePageWritesWhatTheUserChangedAndOnlyAtConfirm) {
+    using Writes = std::vector<std::pair<std::string, std::string>>;
+    constexpr uint32_t kConfirm = 20234, kCancel = 20235;
+    constexpr uint32_t kMax = 30187, kAudioOff = 30188, kFrameSync = 30226;
+    struct Row {
+        const char* what;
+        std::vector<uint32_t> clicks;
+        uint32_t end;
+        Writes writes;
+        std::vector<int> volumes;  // sent to the receiver
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"cancel after changes", {kFrameSync, kAudioOff, kMax}, kCancel,  {}, {}},
+        {"confirm untouched",    {},                            kConfirm, {}, {}},
+        {"frame sync",           {kFrameSync},                  kConfirm, {{"TurnOffVsync", "true"}}, {}},
+        {"frame sync and back",  {kFrameSync, kFrameSync},      kConfirm, {}, {}},
+        {"volume to the top",    {kMax},                        kConfirm, {{"Volume", "157"}}, {157}},
+        {"loud, then audio off", {kMax, kAudioOff, kFrameSync}, kConfirm,
+         {{"Volume", "0"}, {"TurnOffAudio", "true"}, {"TurnOffVsync", "true"}}, {0}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedClient client;
+        mainWindow.writes.clear();
+        CQKCommonDlg& d = Dialog(33);
+        d.SetClient(&client);
+        d.SetVolume(40);
+        ui::CommonDialogWindow& page = Open(d);
+        for (uint32_t id : row.clicks) {
+            ClickWidget(page, id);
+            clock.Advance(1000);  // a click each second: no double click
+        }
+        EXPECT_TRUE(mainWindow.writes.empty()) << "written before the panel's end";
+        EXPECT_TRUE(client.volumes.empty()) << "sent before the panel's end";
+        ClickWidget(page, row.end);
+        EXPECT_EQ(page.EndResult(),
+                  std::optional<int>(row.end == kConfirm ? ui::kIdOk : ui::kIdCancel));
+        EXPECT_EQ(mainWindow.writes, row.writes);
+        EXPECT_EQ(client.volumes, row.volumes);
+        wm->Destroy(page.Window());
+        Pump();
+    }
 }
 
 TEST_F(SettingsPagesTest, ANewLanguageIsWrittenAndAppliedWithoutARestartBox) {
