@@ -590,8 +590,9 @@ void SettingsPages::ChooseAccessPoint(CQKCommonDlg& dialog) {
     state.probe = AccessPointProbe{};
     std::vector<platform::WifiAccessPoint> points;
     const ChooserWait listing = ListAccessPointsOnWorker(dialog, dialog.Environment().wifi, points);
-    if (listing == ChooserWait::kQuit) {
-        return;
+    if (listing == ChooserWait::kBusy || listing == ChooserWait::kQuit ||
+        listing == ChooserWait::kCancelled) {
+        return;  // the list loads already, or nothing follows from a wait that was ended
     }
     if (listing != ChooserWait::kDone) {
         ShowBox(dialog, "Info", "The Wi-Fi list is unavailable.");
@@ -626,7 +627,7 @@ void SettingsPages::ChooseAccessPoint(CQKCommonDlg& dialog) {
     const AccessPointInfo chosen = chooser.ShownAccessPoints()[static_cast<size_t>(row)];
     AccessPointProbe probed;
     if (ProbeAccessPointOnWorker(dialog, m_services.probe, chosen, probed) != ChooserWait::kDone) {
-        return;  // a quit: the loops unwind, nothing is taken over
+        return;  // a quit or the page's end: the loops unwind, nothing is taken over
     }
     state.probe = probed;
     if (state.probe.authentication < 0) {

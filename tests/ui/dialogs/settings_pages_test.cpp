@@ -563,6 +563,70 @@ TEST_F(SettingsPagesTest, AQuitWhileTheChooserWaitsEndsTheWait) {
     }
 }
 
+// The page's end while the Wi-Fi list loads (its Cancel, Escape or a close
+// request) ends the wait at once and stops the listing; nothing follows from
+// it (no chooser, no box). While the list loads, the pointer shows the wait
+// cursor, and a second click on the list button starts nothing.
+TEST_F(SettingsPagesTest, ThePagesEndWhileTheWifiListLoadsStopsItAndNothingFollows) {
+    wifi.SetPoints({{"Office", "aa:bb:cc:dd:ee:01", 70, 6}});
+    wifi.Block();
+    constexpr uint32_t kListButton = 10336, kCancel = 10335;
+    enum class End { kCancel, kEscape, kClose };
+    const struct {
+        const char* what;
+        End end;
+    } rows[] = {{"Cancel", End::kCancel}, {"Escape", End::kEscape}, {"close", End::kClose}};
+    int listings = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CQKCommonDlg& page = Dialog(21);
+        std::optional<platform::CursorShape> during, after;
+        bool returned = false;
+        // The page's loop waits first: the click on the list button; then
+        // the listing's wait: the user's answer.
+        OnIdleSteps(
+            headless, clock,
+            {[&] {
+                 Click(page, kListButton);  // returns once the wait has ended
+                 returned = true;
+                 after = headless->State(page.Window())->cursor;
+             },
+             [&] {
+                 ui::CommonDialogWindow* w = page.RunningWindow();
+                 wifi.WaitForCalls(listings + 1);
+                 during = headless->State(w->Window())->cursor;
+                 clock.Advance(1000);  // a second click, not a double click
+                 headless->Click(platform::MouseButton::kLeft, WidgetPoint(*w, kListButton));
+                 switch (row.end) {
+                     case End::kCancel:
+                         headless->Click(platform::MouseButton::kLeft, WidgetPoint(*w, kCancel));
+                         break;
+                     case End::kEscape:
+                         headless->PressKey(platform::Key::kEscape);
+                         headless->ReleaseKey(platform::Key::kEscape);
+                         break;
+                     case End::kClose:
+                         headless->RequestClose(w->Window());
+                         break;
+                 }
+             }});
+        ui::WindowDialogRunner real;
+        EXPECT_EQ(real.DoModal(page), ui::kIdCancel);
+        ++listings;
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(during, platform::CursorShape::kWait);
+        EXPECT_NE(after, platform::CursorShape::kWait);
+        // The page's window has gone and joined its worker: the listing,
+        // still blocked, ended by its stop.
+        EXPECT_EQ(page.RunningWindow(), nullptr);
+        EXPECT_EQ(wifi.Calls(), listings) << "the second click listed again";
+        EXPECT_EQ(wifi.Stops(), listings);
+        EXPECT_TRUE(runner.Records().empty()) << runner.Records().front().text;
+        EXPECT_EQ(runner.Unexpected(), 0);
+        headless->SetIdleHandler(nullptr);
+    }
+}
+
 TEST_F(SettingsPagesTest, ProfileManagerAddsEditsAndRemovesThroughTheFile) {
     CQKCommonDlg& list = Dialog(13);
     const int result = RunReal(list, [&] {
