@@ -1,16 +1,19 @@
 // FakeWifiProvider: a WifiProvider for tests that answers with `points`.
 //
-// Block() makes the next listings wait until Release(), so that a test can
-// act while a scan is running (a second refresh, a quit); Calls() counts the
-// listings begun; DeletedProfiles() lists the fixed profiles removed. Joining: the public fields
-// give the service state, the network in use and the join's and address wait's answers; Joins()
-// keeps every request, Restores() counts the restores, AddressWaits() and LanChecks() count
-// the address waits and the LAN checks.
+// Block() makes the next listings wait until Release() or their stop, so
+// that a test can act while a scan is running (a second refresh, a quit, a
+// cancel); a stopped listing gives no list. Calls() counts the listings
+// begun, Stops() those ended by their stop; DeletedProfiles() lists the
+// fixed profiles removed. Joining: the public fields give the service state,
+// the network in use and the join's and address wait's answers; Joins()
+// keeps every request, Restores() counts the restores, AddressWaits() and
+// LanChecks() count the address waits and the LAN checks.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -23,13 +26,21 @@ public:
     explicit FakeWifiProvider(std::vector<WifiAccessPoint> points = {})
         : m_points(std::move(points)) {}
 
-    bool ListAccessPoints(std::vector<WifiAccessPoint>& out) override {
+    bool ListAccessPoints(std::vector<WifiAccessPoint>& out, std::stop_token stop = {}) override {
         std::unique_lock<std::mutex> lock(m_mutex);
         ++m_calls;
         m_changed.notify_all();
-        m_changed.wait(lock, [this] { return !m_blocked; });
+        if (!m_changed.wait(lock, stop, [this] { return !m_blocked; })) {
+            ++m_stops;
+            out.clear();
+            return false;
+        }
         out = m_points;
         return true;
+    }
+    int Stops() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stops;
     }
 
     // Records the SSID; true unless SetDeleteFails(true).
@@ -135,10 +146,11 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable_any m_changed;
     std::vector<WifiAccessPoint> m_points;
     bool m_blocked = false;
     int m_calls = 0;
+    int m_stops = 0;
     std::vector<std::string> m_deleted;
     bool m_deleteFails = false;
     std::vector<WifiJoinRequest> m_joins;

@@ -115,14 +115,18 @@ std::unique_ptr<NmWifiProvider> NmWifiProvider::Create() {
     return std::make_unique<NmWifiProvider>();
 }
 
-bool NmWifiProvider::ListAccessPoints(std::vector<WifiAccessPoint>& out) {
+bool NmWifiProvider::ListAccessPoints(std::vector<WifiAccessPoint>& out, std::stop_token stop) {
     out.clear();
     m_last.clear();
     const ChildOutput run =
         RunForOutput(m_nmcli,
                      {"-t", "-f", "SSID,BSSID,SIGNAL,SECURITY,CHAN,WPA-FLAGS,RSN-FLAGS", "device",
                       "wifi", "list"},
-                     m_listTimeoutMs);
+                     m_listTimeoutMs, kChildOutputLimit, std::move(stop));
+    if (run.stopped) {
+        Log(LogLevel::kInfo, "wifi", "the access-point listing was stopped");
+        return false;
+    }
     if (!run.started || run.timedOut || run.truncated || run.exitCode != 0) {
         Log(LogLevel::kWarning, "wifi", "nmcli gave no access-point list (%s)",
             !run.started    ? "not started"

@@ -5,7 +5,8 @@
 // device wifi list" (terse output: one line per access point, fields split
 // at ':', a ':' or '\' inside a field escaped with '\'). nmcli is run by
 // absolute path as a timed child; a missing, hanging or failing nmcli gives
-// "no list" (false), never a partial one.
+// "no list" (false), never a partial one, and so does a listing stopped by
+// its caller (nmcli is then ended at once).
 //
 // Authentication values, as the pages read them: 1 open, 0 WEP, 3 WPA,
 // 6 WPA2 or WPA3.
@@ -57,7 +58,7 @@ public:
     // Null when no nmcli is installed.
     static std::unique_ptr<NmWifiProvider> Create();
 
-    bool ListAccessPoints(std::vector<WifiAccessPoint>& out) override;
+    bool ListAccessPoints(std::vector<WifiAccessPoint>& out, std::stop_token stop = {}) override;
     // The last listing with channel and cipher (empty before one).
     const std::vector<NmAccessPoint>& LastListing() const { return m_last; }
     // The stored key of the connection named `connection` ("" when it has

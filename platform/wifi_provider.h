@@ -3,15 +3,17 @@
 // One interface for every page that lists access points; the desktop's
 // network service stands behind it on Linux, and tests use
 // FakeWifiProvider. Listing scans and may block for seconds: callers run it
-// on a worker thread.
+// on a worker thread, and may end it early through its stop token.
 // Joining is optional: a provider that cannot join keeps the default bodies,
 // which fail. The join calls block (a join, an address wait): callers run
 // them on a worker thread.
 // THREADING: ListAccessPoints may be called on any thread, one call at a
-// time per provider; the same holds for the join calls.
+// time per provider, and its stop requested from any thread; the same holds
+// for the join calls.
 #pragma once
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,9 @@ class WifiProvider {
 public:
     virtual ~WifiProvider() = default;
     // Replaces `out` with the visible access points, in the provider's
-    // order. False when the list could not be had (`out` is then empty).
-    virtual bool ListAccessPoints(std::vector<WifiAccessPoint>& out) = 0;
+    // order. False when the list could not be had (`out` is then empty). A
+    // stop requested through `stop` ends the listing at once, without a list.
+    virtual bool ListAccessPoints(std::vector<WifiAccessPoint>& out, std::stop_token stop = {}) = 0;
     // Removes the fixed profile the program keeps for network `ssid` (made
     // with the provider's own fixed key). False when there was none or it
     // could not be removed; providers without such profiles remove nothing.

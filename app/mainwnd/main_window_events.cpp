@@ -462,7 +462,7 @@ void MainWindow::OnSettingsPanel() {
     const bool ok = m_engine->DialogEnv().runner->DoModal(dlg) == ui::kIdOk;
     bool restart = false;
     if (ok) {
-        // The page has written its volume keys itself.
+        // The page has written the volume keys the user changed itself.
         if (dlg.LoginCode() != shownCode) {
             // The sender server listens with the new code from now on (or
             // no longer, without one), as after command 20230.

@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
-
+#include <filesystem>
 #include <fstream>
+#include <stop_token>
+#include <thread>
 
 #include "platform/icmp_pinger.h"
 #include "platform/network_adapters.h"
@@ -111,6 +115,34 @@ TEST(NmWifiProviderTest, ListsThroughTheProgramAndGivesNoListWhenItFails) {
     NmWifiProvider keys(Script(dir, "[ \"$7\" = 'Home Net' ] && printf 'sec\\\\:ret\\n\\n'"));
     EXPECT_EQ(keys.StoredKey("Home Net"), "sec:ret");
     EXPECT_EQ(keys.StoredKey("Other"), "");
+}
+
+// A listing stopped by its caller while nmcli runs (a scan of 30 s here)
+// ends nmcli at once and gives no list; one stopped before it begins
+// starts no nmcli at all.
+TEST(NmWifiProviderTest, AStoppedListingEndsNmcliWithoutAList) {
+    testsupport::TempDir dir;
+    const std::string started = dir.File("started");
+    NmWifiProvider nm(Script(dir, "touch '" + started + "'\nexec sleep 30"), 60000);
+    std::stop_source stop;
+    std::atomic<bool> returned{false};
+    std::thread stopper([&] {
+        while (!returned && !std::filesystem::exists(started)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stop.request_stop();
+    });
+    std::vector<WifiAccessPoint> out = {WifiAccessPoint{"stale", "", 1, 1}};
+    EXPECT_FALSE(nm.ListAccessPoints(out, stop.get_token()));
+    returned = true;
+    stopper.join();
+    EXPECT_TRUE(std::filesystem::exists(started));
+    EXPECT_TRUE(out.empty());
+
+    const std::string ran = dir.File("ran");
+    NmWifiProvider later(Script(dir, "touch '" + ran + "'\ncat '" + kListing + "'"));
+    EXPECT_FALSE(later.ListAccessPoints(out, stop.get_token()));
+    EXPECT_FALSE(std::filesystem::exists(ran));
 }
 
 TEST(NetworkAdaptersTest, GatewaysAndDhcpServersFromTheirSources) {

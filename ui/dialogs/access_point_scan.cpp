@@ -48,6 +48,7 @@ int RefillAccessPointList(CQKCommonDlg& dialog, platform::ListControl* list, boo
 }
 
 AccessPointScan::~AccessPointScan() {
+    m_stop.request_stop();
     Join();
 }
 
@@ -55,8 +56,9 @@ void AccessPointScan::Join() {
     platform::JoinThread(m_worker);
 }
 
-AccessPointScan::Wait AccessPointScan::RunJob(std::function<void()> job,
-                                              platform::WindowId wakeWindow) {
+AccessPointScan::Wait AccessPointScan::RunJob(std::function<void(std::stop_token)> job,
+                                              platform::WindowId wakeWindow,
+                                              std::function<bool()> cancelled) {
     platform::WindowManager* wm = platform::WindowManager::Current();
     if (m_busy) {
         return Wait::kBusy;
@@ -64,26 +66,36 @@ AccessPointScan::Wait AccessPointScan::RunJob(std::function<void()> job,
     if (!wm || !wm->IsAlive(wakeWindow)) {
         return Wait::kNoLoop;
     }
+    auto over = [&] { return cancelled && cancelled(); };
+    if (over()) {
+        return Wait::kCancelled;
+    }
     m_busy = true;
     Join();  // a worker left from an earlier job has finished by now
+    m_stop = std::stop_source();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    m_worker = platform::StartThread("ap-scan", [job = std::move(job), done, wakeWindow] {
-        job();
-        done->store(true, std::memory_order_release);
-        if (platform::WindowManager* manager = platform::WindowManager::Current()) {
-            manager->Post(wakeWindow, platform::Message::User(kScanDoneMessage));
-        }
-    });
+    m_worker = platform::StartThread(
+        "ap-scan", [job = std::move(job), stop = m_stop.get_token(), done, wakeWindow] {
+            job(stop);
+            done->store(true, std::memory_order_release);
+            if (platform::WindowManager* manager = platform::WindowManager::Current()) {
+                manager->Post(wakeWindow, platform::Message::User(kScanDoneMessage));
+            }
+        });
     if (!m_worker) {
         m_busy = false;
         return Wait::kNoWorker;
     }
     wm->SetOverrideCursor(platform::CursorShape::kWait);
-    const bool finished = wm->RunUntil([&done] { return done->load(std::memory_order_acquire); });
+    const bool finished =
+        wm->RunUntil([&] { return done->load(std::memory_order_acquire) || over(); });
     wm->SetOverrideCursor(std::nullopt);
-    if (!finished) {
-        // A quit: the loops unwind; the worker is joined when this object goes.
-        return Wait::kQuit;
+    if (!finished || over()) {
+        // A quit, or the waiting page has ended: the job stops now, nothing
+        // follows from it, and the loops unwind; the worker is joined when
+        // this object goes.
+        m_stop.request_stop();
+        return finished ? Wait::kCancelled : Wait::kQuit;
     }
     Join();
     m_busy = false;
@@ -96,8 +108,10 @@ bool AccessPointScan::Run(CQKCommonDlg& dialog, platform::WifiProvider* provider
         return false;
     }
     auto points = std::make_shared<std::vector<platform::WifiAccessPoint>>();
-    const Wait wait =
-        RunJob([provider, points] { provider->ListAccessPoints(*points); }, wakeWindow);
+    auto listing = [provider, points](std::stop_token stop) {
+        provider->ListAccessPoints(*points, std::move(stop));
+    };
+    const Wait wait = RunJob(listing, wakeWindow, [&dialog] { return dialog.Ended(); });
     if (wait != Wait::kDone) {
         return false;
     }

@@ -5,15 +5,20 @@
 //
 // The worker fills a result of its own and says "done" by a flag and a
 // posted message that wakes the loop; the user-interface thread copies the
-// result into the dialog only after the wait. A quit during the scan ends
-// the wait (and every loop around it) without a refill; the worker is
-// joined when the scan object goes, never killed.
-// THREADING: Run, Busy and the destructor on the user-interface thread.
+// result into the dialog only after the wait, while the wait cursor shows
+// that the work runs. A quit during the scan ends the wait (and every loop
+// around it) without a refill, and so does the end of the page that waits
+// (its Cancel, Escape or close): the job is asked to stop through its stop
+// token, nothing follows from its result, and the worker is joined when the
+// scan object goes, never killed.
+// THREADING: Run, RunJob, Busy and the destructor on the user-interface
+// thread; the job on the worker.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -40,7 +45,8 @@ int RefillAccessPointList(CQKCommonDlg& dialog, platform::ListControl* list, boo
 class AccessPointScan {
 public:
     AccessPointScan() = default;
-    // Joins a worker still running (after a quit ended the wait).
+    // Asks a job still running (after a quit or a cancel ended the wait) to
+    // stop, and joins its worker.
     ~AccessPointScan();
     AccessPointScan(const AccessPointScan&) = delete;
     AccessPointScan& operator=(const AccessPointScan&) = delete;
@@ -49,28 +55,34 @@ public:
     // runs (messages of `wakeWindow` included), then stores them in the
     // dialog and refills `list` (filtered when the dialog has a filter).
     // False, with nothing changed, when a scan is running already (a pumped
-    // second click), when there is no provider or worker, or when a quit
-    // ended the wait.
+    // second click), when there is no provider or worker, or when a quit or
+    // the dialog's end ended the wait.
     bool Run(CQKCommonDlg& dialog, platform::WifiProvider* provider, platform::ListControl* list,
              platform::WindowId wakeWindow);
     bool Busy() const { return m_busy; }
 
     enum class Wait {
-        kDone,      // the job has run
-        kQuit,      // a quit ended the wait; the job may still be running
-        kBusy,      // a job was running already: this one did not start
-        kNoLoop,    // no window manager, or `wakeWindow` is gone
-        kNoWorker,  // no thread could be started: the job did not run
+        kDone,       // the job has run
+        kQuit,       // a quit ended the wait; the job was asked to stop
+        kCancelled,  // `cancelled` ended the wait; the job was asked to stop
+        kBusy,       // a job was running already: this one did not start
+        kNoLoop,     // no window manager, or `wakeWindow` is gone
+        kNoWorker,   // no thread could be started: the job did not run
     };
     // Runs `job` on the worker while the loop runs (messages of
-    // `wakeWindow` included) and waits for it. The job must keep what it
-    // writes in state it owns: after kQuit nobody waits for it.
-    Wait RunJob(std::function<void()> job, platform::WindowId wakeWindow);
+    // `wakeWindow` included) and waits for it, with the wait cursor shown,
+    // until it has run, a quit, or `cancelled` (asked after every message:
+    // the page that waits has ended) says the wait is over; then the job's
+    // stop token is requested at once. The job must keep what it writes in
+    // state it owns: after kQuit and kCancelled nobody reads it.
+    Wait RunJob(std::function<void(std::stop_token)> job, platform::WindowId wakeWindow,
+                std::function<bool()> cancelled);
 
 private:
     void Join();
 
     bool m_busy = false;
+    std::stop_source m_stop;
     std::unique_ptr<std::thread> m_worker;
 };
 

@@ -7,18 +7,22 @@
 namespace ui {
 namespace {
 
-// Runs `job` on the page's worker; kDone only when it ran to its end.
-ChooserWait RunOnPageWorker(CQKCommonDlg& page, std::function<void()> job) {
+// Runs `job` on the page's worker; kDone only when it ran to its end. The
+// wait ends, and the job is asked to stop, as soon as the page has ended.
+ChooserWait RunOnPageWorker(CQKCommonDlg& page, std::function<void(std::stop_token)> job) {
     CommonDialogWindow* w = page.RunningWindow();
     if (!w) {
         return ChooserWait::kUnavailable;
     }
-    switch (w->Scan().RunJob(std::move(job), w->Window())) {
+    switch (w->Scan().RunJob(std::move(job), w->Window(), [w] { return w->Ended(); })) {
         case AccessPointScan::Wait::kDone:
             return ChooserWait::kDone;
         case AccessPointScan::Wait::kQuit:
             return ChooserWait::kQuit;
+        case AccessPointScan::Wait::kCancelled:
+            return ChooserWait::kCancelled;
         case AccessPointScan::Wait::kBusy:
+            return ChooserWait::kBusy;
         case AccessPointScan::Wait::kNoLoop:
         case AccessPointScan::Wait::kNoWorker:
             break;
@@ -40,8 +44,8 @@ ChooserWait ListAccessPointsOnWorker(CQKCommonDlg& page, platform::WifiProvider*
         bool listed = false;
     };
     auto listing = std::make_shared<Listing>();
-    const ChooserWait wait = RunOnPageWorker(page, [provider, listing] {
-        listing->listed = provider->ListAccessPoints(listing->points);
+    const ChooserWait wait = RunOnPageWorker(page, [provider, listing](std::stop_token stop) {
+        listing->listed = provider->ListAccessPoints(listing->points, std::move(stop));
     });
     if (wait != ChooserWait::kDone) {
         return wait;
@@ -61,8 +65,8 @@ ChooserWait ProbeAccessPointOnWorker(
         return ChooserWait::kDone;
     }
     auto probed = std::make_shared<AccessPointProbe>();
-    const ChooserWait wait =
-        RunOnPageWorker(page, [probe, chosen, probed] { *probed = probe(chosen); });
+    const ChooserWait wait = RunOnPageWorker(
+        page, [probe, chosen, probed](std::stop_token) { *probed = probe(chosen); });
     if (wait == ChooserWait::kDone) {
         result = *probed;
     }

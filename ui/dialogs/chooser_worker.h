@@ -3,8 +3,10 @@
 // on the calling page's scan worker (AccessPointScan::RunJob) while its
 // loop keeps running, so the page paints and its timers fire meanwhile.
 //
-// A quit during either wait ends it at once: nothing is stored, the loops
-// unwind, and the page's window joins the worker when it goes.
+// A quit during either wait, or the page's end (its Cancel, Escape or
+// close), ends it at once: the job is asked to stop, nothing is stored and
+// nothing follows from it (no chooser, no box), the loops unwind, and the
+// page's window joins the worker when it goes.
 // THREADING: user-interface thread; the provider and the probe run on the
 // worker and must not touch windows.
 #pragma once
@@ -20,8 +22,10 @@ namespace ui {
 
 enum class ChooserWait {
     kDone,         // finished; its result is filled
-    kUnavailable,  // no provider, no running page to wait in, or a wait already running
+    kUnavailable,  // no provider, or no running page to wait in
+    kBusy,         // a wait of the page runs already (a second click): this one did not start
     kQuit,         // a quit ended the wait
+    kCancelled,    // the page ended while it waited
 };
 
 // Lists the access points through `provider` into `points`. kUnavailable

@@ -291,9 +291,6 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             if (!m_volumeDisabled) {
                 m_dialog.SetVolume(157);
                 DrawVolumeSlider();
-                if (pages) {
-                    pages->ApplyVolumePageSettings(m_dialog);
-                }
             }
             break;
         case ClickAction::kTurnOffAudio:
@@ -303,9 +300,6 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
                     m_dialog.SetVolume(0);
                 }
                 widget.ChangePicture(m_dialog.TurnOffAudio() ? 5218 : 5217);
-                if (pages) {
-                    pages->ApplyVolumePageSettings(m_dialog);
-                }
                 DrawElements();
                 m_wm->Invalidate(m_window);
             }
@@ -314,9 +308,6 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             m_dialog.SetTurnOffVsync(!m_dialog.TurnOffVsync());
             // Checked while vertical sync is on.
             widget.ChangePicture(m_dialog.TurnOffVsync() ? 5217 : 5218);
-            if (pages) {
-                pages->ApplyVolumePageSettings(m_dialog);
-            }
             DrawElements();
             m_wm->Invalidate(m_window);
             break;

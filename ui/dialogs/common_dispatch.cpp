@@ -148,6 +148,8 @@ uint32_t DefaultButtonOf(int type) {
     switch (type) {
         case kDlgProfileEdit:
             return 10254;
+        case kDlgApClientConfig:
+            return 10334;
         case kDlgAudioSettings:
             return 20234;
         case kDlgSetPassword:

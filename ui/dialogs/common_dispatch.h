@@ -70,8 +70,9 @@ enum class EnterAction {
 EnterAction ClassifyEnter(int type);
 
 // The button that Enter presses on pages where the table above would cancel
-// what the user entered (the profile page's Save, the settings panel's
-// CONFIRM, the first start's ENTER); 0 for every other type.
+// what the user entered, or end it without taking it (the profile page's
+// Save, the receiver's access-point-client OK, the settings panel's CONFIRM,
+// the first start's ENTER); 0 for every other type.
 uint32_t DefaultButtonOf(int type);
 
 // The security key check of types 4 and 14: what happens to the two key

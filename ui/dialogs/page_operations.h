@@ -29,7 +29,10 @@ public:
     // A prompt page (types 6, 30, 31, 32) ends with OK: keep what it
     // collected (address, login code, user name) in the dialog.
     virtual void StorePromptInput(CQKCommonDlg& dialog) = 0;
-    // The volume page's OK: pass the volume on and write its settings.
+    // The volume page's CONFIRM: pass a changed volume on to the receiver
+    // and write the settings the user changed on the page. Nothing else
+    // applies them: its switches and slider change only the page until
+    // then, so its CANCEL leaves everything as it was.
     virtual void ApplyVolumePageSettings(CQKCommonDlg& dialog) = 0;
     // Fills (0), refreshes (1) or clears (2) the profile page; false unless
     // the dialog is a profile page.

@@ -129,6 +129,10 @@ std::string EnvironmentUserName() {
     return platform::UserName();
 }
 
+VolumePageValues VolumePageValuesOf(const CQKCommonDlg& dialog) {
+    return {dialog.Volume(), dialog.FrameRateLimit(), dialog.TurnOffAudio(), dialog.TurnOffVsync()};
+}
+
 VRXClient* ClientOf(CQKCommonDlg& dialog) {
     if (dialog.Client()) {
         return dialog.Client();
@@ -224,6 +228,9 @@ void SettingsPages::PreparePage(CQKCommonDlg& dialog) {
         }
     }
     switch (dialog.Type()) {
+        case kDlgAudioSettings:
+            State(dialog).volumeShown = VolumePageValuesOf(dialog);
+            break;
         case kDlgProfileEdit:
             FillProfilePage(dialog, dialog.CurrentProfile().name.empty() ? 0 : 1);
             break;
@@ -280,14 +287,22 @@ void SettingsPages::ApplyVolumePageSettings(CQKCommonDlg& dialog) {
             dialog.SetFrameRateLimit(value);
         }
     }
-    if (VRXClient* client = ClientOf(dialog)) {
-        client->SetVolLevel(dialog.Volume());
+    // Only what the user changed on the page: a page this code never showed
+    // changed nothing.
+    const std::optional<VolumePageValues> shown = State(dialog).volumeShown;
+    if (!shown) {
+        return;
+    }
+    const VolumePageValues confirmed = VolumePageValuesOf(dialog);
+    if (confirmed.volume != shown->volume) {
+        if (VRXClient* client = ClientOf(dialog)) {
+            client->SetVolLevel(confirmed.volume);
+        }
     }
     if (MainWindowServices* main = dialog.Environment().mainWindow) {
-        main->WriteSetting("Volume", std::to_string(dialog.Volume()));
-        main->WriteSetting("MaxFPS", std::to_string(dialog.FrameRateLimit()));
-        main->WriteSetting("TurnOffAudio", dialog.TurnOffAudio() ? "true" : "false");
-        main->WriteSetting("TurnOffVsync", dialog.TurnOffVsync() ? "true" : "false");
+        for (const auto& [key, value] : VolumePageWrites(*shown, confirmed)) {
+            main->WriteSetting(key, value);
+        }
     }
 }
 
@@ -606,8 +621,9 @@ void SettingsPages::ChooseAccessPoint(CQKCommonDlg& dialog) {
     state.probe = AccessPointProbe{};
     std::vector<platform::WifiAccessPoint> points;
     const ChooserWait listing = ListAccessPointsOnWorker(dialog, dialog.Environment().wifi, points);
-    if (listing == ChooserWait::kQuit) {
-        return;
+    if (listing == ChooserWait::kBusy || listing == ChooserWait::kQuit ||
+        listing == ChooserWait::kCancelled) {
+        return;  // the list loads already, or nothing follows from a wait that was ended
     }
     if (listing != ChooserWait::kDone) {
         ShowBox(dialog, "Info", "The Wi-Fi list is unavailable.");
@@ -642,7 +658,7 @@ void SettingsPages::ChooseAccessPoint(CQKCommonDlg& dialog) {
     const AccessPointInfo chosen = chooser.ShownAccessPoints()[static_cast<size_t>(row)];
     AccessPointProbe probed;
     if (ProbeAccessPointOnWorker(dialog, m_services.probe, chosen, probed) != ChooserWait::kDone) {
-        return;  // a quit: the loops unwind, nothing is taken over
+        return;  // a quit or the page's end: the loops unwind, nothing is taken over
     }
     state.probe = probed;
     if (state.probe.authentication < 0) {

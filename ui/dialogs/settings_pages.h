@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "ui/dialogs/page_operations.h"
 #include "ui/dialogs/profile_file.h"
 #include "ui/dialogs/self_check_workers.h"
+#include "ui/dialogs/volume_page_changes.h"
 
 class VRXClient;
 struct DevAnnounce;
@@ -107,6 +109,9 @@ private:
         AccessPointProbe probe;
         // The dialog's own client (search, connect by address).
         std::unique_ptr<VRXClient> ownClient;
+        // What the volume page showed when it opened: its CONFIRM writes
+        // only what differs.
+        std::optional<VolumePageValues> volumeShown;
     };
     PageState& State(CQKCommonDlg& dialog);
     void DropStatesOfClosedWindows();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,9 @@ FlowRig::FlowRig(FlowOptions options) : m_options(std::move(options)) {
     if (!SetUpNamespace()) {
         return;
     }
+    if (!m_options.programs.empty() && !InstallPrograms()) {
+        return;
+    }
     // Servers starting at once on a busy machine can race for a display
     // number: a refused start is tried again.
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -154,6 +158,9 @@ FlowRig::~FlowRig() {
         XCloseDisplay(X(m_x));
     }
     m_xvfb.reset();
+    if (m_programsMounted) {
+        ::umount2("/usr/bin", MNT_DETACH);
+    }
     for (auto it = m_savedEnv.rbegin(); it != m_savedEnv.rend(); ++it) {
         if (it->second.empty()) {
             unsetenv(it->first.c_str());
@@ -185,6 +192,29 @@ bool FlowRig::SetUpNamespace() {
         m_skip = "cannot set up the namespace's addresses";
     }
     return ok;
+}
+
+bool FlowRig::InstallPrograms() {
+    const fs::path folder = m_dir.Path() / "programs";
+    fs::create_directories(folder);
+    for (const auto& [name, script] : m_options.programs) {
+        std::ofstream(folder / name, std::ios::binary) << script;
+        fs::permissions(folder / name, fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    }
+    // A mount namespace of this process's own, whose mounts reach no other
+    // (private from the root down); in it /usr/bin shows the test's programs
+    // over the PC's own (a read-only overlay needs no upper folder).
+    const std::string lower = "lowerdir=" + folder.string() + ":/usr/bin";
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("overlay", "/usr/bin", "overlay", MS_RDONLY, lower.c_str()) != 0) {
+        m_skip = "cannot show the test's programs in /usr/bin (no overlay mount here)";
+        return false;
+    }
+    m_programsMounted = true;
+    return true;
 }
 
 bool FlowRig::WriteFolders() {

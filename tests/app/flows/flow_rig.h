@@ -9,6 +9,8 @@
 // - a private Xvfb, with a window manager (openbox) and, when asked, a
 //   system tray (trayer) on it;
 // - private XDG folders with the settings file the test gives;
+// - when the test gives them, programs of its own in /usr/bin (a fake
+//   nmcli), seen there by this process and its children alone;
 // - the receiver simulator in this process (command side, discovery, image
 //   side) on kReceiverAddress, answering the conference question with the
 //   senders the test gives;
@@ -41,6 +43,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/child_process.h"
@@ -111,6 +114,13 @@ struct FlowOptions {
     // screen made this wide, so that it may grow again up to screenWidth
     // (a PC whose screen has room for a monitor beside its own).
     int shownWidth = 0;
+    // Programs of the PC for this test alone, by name: shell scripts that
+    // stand in /usr/bin beside (or over) the PC's own, where the program
+    // runs them by absolute path. The rig shows them there through a mount
+    // namespace of the test's own (an overlay over /usr/bin); nothing
+    // outside the test sees them. They may keep notes for the test in
+    // $XDG_RUNTIME_DIR (the rig's private runtime folder).
+    std::vector<std::pair<std::string, std::string>> programs;
 };
 
 // A monitor of the X screen.
@@ -303,6 +313,7 @@ private:
     void WaitForButtonsUp();
     std::vector<unsigned long> m_colourWindows;
     bool SetUpNamespace();
+    bool InstallPrograms();
     bool StartWindowManager();
     bool StartTray();
     bool StartCompositor();
@@ -328,6 +339,7 @@ private:
     std::vector<receiver_sim::ConferenceSender> m_conference;
     std::vector<std::pair<std::string, std::string>> m_savedEnv;
     void* m_x = nullptr;  // the rig's own Display connection
+    bool m_programsMounted = false;
     unsigned long m_watched = 0;
 };
 

@@ -713,7 +713,8 @@ TEST_F(Flow, LongReceiverNameStaysOnTheTitleBar) {
 
 // Settings rules as the program applies them at start. Volume is 0 while the
 // PC has no audible default output (here no sound server runs): the settings
-// panel opens at 0 and its CONFIRM writes 0 over the stored volume.
+// panel opens at 0, and its CONFIRM keeps the stored volume while the user
+// leaves the volume alone; a volume the user sets on the bar is written.
 TEST_F(Flow, WithoutAnAudibleOutputTheVolumeIsZero) {
     FlowOptions o;
     o.settings = std::string(kQuietSettings) + "Volume=100\nTurnOffAudio=false\n";
@@ -726,12 +727,20 @@ TEST_F(Flow, WithoutAnAudibleOutputTheVolumeIsZero) {
     rig->ClickIn(*main, kSettingsX, kSettingsY);
     std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
     ASSERT_TRUE(panel) << "no settings panel";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(rig->WaitForStill(*panel));
     rig->Shot("settings_panel_no_output");
     rig->ClickIn(*panel, kConfirmX, kConfirmY);
     ASSERT_TRUE(WaitFor([&] { return rig->Viewable("PEMU_COMMON").empty(); }));
-    EXPECT_TRUE(WaitFor([&] { return rig->Setting("Volume") == "0"; }))
-        << "the volume stayed " << rig->Setting("Volume").value_or("(none)");
+    EXPECT_EQ(rig->Setting("Volume"), "100") << "the stored volume was lost";
+
+    // The bar's upper half at 50 (its left end, x 66, is 0).
+    rig->ClickIn(*main, kSettingsX, kSettingsY);
+    panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
+    ASSERT_TRUE(panel) << "no settings panel the second time";
+    rig->ClickIn(*panel, 116, 21);
+    rig->ClickIn(*panel, kConfirmX, kConfirmY);
+    ASSERT_TRUE(WaitFor([&] { return rig->Viewable("PEMU_COMMON").empty(); }));
+    EXPECT_EQ(rig->Setting("Volume"), "50");
 }
 
 // A settings file that cannot be read (here a folder stands in its place)

@@ -616,8 +616,9 @@ TEST_F(MainWindowTest, TheQuickConnectShowsItsStatusAndTheSearchBlinkSteps) {
 class NmcliWifi final : public platform::WifiProvider {
 public:
     explicit NmcliWifi(const testsupport::TempDir& dir) : m_nm(Script(dir), 5000) {}
-    bool ListAccessPoints(std::vector<platform::WifiAccessPoint>& out) override {
-        return m_nm.ListAccessPoints(out);
+    bool ListAccessPoints(std::vector<platform::WifiAccessPoint>& out,
+                          std::stop_token stop = {}) override {
+        return m_nm.ListAccessPoints(out, std::move(stop));
     }
     platform::WifiServiceState ServiceState() override { return m_nm.ServiceState(); }
     std::string CurrentNetwork() override { return m_nm.CurrentNetwork(); }

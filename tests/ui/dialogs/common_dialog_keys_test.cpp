@@ -127,6 +127,15 @@ TEST_F(CommonDialogKeysTest, SpaceSwitchesTheFocusedSwitchAndReturnConfirmsThePa
     EXPECT_EQ(applied(), before + 1) << "Return did not confirm the panel";
 }
 
+// Return on the receiver's access-point-client page is its OK: the settings
+// typed are applied, not dropped with the page.
+TEST_F(CommonDialogKeysTest, ReturnAppliesTheAccessPointClientPage) {
+    Open(21);
+    Press(platform::Key::kReturn);
+    const std::vector<std::string> calls = pages.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ApplyApClientSettings"), 1);
+}
+
 // Escape on the search page is its close button: the page ends as closed,
 // which its creator takes for "to the tray".
 TEST_F(CommonDialogKeysTest, EscapeClosesTheSearchPage) {

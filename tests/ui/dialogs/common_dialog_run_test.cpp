@@ -124,6 +124,31 @@ TEST_F(CommonDialogTest, AQuitDuringAScanEndsTheWaitAndTheWorkerIsJoined) {
     windows.clear();
 }
 
+// The access-point list page's end during a refresh (here a close request
+// while the listing waits) ends the wait at once without a refill; the
+// listing, still blocked, is stopped, and the window's end joins its worker.
+TEST_F(CommonDialogTest, ThePagesEndDuringAScanEndsTheWaitAndStopsTheListing) {
+    wifi.SetPoints(Points({"late"}));
+    wifi.Block();
+    CQKCommonDlg& d = Dialog(1);
+    bool scanned = true;
+    OnIdleSteps(headless, clock,
+                {[&] {
+                     scanned = d.RunningWindow()->ScanAccessPoints();
+                     EXPECT_TRUE(Rows(*d.RunningWindow()).empty());
+                 },
+                 [&] {
+                     wifi.WaitForCalls(1);
+                     headless->RequestClose(d.Window());
+                 }});
+    ui::WindowDialogRunner real;
+    EXPECT_EQ(real.DoModal(d), ui::kIdCancel);
+    EXPECT_FALSE(scanned);
+    EXPECT_EQ(d.RunningWindow(), nullptr);
+    EXPECT_EQ(wifi.Stops(), 1);
+    headless->SetIdleHandler(nullptr);
+}
+
 // Runs the dialogs it is given for real and knows which are open, the
 // innermost last.
 class OpenDialogs final : public ui::DialogRunner {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "app/res/translator.h"
 #include "platform/fake_wifi_provider.h"
@@ -98,15 +99,17 @@ protected:
     std::vector<std::unique_ptr<ui::CommonDialogWindow>> windows;
 };
 
-// When the loop would wait, run `step` once (then let time pass).
-inline void OnFirstIdle(platform::HeadlessBackend* headless, platform::FakeClock& clock,
-                        std::function<void()> step) {
-    auto once = std::make_shared<std::function<void()>>(std::move(step));
-    headless->SetIdleHandler([once, &clock](int timeoutMs) {
-        if (*once) {
-            auto s = std::move(*once);
-            *once = nullptr;
-            s();
+// Each time a loop would wait, runs the next of `steps` (a step may start a
+// nested loop, whose wait runs the step after it); once all have run, lets
+// time pass.
+inline void OnIdleSteps(platform::HeadlessBackend* headless, platform::FakeClock& clock,
+                        std::vector<std::function<void()>> steps) {
+    auto queue = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    auto next = std::make_shared<size_t>(0);
+    headless->SetIdleHandler([queue, next, &clock](int timeoutMs) {
+        if (*next < queue->size()) {
+            const std::function<void()> step = (*queue)[(*next)++];
+            step();
             return;
         }
         if (timeoutMs > 0) {
@@ -115,6 +118,12 @@ inline void OnFirstIdle(platform::HeadlessBackend* headless, platform::FakeClock
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+}
+
+// When the loop would wait, run `step` once (then let time pass).
+inline void OnFirstIdle(platform::HeadlessBackend* headless, platform::FakeClock& clock,
+                        std::function<void()> step) {
+    OnIdleSteps(headless, clock, {std::move(step)});
 }
 
 }  // namespace dialogtest

@@ -200,6 +200,17 @@ TEST(CommonDispatch, EnterTable) {
     }
 }
 
+// Where Enter would cancel what the user entered, or end a page without
+// taking it, it presses the page's default button instead.
+TEST(CommonDispatch, DefaultButtonsThatEnterPresses) {
+    const std::pair<int, uint32_t> cases[] = {
+        {7, 10254}, {21, 10334}, {33, 20234}, {35, 30198}, {10, 0}, {28, 0}, {32, 0},
+    };
+    for (auto [type, id] : cases) {
+        EXPECT_EQ(DefaultButtonOf(type), id) << type;
+    }
+}
+
 TEST(CommonDispatch, SecurityKeyLengths) {
     const std::pair<size_t, KeyCheck> cases[] = {
         {4, KeyCheck::kBadLength}, {5, KeyCheck::kAccepted},  {7, KeyCheck::kBadLength},

@@ -1,5 +1,6 @@
 // The pages' rules: the access-point-client wire texts and input checks, the
-// version compare, the login-error messages and the self-check's order.
+// version compare, the login-error messages, the self-check's order and the
+// settings panel's writes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "ui/dialogs/login_error_messages.h"
 #include "ui/dialogs/network_self_check.h"
 #include "ui/dialogs/version_compare.h"
+#include "ui/dialogs/volume_page_changes.h"
 
 namespace ui {
 namespace {
@@ -239,6 +241,39 @@ TEST(NetworkSelfCheckTest, FirstQualifyingAdapterThenLoopbackGatewayDhcpInOrder)
         EXPECT_EQ(RunNetworkSelfCheck(adapters, pinger), row.want);
         EXPECT_EQ(pinger.pinged, row.pinged);
     }
+}
+
+// The settings panel writes what differs from what it showed, in its
+// order, and nothing when nothing differs (a switch turned and turned back
+// included): the volume shown at 0 for a PC without an audible output never
+// replaces the stored one unless the user set it.
+TEST(VolumePageWritesTest, OnlyWhatDiffersFromWhatThePanelShowed) {
+    using Writes = std::vector<std::pair<std::string, std::string>>;
+    const VolumePageValues shown{0, 30, false, false};
+    struct Row {
+        const char* what;
+        VolumePageValues confirmed;
+        Writes want;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"nothing changed",   {0, 30, false, false},  {}},
+        {"frame sync",        {0, 30, false, true},   {{"TurnOffVsync", "true"}}},
+        {"volume set",        {50, 30, false, false}, {{"Volume", "50"}}},
+        {"audio off",         {0, 30, true, false},   {{"TurnOffAudio", "true"}}},
+        {"frame rate",        {0, 12, false, false},  {{"MaxFPS", "12"}}},
+        {"everything",        {157, 25, true, true},
+         {{"Volume", "157"}, {"MaxFPS", "25"}, {"TurnOffAudio", "true"}, {"TurnOffVsync", "true"}}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(VolumePageWrites(shown, row.confirmed), row.want);
+    }
+    // Turned back: from a panel that showed everything on.
+    const VolumePageValues on{80, 25, true, true};
+    EXPECT_EQ(VolumePageWrites(on, on), Writes{});
+    EXPECT_EQ(VolumePageWrites(on, {80, 25, false, true}), (Writes{{"TurnOffAudio", "false"}}));
 }
 
 }  // namespace

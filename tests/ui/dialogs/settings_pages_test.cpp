@@ -145,17 +145,54 @@ protected:
     std::function<ui::AccessPointProbe(const ui::AccessPointInfo&)> probeHook;
 };
 
-TEST_F(SettingsPagesTest, VolumePageWritesItsFourSettingsInOrderAndSetsTheVolume) {
-    ScriptedClient client;
-    CQKCommonDlg& d = Dialog(33);
-    d.SetClient(&client);
-    d.SetVolume(77);
-    d.SetTurnOffAudio(true);
-    settings->ApplyVolumePageSettings(d);
-    EXPECT_EQ(client.volumes, std::vector<int>{77});
-    const std::vector<std::pair<std::string, std::string>> want = {
-        {"Volume", "77"}, {"MaxFPS", "30"}, {"TurnOffAudio", "true"}, {"TurnOffVsync", "false"}};
-    EXPECT_EQ(mainWindow.writes, want);
+// The settings panel's switches and volume change only the panel: nothing
+// is written or sent while it is open, CANCEL writes and sends nothing, and
+// CONFIRM passes a changed volume to the receiver and writes only what the
+// user changed, in the panel's order.
+TEST_F(SettingsPagesTest, VolumePageWritesWhatTheUserChangedAndOnlyAtConfirm) {
+    using Writes = std::vector<std::pair<std::string, std::string>>;
+    constexpr uint32_t kConfirm = 20234, kCancel = 20235;
+    constexpr uint32_t kMax = 30187, kAudioOff = 30188, kFrameSync = 30226;
+    struct Row {
+        const char* what;
+        std::vector<uint32_t> clicks;
+        uint32_t end;
+        Writes writes;
+        std::vector<int> volumes;  // sent to the receiver
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"cancel after changes", {kFrameSync, kAudioOff, kMax}, kCancel,  {}, {}},
+        {"confirm untouched",    {},                            kConfirm, {}, {}},
+        {"frame sync",           {kFrameSync},                  kConfirm, {{"TurnOffVsync", "true"}}, {}},
+        {"frame sync and back",  {kFrameSync, kFrameSync},      kConfirm, {}, {}},
+        {"volume to the top",    {kMax},                        kConfirm, {{"Volume", "157"}}, {157}},
+        {"loud, then audio off", {kMax, kAudioOff, kFrameSync}, kConfirm,
+         {{"Volume", "0"}, {"TurnOffAudio", "true"}, {"TurnOffVsync", "true"}}, {0}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedClient client;
+        mainWindow.writes.clear();
+        CQKCommonDlg& d = Dialog(33);
+        d.SetClient(&client);
+        d.SetVolume(40);
+        ui::CommonDialogWindow& page = Open(d);
+        for (uint32_t id : row.clicks) {
+            ClickWidget(page, id);
+            clock.Advance(1000);  // a click each second: no double click
+        }
+        EXPECT_TRUE(mainWindow.writes.empty()) << "written before the panel's end";
+        EXPECT_TRUE(client.volumes.empty()) << "sent before the panel's end";
+        ClickWidget(page, row.end);
+        EXPECT_EQ(page.EndResult(),
+                  std::optional<int>(row.end == kConfirm ? ui::kIdOk : ui::kIdCancel));
+        EXPECT_EQ(mainWindow.writes, row.writes);
+        EXPECT_EQ(client.volumes, row.volumes);
+        wm->Destroy(page.Window());
+        Pump();
+    }
 }
 
 TEST_F(SettingsPagesTest, ANewLanguageIsWrittenAndAppliedWithoutARestartBox) {
@@ -523,6 +560,70 @@ TEST_F(SettingsPagesTest, AQuitWhileTheChooserWaitsEndsTheWait) {
         EXPECT_EQ(page.RunningWindow(), nullptr);
         EXPECT_EQ(runner.Unexpected(), 0);
         probeHook = nullptr;
+    }
+}
+
+// The page's end while the Wi-Fi list loads (its Cancel, Escape or a close
+// request) ends the wait at once and stops the listing; nothing follows from
+// it (no chooser, no box). While the list loads, the pointer shows the wait
+// cursor, and a second click on the list button starts nothing.
+TEST_F(SettingsPagesTest, ThePagesEndWhileTheWifiListLoadsStopsItAndNothingFollows) {
+    wifi.SetPoints({{"Office", "aa:bb:cc:dd:ee:01", 70, 6}});
+    wifi.Block();
+    constexpr uint32_t kListButton = 10336, kCancel = 10335;
+    enum class End { kCancel, kEscape, kClose };
+    const struct {
+        const char* what;
+        End end;
+    } rows[] = {{"Cancel", End::kCancel}, {"Escape", End::kEscape}, {"close", End::kClose}};
+    int listings = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        CQKCommonDlg& page = Dialog(21);
+        std::optional<platform::CursorShape> during, after;
+        bool returned = false;
+        // The page's loop waits first: the click on the list button; then
+        // the listing's wait: the user's answer.
+        OnIdleSteps(
+            headless, clock,
+            {[&] {
+                 Click(page, kListButton);  // returns once the wait has ended
+                 returned = true;
+                 after = headless->State(page.Window())->cursor;
+             },
+             [&] {
+                 ui::CommonDialogWindow* w = page.RunningWindow();
+                 wifi.WaitForCalls(listings + 1);
+                 during = headless->State(w->Window())->cursor;
+                 clock.Advance(1000);  // a second click, not a double click
+                 headless->Click(platform::MouseButton::kLeft, WidgetPoint(*w, kListButton));
+                 switch (row.end) {
+                     case End::kCancel:
+                         headless->Click(platform::MouseButton::kLeft, WidgetPoint(*w, kCancel));
+                         break;
+                     case End::kEscape:
+                         headless->PressKey(platform::Key::kEscape);
+                         headless->ReleaseKey(platform::Key::kEscape);
+                         break;
+                     case End::kClose:
+                         headless->RequestClose(w->Window());
+                         break;
+                 }
+             }});
+        ui::WindowDialogRunner real;
+        EXPECT_EQ(real.DoModal(page), ui::kIdCancel);
+        ++listings;
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(during, platform::CursorShape::kWait);
+        EXPECT_NE(after, platform::CursorShape::kWait);
+        // The page's window has gone and joined its worker: the listing,
+        // still blocked, ended by its stop.
+        EXPECT_EQ(page.RunningWindow(), nullptr);
+        EXPECT_EQ(wifi.Calls(), listings) << "the second click listed again";
+        EXPECT_EQ(wifi.Stops(), listings);
+        EXPECT_TRUE(runner.Records().empty()) << runner.Records().front().text;
+        EXPECT_EQ(runner.Unexpected(), 0);
+        headless->SetIdleHandler(nullptr);
     }
 }
 
