@@ -36,8 +36,7 @@ constexpr int kNoticeWidth = 320, kNoticeHeight = 86;  // "Auto Reconnecting"
 constexpr int kNoticeCancelX = 165, kNoticeCancelY = 56;
 constexpr int kSearchWidth = 526, kSearchHeight = 230;  // the search page
 constexpr int kFirstStartWidth = 526, kFirstStartHeight = 230;
-constexpr int kCodeBoxX = 390, kCodeBoxY = 126;  // the first-start code box, its right end
-constexpr int kEnterX = 376, kEnterY = 209;      // its ENTER
+constexpr int kEnterX = 376, kEnterY = 209;                // the first-start box's ENTER
 constexpr int kTroubleshootX = 376, kTroubleshootY = 212;  // the search page's TROUBLESHOOT
 constexpr int kOwnTileBesidePanelX = 450;  // this PC's tile (tile 2) where the panel leaves it
 constexpr int kBoxWidth = 340, kBoxHeight = 128;  // message boxes
