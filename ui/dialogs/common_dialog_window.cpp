@@ -262,7 +262,8 @@ bool CommonDialogWindow::Create() {
     if (type == kDlgAudioSettings && m_dialog.Volume() > 157) {
         m_dialog.SetVolume(157);
     }
-    // The first text box takes the keyboard as the window shows.
+    // The keyboard goes to the first text box once the window shows
+    // (OnShowWindow); until then to the window.
     m_wm->SetFocus(m_window);
     DrawElements();
     return true;

@@ -61,25 +61,25 @@ constexpr const char* kPagesArea = "pages";
 constexpr uint64_t kBusyWaitMs = 8000;
 constexpr uint32_t kTimerBusyLook = 268;
 constexpr uint32_t kBusyLookMs = 50;
-// What the search page shows while it waits for a receiver added by address.
-constexpr const char* kConnectingText = "Connecting to %s...";
-
-// While it lives the dialog shows that page work runs: the wait cursor, and
-// `text` in the looking-for-receiver page's caption.
-class WorkInProgress {
+// While it lives the dialog shows that it connects to the receiver at
+// `ipv4`: the wait cursor, and "Connecting to <address>..." in the
+// looking-for-receiver page's caption.
+class ConnectingShown {
 public:
-    WorkInProgress(CQKCommonDlg& dialog, const std::string& text) : m_dialog(dialog) {
+    ConnectingShown(CQKCommonDlg& dialog, uint32_t ipv4) : m_dialog(dialog) {
         if (CommonDialogWindow* w = m_dialog.RunningWindow()) {
-            w->ShowWorkInProgress(text);
+            w->ShowWorkInProgress(FillFirstPlaceholder(
+                appres::Translator::Translate(std::string_view("Connecting to %s...")),
+                platform::FormatIPv4(ipv4)));
         }
     }
-    ~WorkInProgress() {
+    ~ConnectingShown() {
         if (CommonDialogWindow* w = m_dialog.RunningWindow()) {
             w->ShowWorkInProgress(std::nullopt);
         }
     }
-    WorkInProgress(const WorkInProgress&) = delete;
-    WorkInProgress& operator=(const WorkInProgress&) = delete;
+    ConnectingShown(const ConnectingShown&) = delete;
+    ConnectingShown& operator=(const ConnectingShown&) = delete;
 
 private:
     CQKCommonDlg& m_dialog;
@@ -773,13 +773,9 @@ bool SettingsPages::ManualConnectByIp(CQKCommonDlg& dialog) {
         {
             // The page says whom it waits for; its close ends the wait
             // (OnPageEnding).
-            const std::string address = platform::FormatIPv4(ipv4);
             platform::Log(platform::LogLevel::kInfo, kPagesArea, "manual add: connecting to %s",
-                          address.c_str());
-            const WorkInProgress shown(
-                dialog,
-                FillFirstPlaceholder(
-                    appres::Translator::Translate(std::string_view(kConnectingText)), address));
+                          platform::FormatIPv4(ipv4).c_str());
+            const ConnectingShown shown(dialog, ipv4);
             rc = state.ownClient->ConnectToDeviceThruIP(ipv4, &record, kConnectTimeoutSeconds);
         }
         if (dialog.Ended()) {
@@ -815,10 +811,7 @@ bool SettingsPages::WaitWhileBusy(CQKCommonDlg& dialog, VRXClient& client, uint3
     platform::Log(platform::LogLevel::kInfo, kPagesArea,
                   "login to %s waits for the search that holds the client",
                   platform::FormatIPv4(ipv4).c_str());
-    const WorkInProgress shown(
-        dialog,
-        FillFirstPlaceholder(appres::Translator::Translate(std::string_view(kConnectingText)),
-                             platform::FormatIPv4(ipv4)));
+    const ConnectingShown shown(dialog, ipv4);
     const uint64_t end = platform::NowMs() + kBusyWaitMs;
     // Nothing wakes the loop when the pass ends: a timer looks every step.
     wm->SetTimer(dialog.Window(), kTimerBusyLook, kBusyLookMs);

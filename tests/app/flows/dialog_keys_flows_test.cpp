@@ -47,32 +47,27 @@ std::optional<XWindow> SearchPage(FlowRig& rig) {
     return page;
 }
 
-// Presses MANUAL ADD on the search page, types `address` as soon as the
-// address page shows and confirms it with Return; false (a failure added)
-// when no address page came.
-bool ManualAdd(FlowRig& rig, const XWindow& page, const std::string& address) {
-    rig.ClickIn(page, kManualAddX, kManualAddY);
-    std::optional<XWindow> asked = WaitForTitled(rig, kAddressPageTitle);
-    if (!asked || !rig.WaitForFocus(*asked)) {
-        ADD_FAILURE() << "MANUAL ADD asked for no address";
+// Types `text` as soon as the prompt titled `title` shows and confirms it
+// with Return; false (a failure added, naming `what`) when none came.
+bool AnswerPrompt(FlowRig& rig, const char* title, const std::string& text, const char* what) {
+    std::optional<XWindow> prompt = WaitForTitled(rig, title);
+    if (!prompt || !rig.WaitForFocus(*prompt)) {
+        ADD_FAILURE() << what << " was not asked for";
         return false;
     }
-    rig.Type(address);
+    rig.Type(text);
     rig.Key("Return");
     return true;
 }
 
-// Types `code` as soon as the code prompt shows and confirms it with Return;
-// false (a failure added) when no prompt came.
+// Presses MANUAL ADD on the search page and answers its address page.
+bool ManualAdd(FlowRig& rig, const XWindow& page, const std::string& address) {
+    rig.ClickIn(page, kManualAddX, kManualAddY);
+    return AnswerPrompt(rig, kAddressPageTitle, address, "the receiver's address");
+}
+
 bool AnswerCodePrompt(FlowRig& rig, const std::string& code) {
-    std::optional<XWindow> prompt = WaitForTitled(rig, kCodePromptTitle);
-    if (!prompt || !rig.WaitForFocus(*prompt)) {
-        ADD_FAILURE() << "the receiver's code was not asked for";
-        return false;
-    }
-    rig.Type(code);
-    rig.Key("Return");
-    return true;
+    return AnswerPrompt(rig, kCodePromptTitle, code, "the receiver's code");
 }
 
 // The codes of the logins the receiver got, in order.

@@ -1013,25 +1013,12 @@ int FlowRig::InkWidth(int x, int y, int width, int height) {
 }
 
 bool FlowRig::WaitForStill(const XWindow& window, int limitMs) {
-    ::Display* d = X(m_x);
-    std::vector<unsigned long> last, now;
+    std::vector<uint32_t> last;
     return WaitFor(
         [&] {
-            XImage* image = XGetImage(d, DefaultRootWindow(d), window.x, window.y,
-                                      static_cast<unsigned>(window.width),
-                                      static_cast<unsigned>(window.height), AllPlanes, ZPixmap);
-            if (!image) {
-                return false;
-            }
-            now.clear();
-            for (int j = 0; j < window.height; ++j) {
-                for (int i = 0; i < window.width; ++i) {
-                    now.push_back(XGetPixel(image, i, j) & 0xFFFFFF);
-                }
-            }
-            XDestroyImage(image);
-            const bool still = now == last;
-            last.swap(now);
+            std::vector<uint32_t> now = Area(window.x, window.y, window.width, window.height);
+            const bool still = !now.empty() && now == last;
+            last = std::move(now);
             return still;
         },
         limitMs);
