@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/client/client_logins.h"
 #include "app/receiver/address_text.h"
 #include "platform/dynload.h"
 #include "platform/window/window_manager.h"
@@ -34,12 +35,20 @@ CQKVRXClientEx::CQKVRXClientEx() : CQKVRXClientEx(PostThroughManager) {}
 
 CQKVRXClientEx::CQKVRXClientEx(Poster poster)
     : m_poster(poster ? std::move(poster) : Poster(PostThroughManager)),
-      m_audioModule(LoadSonavel()) {}
+      m_audioModule(LoadSonavel()) {
+    AskClientLogins();
+}
 
 CQKVRXClientEx::CQKVRXClientEx(Poster poster, std::shared_ptr<InputReplay> replay)
     : SenderServer(std::move(replay)),
       m_poster(poster ? std::move(poster) : Poster(PostThroughManager)),
-      m_audioModule(LoadSonavel()) {}
+      m_audioModule(LoadSonavel()) {
+    AskClientLogins();
+}
+
+void CQKVRXClientEx::AskClientLogins() {
+    SetLoginHolder([](uint32_t peer) { return ClientLogins::Process().HeldOtherThan(peer); });
+}
 
 AudioModule CQKVRXClientEx::LoadSonavel() {
     std::shared_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::Load("Sonavel");
@@ -72,6 +81,7 @@ AudioModule CQKVRXClientEx::LoadSonavel() {
 CQKVRXClientEx::~CQKVRXClientEx() {
     StopSenderServer();
     Shutdown();
+    ClientLogins::Process().Forget(this);
 }
 
 void CQKVRXClientEx::SetEventTarget(platform::WindowId window, const std::wstring& className) {
@@ -116,7 +126,16 @@ int CQKVRXClientEx::Login(uint32_t ipv4, const char* name, const char* password)
     QK_LOGF(LOG_DEBUG, "CQKVRXClientEx::Login()");
     currentPeer = ipv4;
     QK_LOGF(LOG_DEBUG, "CQKVRXClientEx::Login()__END");
-    return QkRdpProvider::Login(ipv4, name, password);
+    // Noted before the connection opens: a receiver that connects to this
+    // sender meanwhile is refused.
+    ClientLogins::Process().Note(this, ipv4);
+    m_loggingIn = true;
+    const int rc = SenderServer::Login(ipv4, name, password);
+    m_loggingIn = false;
+    if (rc < 0 && GetStatus() == kVrxDisconnected) {
+        ClientLogins::Process().Forget(this);
+    }
+    return rc;
 }
 
 void CQKVRXClientEx::SetPreBufTime(uint16_t ms) {
@@ -236,6 +255,9 @@ void CQKVRXClientEx::Logout() {
     QK_LOGF(LOG_DEBUG, "CQKVRXClientEx::Logout()");
     featureFlag15 = false;
     QkRdpProvider::Logout();
+    if (!m_loggingIn.load()) {
+        ClientLogins::Process().Forget(this);
+    }
     QK_LOGF(LOG_DEBUG, "CQKVRXClientEx::Logout()___END");
 }
 

@@ -19,7 +19,10 @@
 //   against the sender's own login code, with every length checked against
 //   the data;
 // - the receiver identity that the application's login flows keep with the
-//   client (address, names, user name, login code, description, flags).
+//   client (address, names, user name, login code, description, flags);
+// - its login noted in the process's ClientLogins, which its sender server
+//   asks: while any client of the program is logged in to a receiver (or
+//   logging in), no other receiver gets in.
 //
 // THREADING: callbacks run on the library's threads and only post; the
 // identity members are read and written by the user-interface thread; the
@@ -142,6 +145,9 @@ public:
     void OnLogin(const in_addr* receiver) override;
 
 private:
+    // The sender server asks the process's ClientLogins which receiver the
+    // program's clients are logged in to.
+    void AskClientLogins();
     enum class TargetKind { kNone, kMain, kCommon };
     struct Target {
         TargetKind kind = TargetKind::kNone;
@@ -156,6 +162,9 @@ private:
     bool StartAudio(uint8_t mode);
     void StopAudio();
 
+    // Login notes the receiver before it connects; the logouts inside the
+    // login keep the note.
+    std::atomic<bool> m_loggingIn{false};
     Poster m_poster;
     std::mutex m_targetLock;  // guards m_target and m_ownCode
     Target m_target;

@@ -1,5 +1,6 @@
 #include "vrxclientsdk/VRXClient/CmdClientAdaptor.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -45,8 +46,39 @@ bool CmdClientAdaptor::LockFacade(FacadeLock& lock) {
     return true;
 }
 
+bool CmdClientAdaptor::Acts(const char* name) {
+    if (m_facade.ActsOnReceiverEvents()) {
+        return true;
+    }
+    QK_LOGF(LOG_DEBUG, "%s dropped: the peer has not logged in", name);
+    return false;
+}
+
+void CmdClientAdaptor::WaitForFacade(const char* name, bool start) {
+    // The discovery pass holds the facade busy (every operation fails with
+    // -6527007 meanwhile); it ends by itself within its time-out. An image
+    // connection on its way is adopted or given up within its hold.
+    const auto discovering = [this] {
+        const auto endsBy = m_facade.DiscoveryEndsBy();
+        return endsBy && std::chrono::steady_clock::now() < *endsBy;
+    };
+    const auto waits = [&] {
+        return discovering() || (start && m_facade.AwaitsReceiverConnection());
+    };
+    if (!waits()) {
+        return;
+    }
+    QK_LOGF(LOG_INFO, "%s waits for %s", name,
+            discovering() ? "the discovery pass" : "the image connection");
+    while (waits() && IsRunning() && !m_facade.IsShuttingDown()) {
+        platform::SleepMs(kWaitStepMs);
+    }
+}
+
 void CmdClientAdaptor::OnConnectClose() {
     boost::recursive_mutex::scoped_lock guard(m_facade.m_ConnectionLock);
+    // Asked before the logout below: the closing connection's own standing.
+    const bool reported = m_facade.ActsOnReceiverEvents();
     CmdClient::OnConnectClose();
     if (m_facade.IsShuttingDown()) {
         return;
@@ -71,6 +103,10 @@ void CmdClientAdaptor::OnConnectClose() {
     m_facade.Logout();
     RestoreError();
     m_facade.CopyError(*this);
+    if (!reported) {
+        QK_LOGF(LOG_INFO, "OnConnectClose: a peer that never logged in left");
+        return;
+    }
     m_facade.OnConnectClose();
 }
 
@@ -87,19 +123,38 @@ int CmdClientAdaptor::OnLogin(const std::string& loginCode) {
 }
 
 int CmdClientAdaptor::OnStartPlayImage(const ByteString& payload) {
+    if (!Acts("OnStartPlayImage")) {
+        return -1;
+    }
+    WaitForFacade("OnStartPlayImage", true);
     FacadeLock lock;
     if (!LockFacade(lock)) {
         return -1;
     }
+    const uint32_t before = GetPlayState();
     m_facade.m_InEvent = true;
     CmdClient::OnStartPlayImage(payload);
-    m_facade.StartPlayImage(FirstByte(payload));
+    const int rc = m_facade.StartPlayImage(FirstByte(payload));
     m_facade.m_InEvent = false;
+    if (rc < 0) {
+        // Nothing is sent: the receiver must not wait for pictures, and the
+        // channel does not count as projecting.
+        QK_LOGF(LOG_WARN, "OnStartPlayImage 0x%02X failed (%d): answered as not started",
+                FirstByte(payload), rc);
+        if (GetPlayState() == kPlayImage) {
+            SetPlayState(before);
+        }
+        return kStartFailed;
+    }
     m_facade.OnStartPlayImage(payload);
     return FirstByte(payload);
 }
 
 int CmdClientAdaptor::OnStopPlayImage(const ByteString& payload) {
+    if (!Acts("OnStopPlayImage")) {
+        return -1;
+    }
+    WaitForFacade("OnStopPlayImage", false);
     FacadeLock lock;
     if (!LockFacade(lock)) {
         return -1;
@@ -110,19 +165,35 @@ int CmdClientAdaptor::OnStopPlayImage(const ByteString& payload) {
     return 1;
 }
 
+int CmdClientAdaptor::OnPausePlayImage(const ByteString& payload) {
+    if (!Acts("OnPausePlayImage")) {
+        return -1;
+    }
+    return CmdClient::OnPausePlayImage(payload);
+}
+
 int CmdClientAdaptor::OnChangeValue(const uint8_t* key, const uint8_t* value) {
+    if (!Acts("OnChangeValue")) {
+        return -1;
+    }
     const int result = CmdClient::OnChangeValue(key, value);
     m_facade.OnChangeValue(FieldText(key), FieldText(value));
     return result;
 }
 
 int CmdClientAdaptor::OnDeviceNotice(const ByteString& payload) {
+    if (!Acts("OnDeviceNotice")) {
+        return -1;
+    }
     const int result = CmdClient::OnDeviceNotice(payload);
     m_facade.OnDeviceNotice(FirstByte(payload));
     return result;
 }
 
 int CmdClientAdaptor::OnStopVideo(uint8_t reason, const std::string& url, const uint8_t* status) {
+    if (!Acts("OnStopVideo")) {
+        return -1;
+    }
     int result = CmdClient::OnStopVideo(reason, url, status);
     if (reason == 0 && m_facade.GetVideoFileRepeat()) {
         // The file ended by itself and repeats: answer "play again" at once,
@@ -138,12 +209,18 @@ int CmdClientAdaptor::OnStopVideo(uint8_t reason, const std::string& url, const 
 }
 
 int CmdClientAdaptor::OnRefreshScreen(const ByteString& payload) {
+    if (!Acts("OnRefreshScreen")) {
+        return -1;
+    }
     const int result = CmdClient::OnRefreshScreen(payload);
     m_facade.RefreshScreenImage();
     return result;
 }
 
 int CmdClientAdaptor::OnRelayCommand(const ByteString& payload) {
+    if (!Acts("OnRelayCommand")) {
+        return -1;
+    }
     QK_LOGF(LOG_INFO, "OnRelayCommand");
     m_facade.OnRelayCommand(payload);
     return -1;
@@ -172,12 +249,20 @@ int CmdClientAdaptor::OnStringInput(const ByteString& payload) {
 
 void CmdClientAdaptor::OnForwardMessage(uint32_t id, uint32_t size, const uint8_t* data,
                                         ByteString& reply) {
+    // Unanswered before a login: a password check would tell a stranger
+    // whether it guessed the code.
+    if (!Acts("OnForwardMessage")) {
+        return;
+    }
     m_facade.OnForwardMessage(id, size, data, reply);
     QK_LOGF(LOG_INFO, "OnForwardMessage id:%u size:%u reply:%d", id, size,
             static_cast<int>(reply.size()));
 }
 
 int CmdClientAdaptor::OnSidebar(const ByteString& payload) {
+    if (!Acts("OnSidebar")) {
+        return -1;
+    }
     QK_LOGF(LOG_INFO, "OnSidebar 0x%02X", FirstByte(payload));
     m_facade.OnSidebar(FirstByte(payload));
     return -1;

@@ -3,8 +3,14 @@
 //
 // Login, start and stop events take the facade's operation lock (waiting)
 // before they touch the facade, so they never overlap a public operation; the
-// close notice takes the facade's connection lock. The adaptor holds a
-// reference to the facade, which owns it and outlives its threads.
+// close notice takes the facade's connection lock. A start or stop that meets
+// the facade's discovery pass waits for the pass first (bounded by it), a
+// start waits for the receiver's image connection on its way to the facade,
+// and a start that fails is answered "not started" (0). Events of a connection the
+// facade does not act on (ActsOnReceiverEvents: an adopted peer that has not
+// logged in) are dropped unanswered, and its close is not reported to the
+// application. The adaptor holds a reference to the facade, which owns it and
+// outlives its threads.
 //
 // The adaptor also runs the automatic re-sync: every three hours of
 // projection with a pre-buffer time, the keep-alive thread decides on a
@@ -40,6 +46,7 @@ public:
     int OnLogin(const std::string& loginCode) override;
     int OnStartPlayImage(const ByteString& payload) override;
     int OnStopPlayImage(const ByteString& payload) override;
+    int OnPausePlayImage(const ByteString& payload) override;
     int OnChangeValue(const uint8_t* key, const uint8_t* value) override;
     int OnDeviceNotice(const ByteString& payload) override;
     int OnStopVideo(uint8_t reason, const std::string& url, const uint8_t* status) override;
@@ -62,6 +69,8 @@ public:
 
     // Projection time after which the receiver is re-synced (3 hours).
     static constexpr uint64_t kResyncAfterMs = 10800000;
+    // The result of the answer to a start event that did not start.
+    static constexpr int kStartFailed = 0;
 
 protected:
     void OnConnectClose() override;
@@ -72,6 +81,12 @@ private:
     // connection closes meanwhile, so that closing it never waits for an
     // event stuck behind the lock.
     bool LockFacade(FacadeLock& lock);
+    // Whether the event `name` may act on the facade; logs the ones dropped.
+    bool Acts(const char* name);
+    // Waits while the facade's discovery pass runs (within its bound) and,
+    // for a start, while the receiver's image connection is on its way, or
+    // until this connection closes.
+    void WaitForFacade(const char* name, bool start);
     // The worker: pause (or stop) and restart under the facade's lock.
     void RunResync();
 

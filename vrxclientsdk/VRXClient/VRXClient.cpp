@@ -131,6 +131,10 @@ int VRXClient::DeviceDiscover(std::vector<DevAnnounce>& result, const std::atomi
         std::atomic<bool>& flag;
         ~Done() { flag = false; }
     } done{m_Discovering};
+    const auto endsBy = std::chrono::steady_clock::now() +
+                        std::chrono::seconds(std::max(timeoutSeconds, 0)) +
+                        std::chrono::milliseconds(kDiscoveryGraceMs);
+    m_DiscoveryEndsBy = endsBy.time_since_epoch().count();
     BusyScope busy(*this);
     QK_LOGF(LOG_DEBUG, "DeviceDiscover %d", firstOnly ? 1 : 0);
     result.clear();
@@ -519,6 +523,14 @@ void VRXClient::Logout() {
     m_Media.FileStream().Shutdown();
     m_Media.Clear();
     m_PeerAddress = 0;
+}
+
+std::optional<std::chrono::steady_clock::time_point> VRXClient::DiscoveryEndsBy() const {
+    if (!m_Discovering.load()) {
+        return std::nullopt;
+    }
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(m_DiscoveryEndsBy.load()));
 }
 
 bool VRXClient::IsBusy() {

@@ -40,10 +40,12 @@
 #include <boost/logic/tribool.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/recursive_mutex.hpp>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -275,6 +277,12 @@ public:
     // True while a request waits on either channel, or discovery or a long
     // media step runs.
     virtual bool IsBusy();
+    // While a discovery pass of this facade runs: the latest time it may
+    // still hold the facade (its time-out, and a moment to free its ports);
+    // nullopt while none runs. Any thread.
+    std::optional<std::chrono::steady_clock::time_point> DiscoveryEndsBy() const;
+    // How long past its time-out a discovery pass may still hold the facade.
+    static constexpr int kDiscoveryGraceMs = 3000;
 
     // --- callbacks (on the thread that delivered the event) --------------------
     // The payload of event 0x86; its first byte is the play mode asked for.
@@ -354,6 +362,18 @@ protected:
     void StoreCapabilities(const DeviceCapRecord& caps);
     // Records the receiver now logged in (network order).
     void SetPeerAddress(uint32_t ipv4) { m_PeerAddress = ipv4; }
+    // The command connection in use was opened by this sender's own login
+    // (not adopted from a receiver that connected to it).
+    bool OwnsConnection() const { return m_OwnConnection.load(); }
+    // Whether the events that arrive on the command connection in use may
+    // act on this facade and reach the application. True here; a facade
+    // that adopts connections from anyone says false until the peer has
+    // logged in over it. Called on the command channel's threads.
+    virtual bool ActsOnReceiverEvents() { return true; }
+    // Whether a connection of the receiver in use is on its way to this
+    // facade (an image connection that a receiver opened, being adopted): a
+    // start the receiver asks for waits for it. False here. Any thread.
+    virtual bool AwaitsReceiverConnection() { return false; }
     // Called by InitCmdSocket once it adopts a connection from `peer`
     // (network order), before the channel's threads start: the connection's
     // events (a login among them) come after this has returned.
@@ -496,6 +516,8 @@ private:
     // Busy state: the discovery flag, and a count of the long local steps
     // (discovery, media) in progress.
     std::atomic<bool> m_Discovering{false};
+    // While m_Discovering: the steady clock's count by which the pass ends.
+    std::atomic<std::chrono::steady_clock::rep> m_DiscoveryEndsBy{0};
     std::atomic<int> m_BusyCount{0};
     std::atomic<bool> m_InEvent{false};
 

@@ -12,6 +12,7 @@
 
 #include "platform/fake_clock.h"
 #include "tests/app/client/sim_rig.h"
+#include "tests/receiver/sender/SenderServerPeer.h"
 
 namespace pemuapp {
 namespace {
@@ -336,6 +337,59 @@ TEST_F(ClientAdapterSimTest, FullScreenSoundUsesTheReceiversConnectionOnceThenIt
                          "time", "socket 77", "stop",  // the split start stops the sound
                          "time", "start " + address + ":1688 44100/2/16 " + buffer, "stop"}));
     audio.reset();
+}
+
+// One receiver at a time, whatever client of the program holds the login:
+// while another client (as a command-line action's) is logged in to the
+// simulated receiver, the main client's sender server lets no other
+// receiver in, with or without the code; a refused login or a logout lets
+// it in again.
+TEST_F(ClientAdapterSimTest, TheSenderServerLetsOneReceiverInWhateverClientLoggedIn) {
+    const std::string serverAddress = testsupport::OwnLoopbackAddress(160, 0x1f);
+    auto main = std::make_unique<CQKVRXClientEx>(recorder.Poster());
+    main->SetListenAddress(facadetest::Ip(serverAddress.c_str()));
+    main->SetLoginCode(SenderServer::kGivenLoginCode, "x");
+    ASSERT_EQ(main->StartSenderServer(nullptr), 0) << main->GetErrorMessage();
+    receiver_sim::SenderServerPeer::Config from;
+    from.localAddress = "127.0.0.1";
+    from.senderAddress = serverAddress;
+    from.command.record.ipv4 = "127.0.0.1";
+    // Whether a receiver that connects gets in with the code.
+    auto getsIn = [&] {
+        receiver_sim::SenderServerPeer peer(from);
+        EXPECT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
+        EXPECT_TRUE(peer.SendLogin("x"));
+        // Let in (its login answered 1), or shut out (its connection closed).
+        EXPECT_TRUE(facadetest::WaitUntil(
+            [&] { return peer.WaitLoginResult(0) == 1 || peer.Command().OpenConnections() == 0; }));
+        const bool in = peer.WaitLoginResult(0) == 1;
+        EXPECT_EQ(peer.Command().OpenConnections(), in ? 1u : 0u);
+        main->Logout();
+        EXPECT_TRUE(facadetest::WaitUntil([&] { return main->GetStatus() == kVrxDisconnected; }));
+        return in;
+    };
+    const uint32_t receiver = facadetest::Ip(address.c_str());
+    const struct {
+        const char* what;
+        const char* code;  // the other client's login; null: it logs out
+        bool receiverGetsIn;
+    } rows[] = {
+        {"logged in", "6049", false},
+        {"logged out", nullptr, true},
+        {"its code refused", "1111", true},
+        {"logged in again", "6049", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.code) {
+            client->Login(receiver, "ann", row.code);
+        } else {
+            client->Logout();
+        }
+        EXPECT_EQ(getsIn(), row.receiverGetsIn);
+        EXPECT_EQ(rig.sim->sim->OpenConnections(), row.receiverGetsIn ? 0u : 1u);
+    }
+    main.reset();
 }
 
 }  // namespace

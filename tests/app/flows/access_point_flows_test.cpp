@@ -44,14 +44,6 @@ std::vector<std::string> NoteLines(const FlowRig& rig, const std::string& name) 
     return lines;
 }
 
-size_t Count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++n;
-    }
-    return n;
-}
-
 // Opens the page from the command menu (a right click on the main window,
 // its item chosen by the keyboard); nullopt when it did not show.
 std::optional<XWindow> OpenApClientPage(FlowRig& rig, const XWindow& main) {

@@ -391,6 +391,30 @@ bool FlowRig::StartSilentHost(const std::string& address) {
     return m_silent->Start() == 0;
 }
 
+std::unique_ptr<receiver_sim::SenderServerPeer> FlowRig::ReceiverToPemu(
+    const std::string& address) {
+    receiver_sim::SenderServerPeer::Config config;
+    config.localAddress = address;
+    config.senderAddress = kOwnAddress;
+    config.command.bindAddress = address;
+    config.command.protocolVersion = 0x0130;
+    config.command.capabilities.width = config.command.capabilities.imageWidth = 1024;
+    config.command.capabilities.height = config.command.capabilities.imageHeight = 720;
+    config.command.capabilities.codings = {2, 4};
+    config.command.record.ipv4 = address;
+    config.command.record.name = "Visiting receiver";
+    auto peer = std::make_unique<receiver_sim::SenderServerPeer>(config);
+    receiver::ImageReceiver::Options image;
+    image.width = 1024;
+    image.height = 720;
+    image.expectSenderId = true;
+    image.continuedSerials = true;
+    if (peer->ConnectCommand() != 0 || peer->ConnectImage(image) != 0) {
+        return nullptr;
+    }
+    return peer;
+}
+
 void FlowRig::SetConference(const std::vector<receiver_sim::ConferenceSender>& senders) {
     m_conference = senders;
     if (m_command && !senders.empty()) {
@@ -498,6 +522,10 @@ std::string FlowRig::DataFolder() const {
 
 std::string FlowRig::AppLog() const {
     return ReadText(DataFolder() + "/log/" + kAppLogName);
+}
+
+std::string FlowRig::LibraryLog() const {
+    return ReadText(DataFolder() + "/log/flow_sdk.log");
 }
 
 std::string FlowRig::SettingsPath() const {

@@ -51,6 +51,7 @@
 #include "tests/receiver/conference/ConferenceReply.h"
 #include "tests/receiver/discovery/UdpAnnouncer.h"
 #include "tests/receiver/image/ImageReceiver.h"
+#include "tests/receiver/sender/SenderServerPeer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
 
@@ -77,6 +78,15 @@ bool WaitFor(Pred pred, int limitMs = kWaitMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return true;
+}
+
+// How often `part` occurs in `text` (lines of a log, say).
+inline size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
 }
 
 // Settings of a start past the first one, with the program's log on.
@@ -180,6 +190,13 @@ public:
     // A host at `address` that takes command connections and never says a
     // word (the connect handshake waits in vain); false when it cannot bind.
     bool StartSilentHost(const std::string& address);
+    // A receiver at `address` (another address of the namespace) that
+    // connects to the running program, as receivers do to a sender that
+    // listens: its command connection (served by the simulator's command
+    // side, not logged in yet) and its image connection (decoded by an
+    // image side of its own). It connects to the program's own address;
+    // null when a connection cannot be made. It leaves when it goes.
+    std::unique_ptr<receiver_sim::SenderServerPeer> ReceiverToPemu(const std::string& address);
 
     // --- the program --------------------------------------------------------------------
     // Starts the first copy (with --discovery-to the receiver); false when it
@@ -196,8 +213,10 @@ public:
     // The first copy's exit status once it ended within `limitMs`; -1 while
     // it runs.
     int PemuExitStatus(int limitMs = kWaitMs);
-    // The program's own log (the settings' LogFile switched on by the rig).
+    // The program's own log.
     std::string AppLog() const;
+    // The client library's log (the settings' LogFile, flow_sdk.log).
+    std::string LibraryLog() const;
 
     // --- files ----------------------------------------------------------------------------
     std::string SettingsPath() const;

@@ -73,6 +73,15 @@ bool ImageReceiver::Start() {
     return true;
 }
 
+void ImageReceiver::StartOn(int fd) {
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    m_thread = std::thread([this, fd] {
+        Serve(fd);
+        ::close(fd);
+    });
+}
+
 void ImageReceiver::Run() {
     for (;;) {
         {

@@ -81,6 +81,9 @@ public:
 
     // Binds the bind address on a free port and starts the thread; false on failure.
     bool Start();
+    // Instead of Start: serves `fd`, a connection this receiver opened to a
+    // sender that listens (sender-server mode), and no other. Takes `fd`.
+    void StartOn(int fd);
     uint16_t Port() const { return m_port; }
 
     void SetAckMode(AckMode mode);

@@ -30,6 +30,7 @@ SenderServerPeer::SenderServerPeer(Config config)
 }
 
 SenderServerPeer::~SenderServerPeer() {
+    m_image.reset();
     m_command->Stop();
     for (int fd : m_raw) {
         ::close(fd);
@@ -77,6 +78,16 @@ int SenderServerPeer::ConnectRaw(uint16_t port) {
     return fd;
 }
 
+int SenderServerPeer::ConnectImage(receiver::ImageReceiver::Options options, uint16_t port) {
+    const int fd = Connect(port);
+    if (fd < 0) {
+        return fd;
+    }
+    m_image = std::make_unique<receiver::ImageReceiver>(options);
+    m_image->StartOn(fd);
+    return 0;
+}
+
 bool SenderServerPeer::ServeAsCommand(int fd) {
     const auto it = std::find(m_raw.begin(), m_raw.end(), fd);
     if (it == m_raw.end()) {
@@ -122,6 +133,20 @@ int SenderServerPeer::WaitLoginResult(int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < end);
     return -1;
+}
+
+bool SenderServerPeer::SendStart(uint8_t mode) {
+    return m_command->SendEvent(wire::kEvStartPlayImage, {mode});
+}
+
+std::vector<int> SenderServerPeer::Answers(uint8_t event) {
+    std::vector<int> results;
+    for (const ReceivedFrame& f : m_command->Frames()) {
+        if (f.frame.kind == SenderFrame::Kind::kAck && f.frame.code == event + 1) {
+            results.push_back(f.frame.payload.empty() ? -1 : f.frame.payload[0]);
+        }
+    }
+    return results;
 }
 
 bool SenderServerPeer::ClosedBySender(int fd, int timeoutMs) {

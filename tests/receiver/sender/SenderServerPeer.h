@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/receiver/command/CommandReceiver.h"
+#include "tests/receiver/image/ImageReceiver.h"
 
 namespace receiver_sim {
 
@@ -33,6 +34,12 @@ public:
     // A plain connection (image 16120, third 16122): its descriptor, kept
     // until the peer goes, or minus the system error.
     int ConnectRaw(uint16_t port);
+    // Connects to the image port and serves the connection with the
+    // simulator's image side (`options`; its bind address is not used). 0 or
+    // minus the system error.
+    int ConnectImage(receiver::ImageReceiver::Options options, uint16_t port = 16120);
+    // The image side of ConnectImage; null before.
+    receiver::ImageReceiver* Image() { return m_image.get(); }
     // Serves `fd`, a plain connection to the command port made earlier, as
     // the command connection from now on: a receiver that connected, then
     // stayed silent for a while. False when `fd` is none of its own.
@@ -44,6 +51,10 @@ public:
     // The result byte of the sender's login acknowledgement, or -1 when none
     // came within `timeoutMs`.
     int WaitLoginResult(int timeoutMs = 5000);
+    // Asks the sender to project at `mode` (1 to 4, 0x80 whole screen).
+    bool SendStart(uint8_t mode = 0x80);
+    // The result bytes of the sender's answers to `event` so far.
+    std::vector<int> Answers(uint8_t event);
 
     // True once the sender closed `fd` (end of stream within `timeoutMs`).
     static bool ClosedBySender(int fd, int timeoutMs = 5000);
@@ -55,6 +66,7 @@ private:
 
     Config m_config;
     std::unique_ptr<CommandReceiver> m_command;
+    std::unique_ptr<receiver::ImageReceiver> m_image;
     std::vector<int> m_raw;
 };
 

@@ -188,4 +188,48 @@ inline int Discover(VRXClient& client, const std::vector<Announced>& receivers,
     return client.DeviceDiscover(found ? *found : local, nullptr, false, port, port, 1);
 }
 
+// A discovery pass of `client` that finds nothing and lasts, in real time,
+// until End() (or its destruction): the facade is held busy by a search the
+// way the search page's pass holds it. `timeoutSeconds` is the pass's
+// time-out as the facade is told it.
+class DiscoveryPass {
+public:
+    explicit DiscoveryPass(VRXClient& client, int timeoutSeconds = 8) {
+        m_network.bindAddress.s_addr = Ip("127.0.0.1");
+        m_network.limitedBroadcast.s_addr = Ip("127.0.0.2");
+        m_network.getAdapters = [](std::vector<platform::AdapterAddress>* out) {
+            out->clear();
+            return true;
+        };
+        m_network.idleWait = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+        m_override = std::make_unique<ScopedDiscoveryNetworkOverride>(m_network);
+        const uint16_t port = FreeDiscoveryPort();
+        m_thread = std::thread([this, &client, port, timeoutSeconds] {
+            std::vector<DevAnnounce> found;
+            client.DeviceDiscover(found, &m_cancel, false, port, port, timeoutSeconds);
+            m_ended = true;
+        });
+        EXPECT_TRUE(WaitUntil([&] { return client.IsBusy() || m_ended.load(); }));
+    }
+    ~DiscoveryPass() { End(); }
+    DiscoveryPass(const DiscoveryPass&) = delete;
+    DiscoveryPass& operator=(const DiscoveryPass&) = delete;
+
+    void End() {
+        m_cancel = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        m_override.reset();
+    }
+    bool Ended() const { return m_ended.load(); }
+
+private:
+    DiscoveryNetwork m_network;
+    std::unique_ptr<ScopedDiscoveryNetworkOverride> m_override;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_ended{false};
+    std::thread m_thread;
+};
+
 }  // namespace facadetest

@@ -476,6 +476,37 @@ TEST_F(ProjectionTest, ReceiverEventsStartAndStopWithTheirAcknowledgements) {
     EXPECT_EQ(client->GetStatus(), 0);
 }
 
+// A start the receiver asks for that fails is answered "not started" (0),
+// never with its mode: the receiver does not wait for pictures that never
+// come, the application hears of no start and the channel is not counted
+// as projecting.
+TEST_F(ProjectionTest, AReceiversStartThatFailsIsAnsweredNotStarted) {
+    Connect();
+    sim->sim->QueueReply(0xba, Reply::Answer(RefusedFrameBuffer()));
+    ASSERT_TRUE(sim->sim->SendEvent(0x86, {0x80}));
+    ASSERT_TRUE(WaitUntil([&] { return !Acks().empty(); }, kWaitMs));
+    EXPECT_EQ(Acks(), (std::vector<std::pair<uint8_t, uint8_t>>{{0x87, 0}}));
+    EXPECT_EQ(client->startEvents.load(), 0);
+    EXPECT_EQ(client->GetStatus(), 0);
+    EXPECT_EQ(client->PlayState(), 0u);
+}
+
+// A start the receiver asks for while the facade's discovery pass holds it
+// (the search page's pass) waits for the pass, then projects.
+TEST_F(ProjectionTest, AReceiversStartDuringADiscoveryPassWaitsForIt) {
+    Connect();
+    facadetest::DiscoveryPass pass(*client);
+    ASSERT_TRUE(sim->sim->SendEvent(0x86, {0x80}));
+    sim->sim->Settle();
+    EXPECT_TRUE(Acks().empty()) << "answered while the pass held the facade";
+    pass.End();
+    ASSERT_TRUE(WaitUntil([&] { return !Acks().empty(); }, kWaitMs));
+    EXPECT_EQ(Acks(), (std::vector<std::pair<uint8_t, uint8_t>>{{0x87, 0x80}}));
+    EXPECT_TRUE(PicturesArrive(3));
+    EXPECT_EQ(client->GetStatus(), 1);
+    EXPECT_EQ(client->startEvents.load(), 1);
+}
+
 TEST_F(ProjectionTest, StopVideoWithRepeatIsAnsweredPlayAgain) {
     Connect();
     client->SetVideoFileRepeat(true);

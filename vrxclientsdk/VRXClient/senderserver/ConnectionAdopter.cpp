@@ -51,6 +51,7 @@ void ConnectionAdopter::Stop() {
     m_Arrived.clear();
     m_Held.clear();
     m_HeldCount = 0;
+    m_HeldKeys.clear();
     m_Tasks.clear();
 }
 
@@ -69,6 +70,15 @@ bool ConnectionAdopter::Offer(platform::SocketHandle s, uint16_t port, uint32_t 
 size_t ConnectionAdopter::Waiting() {
     std::lock_guard<std::mutex> guard(m_Lock);
     return m_Arrived.size() + m_HeldCount + (m_Offering ? 1 : 0);
+}
+
+bool ConnectionAdopter::Holds(uint16_t port, uint32_t address) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    const auto same = [&](uint16_t p, uint32_t a) { return p == port && a == address; };
+    return std::any_of(m_Arrived.begin(), m_Arrived.end(),
+                       [&](const Offered& c) { return same(c.port, c.address); }) ||
+           std::any_of(m_HeldKeys.begin(), m_HeldKeys.end(),
+                       [&](const auto& key) { return same(key.first, key.second); });
 }
 
 bool ConnectionAdopter::Post(int delayMs, std::function<void()> task) {
@@ -122,6 +132,7 @@ void ConnectionAdopter::Run() {
         RunDueTasks(guard);
         for (Offered& c : m_Arrived) {
             m_Held.push_back(c);
+            m_HeldKeys.emplace_back(c.port, c.address);
         }
         m_Arrived.clear();
         m_Offering = true;
@@ -130,6 +141,10 @@ void ConnectionAdopter::Run() {
         guard.lock();
         m_Offering = false;
         m_HeldCount = m_Held.size();
+        m_HeldKeys.clear();
+        for (const Offered& c : m_Held) {
+            m_HeldKeys.emplace_back(c.port, c.address);
+        }
     }
 }
 

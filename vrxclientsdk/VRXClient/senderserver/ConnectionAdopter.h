@@ -21,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/socket.h"
 
@@ -70,6 +72,9 @@ public:
     bool Offer(platform::SocketHandle s, uint16_t port, uint32_t address);
     // How many connections wait or are being adopted now.
     size_t Waiting();
+    // Whether a connection to `port` from `address` waits or is being
+    // adopted now.
+    bool Holds(uint16_t port, uint32_t address);
     // Runs `task` on the worker once `delayMs` passed. False (and `task`
     // dropped) when the worker does not run; tasks still due at Stop are
     // dropped.
@@ -93,6 +98,9 @@ private:
     std::deque<Offered> m_Arrived;
     std::deque<std::pair<Clock::time_point, std::function<void()>>> m_Tasks;
     size_t m_HeldCount = 0;
+    // Port and address of what the worker held at the end of its last pass
+    // (so also of the one it may be offering now).
+    std::vector<std::pair<uint16_t, uint32_t>> m_HeldKeys;
     bool m_Offering = false;  // the worker is offering connections
     bool m_Running = false;
     std::deque<Offered> m_Held;  // the worker's own

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -263,10 +264,17 @@ bool SenderServer::Ready(const ConnectionAdopter::Offered& c,
     return true;
 }
 
+bool SenderServer::WaitsForDiscovery() {
+    // A receiver that connects while the search runs gets in once the pass
+    // has ended, instead of being dropped as "busy" after its hold.
+    const auto endsBy = DiscoveryEndsBy();
+    return endsBy && std::chrono::steady_clock::now() < *endsBy;
+}
+
 bool SenderServer::KeepHolding(const ConnectionAdopter::Offered& c,
                                const std::deque<ConnectionAdopter::Offered>& held) {
     if (c.port == kCommandPort) {
-        return false;
+        return WaitsForDiscovery();
     }
     // Kept until the command connection of its address is adopted or
     // refused.
@@ -291,6 +299,15 @@ bool SenderServer::Route(ConnectionAdopter::Offered& c) {
                 QK_LOGF(LOG_NOTICE, "OnConnect: %s refused, %s is logged in",
                         platform::FormatIPv4(c.address).c_str(),
                         platform::FormatIPv4(m_ConnectedPeer.load()).c_str());
+                platform::CloseSocketHandle(c.s);
+                return true;
+            }
+            // So does a receiver that any client of the program is logged
+            // in to, or logging in to.
+            if (const uint32_t elsewhere = LoginElsewhere(c.address); elsewhere != 0) {
+                QK_LOGF(LOG_NOTICE, "OnConnect: %s refused, logged in to %s",
+                        platform::FormatIPv4(c.address).c_str(),
+                        platform::FormatIPv4(elsewhere).c_str());
                 platform::CloseSocketHandle(c.s);
                 return true;
             }
@@ -332,9 +349,8 @@ int SenderServer::InitKeepingOnBusy(platform::SocketHandle* s, Init init) {
 }
 
 bool SenderServer::AdoptCommand(platform::SocketHandle* s, uint32_t peer) {
-    // Identifying the receiver and reading its capabilities take no longer
-    // than the deadline: a silent peer is cut off then (its request fails
-    // at once).
+    // Identifying the receiver takes no longer than the deadline: a silent
+    // peer is cut off then (its request fails at once).
     Deadline deadline(kIdentifyMs, [this] { CommandChannel().CloseConnect(); });
     // A connection that arrives while the facade still ends the previous
     // session (or handles a login) is offered again until its hold ends.
@@ -349,12 +365,8 @@ bool SenderServer::AdoptCommand(platform::SocketHandle* s, uint32_t peer) {
                 platform::FormatIPv4(peer).c_str(), rc);
         return true;
     }
-    // The capabilities decide whether a third connection follows the
-    // image connection; the login reads them again.
-    DeviceCapRecord caps;
-    if (CommandChannel().GetDeviceCap(&caps) >= 0) {
-        StoreCapabilities(caps);
-    }
+    // The capabilities are the login's to read: a receiver answers no
+    // request of a sender it has not logged in to.
     if (deadline.Expired()) {
         QK_LOGF(LOG_NOTICE, "OnConnect: %s did not answer within %d ms, closed",
                 platform::FormatIPv4(peer).c_str(), kIdentifyMs);
@@ -441,6 +453,14 @@ int SenderServer::OnLoginPassword(const std::string& password) {
         CloseCommandAfterAnswer();
         return 0;
     }
+    // One receiver at a time: a code sent while a client of the program is
+    // logged in elsewhere (or logging in) is not compared.
+    if (const uint32_t elsewhere = LoginElsewhere(address); elsewhere != 0) {
+        QK_LOGF(LOG_NOTICE, "OnLogin: %s refused, logged in to %s",
+                platform::FormatIPv4(address).c_str(), platform::FormatIPv4(elsewhere).c_str());
+        CloseCommandAfterAnswer();
+        return 0;
+    }
     const int type = m_LoginCodeType.load();
     const std::string code = GetLoginCode();
     // Without a code nobody logs in (nothing listens then; a connection
@@ -482,6 +502,33 @@ int SenderServer::Login(uint32_t ipv4, const char* name, const char* password) {
     m_ReceiverLoggedIn = false;
     m_LoginSocket = platform::kInvalidSocket;
     return QkRdpProvider::Login(ipv4, name, password);
+}
+
+void SenderServer::SetLoginHolder(LoginHolder holder) {
+    std::lock_guard<std::mutex> guard(m_HolderLock);
+    m_LoginHolder = std::move(holder);
+}
+
+uint32_t SenderServer::LoginElsewhere(uint32_t peer) {
+    LoginHolder holder;
+    {
+        std::lock_guard<std::mutex> guard(m_HolderLock);
+        holder = m_LoginHolder;
+    }
+    if (holder) {
+        return holder(peer);
+    }
+    // This object's own login, when nobody tells of the others.
+    const uint32_t own = GetPeerAddress();
+    return OwnsConnection() && GetStatus() != kVrxDisconnected && own != peer ? own : 0;
+}
+
+bool SenderServer::ActsOnReceiverEvents() {
+    return OwnsConnection() || m_ReceiverLoggedIn.load();
+}
+
+bool SenderServer::AwaitsReceiverConnection() {
+    return m_Adopter.Holds(kImagePort, m_ConnectedPeer.load());
 }
 
 bool SenderServer::MayReplayInput() {

@@ -12,12 +12,19 @@
 // It derives from QkRdpProvider (so VRXClient is its virtual base); the
 // application's client class derives from it. Connections that are not
 // adopted are closed; while a receiver is logged in, a command connection
-// from any other address is refused. Login codes never go to the log.
+// from any other address is refused, and so it is while a client of the
+// program (this one, or another the application knows of through its
+// LoginHolder) is logged in to a receiver or logging in. Until the peer of
+// an adopted command connection has logged in, nothing it sends but its
+// login acts on the facade, and its close is not reported. The receiver's
+// capabilities are read by its login, never before. Login codes never go
+// to the log.
 //
 // The accept thread only hands connections over. Each command connection
 // is first identified on its own (CommandIdentifier: it must speak within
 // its deadline), so a silent peer delays nobody; a worker then adopts the
-// identified ones one at a time, its own requests within a deadline too. An
+// identified ones one at a time, its own requests within a deadline too; one
+// that meets the facade's discovery pass is held until the pass ends. An
 // image or third connection that comes before its command connection is
 // held, for a short while or for as long as a command connection from its
 // address is on its way, and adopted once that one is. Wrong login codes are limited per
@@ -37,6 +44,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,6 +77,12 @@ public:
     // How many accepted connections may wait for adoption at once.
     static constexpr size_t kMaxWaiting = 16;
 
+    // Asked on the adopter's worker, for a command connection from `peer`
+    // (network order): the address of a receiver that a client of the
+    // program is logged in to, or logging in to, other than `peer`; 0 when
+    // there is none. Must not wait for the facade.
+    using LoginHolder = std::function<uint32_t(uint32_t peer)>;
+
     // Login code types of SetLoginCode.
     enum LoginCodeType { kNoLoginCode = 0, kRandomLoginCode = 1, kGivenLoginCode = 2 };
 
@@ -90,6 +104,9 @@ public:
     bool IsListening();
     virtual void StopSenderServer();
     virtual void RestartSenderServer();
+    // Sets the question of SetLoginHolder's type (null: this object's own
+    // login alone counts). Call before StartSenderServer.
+    void SetLoginHolder(LoginHolder holder);
     // The local address (network order) the servers listen on from their
     // next start; 0, the default, is every address.
     void SetListenAddress(uint32_t ipv4) { m_ListenAddress = ipv4; }
@@ -129,6 +146,11 @@ protected:
     // Besides a projection: while the receiver that sent the input is logged
     // in over the current command connection.
     bool MayReplayInput() override;
+    // A connection of this sender's own login, or one over which the
+    // receiver has logged in.
+    bool ActsOnReceiverEvents() override;
+    // While the receiver's image connection waits for adoption.
+    bool AwaitsReceiverConnection() override;
 
     ReplySenderDiscovery::AnnounceType m_Announce;
     std::atomic<platform::SocketHandle> m_AuxSocket{platform::kInvalidSocket};
@@ -163,6 +185,12 @@ private:
     void CloseCommandAfterAnswer();
     // Stops and releases both servers and the adopter; m_ServerLock held.
     void StopServersLocked();
+    // The receiver another client of the program holds or makes a login
+    // to, other than `peer`; 0 when none.
+    uint32_t LoginElsewhere(uint32_t peer);
+    // Whether a command connection that the busy facade did not take is
+    // held on: while the facade's discovery pass runs, within its bound.
+    bool WaitsForDiscovery();
     // Closes `s`, logging why.
     void Refuse(platform::SocketHandle s, uint32_t address, uint16_t port, const char* why);
 
@@ -183,6 +211,9 @@ private:
                                    [this](platform::SocketHandle s, uint32_t address, bool spoke) {
                                        OnIdentified(s, address, spoke);
                                    }};
+
+    std::mutex m_HolderLock;  // guards m_LoginHolder
+    LoginHolder m_LoginHolder;
 
     std::mutex m_CodeLock;  // guards the code and the record's flag
     std::atomic<int> m_LoginCodeType{kNoLoginCode};

@@ -103,6 +103,10 @@ public:
         loggedIn = receiver->s_addr;
     }
     using SenderServer::OnLogin;
+    void OnStartPlayImage(const ByteString&) override { ++startEvents; }
+    void OnStopPlayImage(const ByteString&) override { ++stopEvents; }
+    void OnChangeValue(const std::string&, const std::string&) override { ++valueEvents; }
+    void OnConnectClose() override { ++closes; }
     int InitCmdSocket(platform::SocketHandle s) override {
         ++commandAttempts;
         const int rc = SenderServer::InitCmdSocket(s);
@@ -122,6 +126,10 @@ public:
     std::atomic<int> imagesAdopted{0};
     std::atomic<int> connects{0};
     std::atomic<int> standbys{0};
+    std::atomic<int> startEvents{0};
+    std::atomic<int> stopEvents{0};
+    std::atomic<int> valueEvents{0};
+    std::atomic<int> closes{0};
     std::atomic<uint32_t> loggedIn{0};
 };
 
@@ -236,6 +244,8 @@ TEST_F(SenderServerTest, CapabilityBit20WaitsForTheThirdConnection) {
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.fbf));
         auto peer = Adopted(row.fbf);
+        // The capabilities are known from the login on.
+        ASSERT_EQ(LogIn(*peer, "x"), 1);
         Connect(*peer, SenderServer::kImagePort);
         EXPECT_EQ(server.ImageConnectedForTest(), row.imageFlag);
         EXPECT_EQ(server.CommandConnectedForTest(), row.imageFlag);
@@ -824,6 +834,148 @@ TEST_F(SenderServerTest, InputIsReplayedOnlyForTheLoggedInReceiver) {
     EXPECT_TRUE(WaitUntil([&] { return TestServer::injector->Events().size() >= 3; }));
     EXPECT_EQ(TestServer::injector->Events().size(), 3u);
     server.Logout();
+}
+
+// A receiver that connects while a discovery pass holds the facade (the
+// search page's pass, 5 s of every 10 to 14) is held past its usual hold
+// until the pass has ended, and then gets in.
+TEST_F(SenderServerTest, AReceiverThatMeetsADiscoveryPassGetsInOnceItEnds) {
+    facadetest::DiscoveryPass pass(server);
+    SenderServerPeer peer(From("127.0.0.1"));
+    ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
+    ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.commandAttempts.load() >= 1; }));
+    // The pass outlasts the hold of a connection that meets a busy facade.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SenderServer::kHoldMs + 500));
+    EXPECT_EQ(peer.Command().OpenConnections(), 1u) << "dropped while the pass ran";
+    EXPECT_EQ(server.commandsAdopted.load(), 0);
+    pass.End();
+    ASSERT_TRUE(WaitUntil([&] { return server.commandsAdopted.load() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return server.imagesAdopted.load() == 1; }));
+    EXPECT_EQ(LogIn(peer, "x"), 1);
+}
+
+// One receiver at a time, whatever client of the program holds the login:
+// while the program's clients are logged in to a receiver (or logging in),
+// a command connection from any other address is refused, and a code that
+// comes over a connection adopted before is not compared.
+TEST_F(SenderServerTest, WhileAClientOfTheProgramHoldsALoginOthersAreRefused) {
+    std::atomic<uint32_t> held{0};
+    std::atomic<uint32_t> askedFor{0};
+    server.SetLoginHolder([&](uint32_t peer) {
+        askedFor = peer;
+        const uint32_t address = held.load();
+        return address != peer ? address : 0;
+    });
+    const struct {
+        const char* what;
+        const char* holds;      // a login held before the receiver connects
+        const char* holdsThen;  // one made after its adoption, before its code
+        bool adopted;
+        int loginResult;  // -1: no answer, the connection is closed
+    } rows[] = {
+        {"no login anywhere", nullptr, nullptr, true, 1},
+        {"a login to another receiver", "127.0.0.3", nullptr, false, -1},
+        {"a login to this receiver", "127.0.0.1", nullptr, true, 1},
+        {"a login made while it connected", nullptr, "127.0.0.3", true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        held = row.holds ? Ip(row.holds) : 0;
+        server.commandsAdopted = 0;
+        server.loggedIn = 0;
+        SenderServerPeer peer(From("127.0.0.1"));
+        Connect(peer, SenderServer::kCommandPort);
+        EXPECT_EQ(askedFor.load(), Ip("127.0.0.1"));
+        EXPECT_EQ(server.commandsAdopted.load(), row.adopted ? 1 : 0);
+        if (!row.adopted) {
+            EXPECT_TRUE(peer.Command().WaitForNoOpenConnection());
+            continue;
+        }
+        if (row.holdsThen) {
+            held = Ip(row.holdsThen);
+        }
+        EXPECT_EQ(LogIn(peer, "x"), row.loginResult);
+        EXPECT_EQ(server.loggedIn.load(), row.loginResult == 1 ? Ip("127.0.0.1") : 0u);
+        if (row.loginResult != 1) {
+            EXPECT_TRUE(peer.Command().WaitForNoOpenConnection());
+        }
+        server.Logout();
+        ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+    }
+}
+
+// Before its login, nothing a connected peer sends acts on the facade: a
+// start, a stop or a value change goes unanswered and reaches no callback,
+// and its leaving is not reported as the session's connection closing. The
+// same events of a receiver that logged in are the session's.
+TEST_F(SenderServerTest, APeerThatHasNotLoggedInDrivesNothing) {
+    namespace wire = receiver_sim::wire;
+    struct Seen {
+        size_t stopAnswers = 0, startAnswers = 0;
+        int stops = 0, values = 0;
+    };
+    // The peer sends its events and leaves; what the server did meanwhile.
+    auto visit = [&](bool logsIn) {
+        Seen seen;
+        const int stops = server.stopEvents.load();
+        const int values = server.valueEvents.load();
+        auto peer = Adopted();
+        if (logsIn) {
+            EXPECT_EQ(LogIn(*peer, "x"), 1);
+        }
+        peer->Command().ClearFrames();
+        EXPECT_TRUE(peer->Command().SendEvent(wire::kEvStopPlayImage, {0x80}));
+        EXPECT_TRUE(peer->Command().SendEvent(wire::kEvStartPlayImage, {0x80}));
+        EXPECT_TRUE(peer->Command().SendEvent(wire::kEvStopPlayImage, {0x80}));
+        EXPECT_TRUE(peer->Command().SendEvent(wire::kEvChangeValue, std::vector<uint8_t>(64, 'v')));
+        // A wrong code's answer comes after the events were handled.
+        EXPECT_TRUE(peer->SendLogin("wrong"));
+        EXPECT_EQ(peer->WaitLoginResult(), 0);
+        seen.stopAnswers = peer->Answers(wire::kEvStopPlayImage).size();
+        seen.startAnswers = peer->Answers(wire::kEvStartPlayImage).size();
+        seen.stops = server.stopEvents.load() - stops;
+        seen.values = server.valueEvents.load() - values;
+        peer.reset();
+        EXPECT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+        EXPECT_TRUE(Settled());
+        return seen;
+    };
+    const Seen stranger = visit(false);
+    EXPECT_EQ(stranger.stopAnswers, 0u);
+    EXPECT_EQ(stranger.startAnswers, 0u);
+    EXPECT_EQ(stranger.stops, 0);
+    EXPECT_EQ(stranger.values, 0);
+    const Seen receiver = visit(true);
+    EXPECT_EQ(receiver.stopAnswers, 2u);
+    EXPECT_EQ(receiver.startAnswers, 1u);
+    EXPECT_EQ(receiver.stops, 2);
+    EXPECT_EQ(receiver.values, 1);
+    // Closes are reported in order: once the receiver's is, the stranger's
+    // would have been.
+    ASSERT_TRUE(WaitUntil([&] { return server.closes.load() >= 1; }));
+    EXPECT_EQ(server.closes.load(), 1) << "a peer that never logged in closed the session";
+}
+
+// The receiver's capabilities are read by its login: a receiver answers no
+// request of a sender it has not logged in to.
+TEST_F(SenderServerTest, TheCapabilitiesAreReadByTheLoginAlone) {
+    namespace wire = receiver_sim::wire;
+    auto requests = [](SenderServerPeer& peer, uint8_t code) {
+        size_t n = 0;
+        for (const auto& f : peer.Command().Frames()) {
+            n += f.frame.kind == receiver_sim::SenderFrame::Kind::kRequest && f.frame.code == code;
+        }
+        return n;
+    };
+    auto peer = Adopted(0x20);
+    peer->Command().Settle();
+    EXPECT_EQ(requests(*peer, wire::kGetDeviceCap), 0u);
+    EXPECT_FALSE(server.HasFbfBit20());
+    ASSERT_TRUE(peer->SendLogin("x"));
+    ASSERT_EQ(peer->WaitLoginResult(), 1);
+    EXPECT_EQ(requests(*peer, wire::kGetDeviceCap), 1u);
+    EXPECT_TRUE(server.HasFbfBit20());
 }
 
 }  // namespace
