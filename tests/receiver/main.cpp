@@ -75,7 +75,8 @@ void Usage(FILE* out) {
         "  --find-senders ADDR  send the sender query to ADDR (UDP 11047-11049), print\n"
         "                       the answers and end\n"
         "  --to-sender ADDR     connect to the sender server at ADDR (16121, 16120,\n"
-        "                       16122) from --bind and log in with --login-code\n"
+        "                       16122) from --bind, log in with --login-code and ask\n"
+        "                       for the whole screen (decoded on the 16120 connection)\n"
         "  --quiet              do not log frames\n");
 }
 
@@ -324,15 +325,37 @@ int ToSender(const Options& o) {
         std::fprintf(stderr, "receiver-sim: command connection: %s\n", std::strerror(-rc));
         return 1;
     }
-    for (uint16_t port : {16120, 16122}) {
-        if (int rc = peer.ConnectRaw(port); rc < 0) {
-            std::fprintf(stderr, "receiver-sim: connection to %u: %s\n", port, std::strerror(-rc));
-        }
+    receiver::ImageReceiver::Options image;
+    image.width = o.caps.width;
+    image.height = o.caps.height;
+    image.expectSenderId = o.senderId || o.version > 0x011B;
+    image.continuedSerials = true;
+    if (int rc = peer.ConnectImage(image); rc < 0) {
+        std::fprintf(stderr, "receiver-sim: connection to 16120: %s\n", std::strerror(-rc));
+    }
+    if (int rc = peer.ConnectRaw(16122); rc < 0) {
+        std::fprintf(stderr, "receiver-sim: connection to 16122: %s\n", std::strerror(-rc));
     }
     peer.SendLogin(o.loginCode);
-    std::fprintf(stderr, "receiver-sim: login result %d\n", peer.WaitLoginResult());
+    const int login = peer.WaitLoginResult();
+    std::fprintf(stderr, "receiver-sim: login result %d\n", login);
+    if (login == 1) {
+        // As a receiver does once it is in: it asks for the whole screen.
+        peer.SendStart(0x80);
+        for (int i = 0; i < 100 && peer.Answers(receiver_sim::wire::kEvStartPlayImage).empty();
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const std::vector<int> answers = peer.Answers(receiver_sim::wire::kEvStartPlayImage);
+        std::fprintf(stderr, "receiver-sim: start answered %d\n",
+                     answers.empty() ? -1 : answers.front());
+    }
     while (!g_stop) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (peer.Image()) {
+        std::fprintf(stderr, "receiver-sim: %zu image messages decoded\n",
+                     peer.Image()->MessageCount());
     }
     return peer.Command().Errors().empty() ? 0 : 3;
 }

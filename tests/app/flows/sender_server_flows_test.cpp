@@ -21,6 +21,38 @@ constexpr const char* kStrangerAddress = "127.0.0.5";
 
 class SenderServerFlow : public Flow {
 protected:
+    // The program on its search page (nothing to find) and listening for
+    // receivers; false when the stage cannot stand (skipped) or it failed.
+    bool SearchPageListens() {
+        FlowOptions o;
+        o.receiverUp = false;
+        if (!Stage(o)) {
+            return false;
+        }
+        if (!rig->StartPemu() || !rig->WaitForDialog(kSearchWidth, kSearchHeight)) {
+            ADD_FAILURE() << "no search page";
+            return false;
+        }
+        if (!WaitFor([&] { return rig->LibraryLog().find("OnStandby") != std::string::npos; })) {
+            ADD_FAILURE() << "the program does not listen";
+            return false;
+        }
+        return true;
+    }
+
+    // The client library's log, its last lines: what a failed visit shows.
+    std::string LibraryLogTail() {
+        const std::string log = rig->LibraryLog();
+        size_t at = log.size();
+        for (int lines = 0; lines < 80 && at > 0; ++lines) {
+            at = log.rfind('\n', at - 1);
+            if (at == std::string::npos) {
+                at = 0;
+            }
+        }
+        return "the client library's log:\n" + log.substr(at);
+    }
+
     // The search page's passes begun so far, as its log tells them.
     size_t Passes() { return Count(rig->AppLog(), "DeviceDiscover() ["); }
 
@@ -36,16 +68,17 @@ protected:
         }
         EXPECT_TRUE(visitor->SendLogin(FlowOptions().loginCode));
         const int login = visitor->WaitLoginResult(kWaitMs);
-        EXPECT_EQ(login, 1) << "the login was not accepted";
+        EXPECT_EQ(login, 1) << "the login was not accepted\n" << LibraryLogTail();
         if (login != 1) {
             return false;
         }
         EXPECT_TRUE(visitor->SendStart(0x80));
         EXPECT_TRUE(WaitFor([&] { return !visitor->Answers(wire::kEvStartPlayImage).empty(); }))
             << "the start was not answered";
-        EXPECT_EQ(visitor->Answers(wire::kEvStartPlayImage), std::vector<int>{0x80});
+        EXPECT_EQ(visitor->Answers(wire::kEvStartPlayImage), std::vector<int>{0x80})
+            << LibraryLogTail();
         const bool pictures = visitor->Image()->WaitForMessages(1, kWaitMs);
-        EXPECT_TRUE(pictures) << "no picture came";
+        EXPECT_TRUE(pictures) << "no picture came\n" << LibraryLogTail();
         EXPECT_EQ(visitor->Image()->Error(), "");
         EXPECT_TRUE(visitor->Command().Errors().empty());
         if (meanwhile) {
@@ -94,15 +127,9 @@ protected:
 // comes in the search's cycle: at once, and as a discovery pass begins
 // (the pass holds the client for 5 s of every 10 to 14).
 TEST_F(SenderServerFlow, AReceiverThatConnectsDuringTheSearchGetsIn) {
-    FlowOptions o;
-    o.receiverUp = false;  // nothing to find: the search page stays
-    if (!Stage(o)) {
+    if (!SearchPageListens()) {
         return;
     }
-    ASSERT_TRUE(rig->StartPemu());
-    ASSERT_TRUE(rig->WaitForDialog(kSearchWidth, kSearchHeight)) << "no search page";
-    ASSERT_TRUE(WaitFor([&] { return rig->LibraryLog().find("OnStandby") != std::string::npos; }))
-        << "the program does not listen";
     for (int visit = 0; visit < 3; ++visit) {
         SCOPED_TRACE("visit " + std::to_string(visit));
         if (visit > 0) {
@@ -118,15 +145,9 @@ TEST_F(SenderServerFlow, AReceiverThatConnectsDuringTheSearchGetsIn) {
 // (no "stopped by the receiver", no lost connection), and a receiver that
 // comes next gets in as ever.
 TEST_F(SenderServerFlow, AStrangerOnTheSearchPageDrivesNothing) {
-    FlowOptions o;
-    o.receiverUp = false;  // nothing to find: the search page stays
-    if (!Stage(o)) {
+    if (!SearchPageListens()) {
         return;
     }
-    ASSERT_TRUE(rig->StartPemu());
-    ASSERT_TRUE(rig->WaitForDialog(kSearchWidth, kSearchHeight)) << "no search page";
-    ASSERT_TRUE(WaitFor([&] { return rig->LibraryLog().find("OnStandby") != std::string::npos; }))
-        << "the program does not listen";
     {
         auto stranger = rig->ReceiverToPemu(kStrangerAddress);
         ASSERT_TRUE(stranger) << "the stranger could not connect";
