@@ -137,8 +137,8 @@ int CmdClientAdaptor::OnStartPlayImage(const ByteString& payload) {
     const int rc = m_facade.StartPlayImage(FirstByte(payload));
     m_facade.m_InEvent = false;
     if (rc < 0) {
-        // Nothing is sent: the receiver must not wait for pictures, and the
-        // channel does not count as projecting.
+        // Answered "not started": the receiver must not wait for pictures
+        // that never come, and the channel does not count as projecting.
         QK_LOGF(LOG_WARN, "OnStartPlayImage 0x%02X failed (%d): answered as not started",
                 FirstByte(payload), rc);
         if (GetPlayState() == kPlayImage) {

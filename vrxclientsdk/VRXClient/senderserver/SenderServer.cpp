@@ -283,7 +283,16 @@ bool SenderServer::KeepHolding(const ConnectionAdopter::Offered& c,
             return true;
         }
     }
-    return m_Identifier.Pending(c.address);
+    if (m_Identifier.Pending(c.address)) {
+        return true;
+    }
+    // And once it is, for a hold of its own: the facade may be busy with
+    // that connection's first events (its login) when the hold that waited
+    // for it has run out.
+    const auto adopted = std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(m_PeerAdoptedAt.load()));
+    return IsSessionPeer(c.address) &&
+           std::chrono::steady_clock::now() < adopted + std::chrono::milliseconds(kHoldMs);
 }
 
 bool SenderServer::Route(ConnectionAdopter::Offered& c) {
@@ -384,6 +393,7 @@ void SenderServer::OnAdoptingCommand(uint32_t peer) {
     m_ReceiverLoggedIn = false;
     m_LoginSocket = platform::kInvalidSocket;
     m_Attempts.NewConnection();
+    m_PeerAdoptedAt = std::chrono::steady_clock::now().time_since_epoch().count();
     m_ConnectedPeer = peer;
 }
 

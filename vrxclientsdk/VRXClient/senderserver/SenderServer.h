@@ -43,6 +43,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -201,6 +202,8 @@ private:
     std::atomic<bool> m_CmdConnected{false};
     std::atomic<bool> m_IBConnected{false};
     std::atomic<uint32_t> m_ConnectedPeer{0};  // network order
+    // When its command connection was adopted (the steady clock's count).
+    std::atomic<std::chrono::steady_clock::rep> m_PeerAdoptedAt{0};
     std::atomic<bool> m_ReceiverLoggedIn{false};
     // The command connection the receiver logged in over.
     std::atomic<platform::SocketHandle> m_LoginSocket{platform::kInvalidSocket};

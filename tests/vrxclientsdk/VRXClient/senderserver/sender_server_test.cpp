@@ -114,6 +114,12 @@ public:
         return rc;
     }
     int InitIBSocket(platform::SocketHandle s) override {
+        if (imageBusyOffers > 0) {
+            // As the facade answers while it handles a login.
+            --imageBusyOffers;
+            platform::CloseSocketHandle(s);
+            return qkerr::kBusy;
+        }
         const int rc = SenderServer::InitIBSocket(s);
         imagesAdopted += rc == 0 ? 1 : 0;
         return rc;
@@ -124,6 +130,8 @@ public:
     std::atomic<int> commandAttempts{0};
     std::atomic<int> commandsAdopted{0};
     std::atomic<int> imagesAdopted{0};
+    // The facade is busy for the next offers of image connections.
+    std::atomic<int> imageBusyOffers{0};
     std::atomic<int> connects{0};
     std::atomic<int> standbys{0};
     std::atomic<int> startEvents{0};
@@ -466,21 +474,26 @@ TEST_F(SenderServerTest, SilentPeersDelayNoReceiverNorCostItsImageConnection) {
 // An image connection that comes before its command connection is kept past
 // its own hold for as long as that command connection is on its way: still
 // being identified (the receiver answers only after 2.5 s), or identified
-// and waiting for the facade, busy ending a session until 2.6 s.
+// and waiting for the facade, busy ending a session until 2.6 s; and once
+// it is adopted, while the facade is busy with its first events.
 TEST_F(SenderServerTest, AnEarlyImageConnectionWaitsForItsCommandConnectionPastItsHold) {
     const struct {
         const char* what;
         int commandAfterMs;   // the command connection opens then
         int speaksAfterMs;    // and answers that much later
         int facadeBusyForMs;  // the facade is busy until then
+        int imageBusyOffers;  // then busy for the image connection's first offers
     } rows[] = {
-        {"identified late", 0, SenderServer::kHoldMs + 500, 0},
-        {"waiting for the facade", SenderServer::kHoldMs / 2 + 200, 0, SenderServer::kHoldMs + 600},
+        {"identified late", 0, SenderServer::kHoldMs + 500, 0, 0},
+        {"waiting for the facade", SenderServer::kHoldMs / 2 + 200, 0, SenderServer::kHoldMs + 600,
+         0},
+        {"identified late, then a busy facade", 0, SenderServer::kHoldMs + 500, 0, 5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         server.imagesAdopted = 0;
         server.commandsAdopted = 0;
+        server.imageBusyOffers = row.imageBusyOffers;
         {
             const auto start = std::chrono::steady_clock::now();
             auto at = [&](int ms) {
