@@ -12,8 +12,9 @@ constexpr auto kRetryStep = std::chrono::milliseconds(20);
 
 }  // namespace
 
-ConnectionAdopter::ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting)
-    : m_Router(router), m_Hold(holdMs), m_MaxWaiting(maxWaiting) {}
+ConnectionAdopter::ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting,
+                                     size_t maxPerAddress)
+    : m_Router(router), m_Hold(holdMs), m_MaxWaiting(maxWaiting), m_MaxPerAddress(maxPerAddress) {}
 
 ConnectionAdopter::~ConnectionAdopter() {
     Stop();
@@ -51,6 +52,7 @@ void ConnectionAdopter::Stop() {
     m_Arrived.clear();
     m_Held.clear();
     m_HeldCount = 0;
+    m_HeldPerAddress.clear();
     m_Tasks.clear();
 }
 
@@ -58,6 +60,16 @@ bool ConnectionAdopter::Offer(platform::SocketHandle s, uint16_t port, uint32_t 
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         if (!m_Running || m_Arrived.size() + m_HeldCount >= m_MaxWaiting) {
+            return false;
+        }
+        // A host that keeps connections open costs itself, not the others.
+        const auto held = m_HeldPerAddress.find(address);
+        const size_t fromAddress =
+            static_cast<size_t>(
+                std::count_if(m_Arrived.begin(), m_Arrived.end(),
+                              [address](const Offered& c) { return c.address == address; })) +
+            (held == m_HeldPerAddress.end() ? 0 : held->second);
+        if (fromAddress >= m_MaxPerAddress) {
             return false;
         }
         m_Arrived.push_back({s, port, address, Clock::now() + m_Hold});
@@ -130,6 +142,10 @@ void ConnectionAdopter::Run() {
         guard.lock();
         m_Offering = false;
         m_HeldCount = m_Held.size();
+        m_HeldPerAddress.clear();
+        for (const Offered& c : m_Held) {
+            ++m_HeldPerAddress[c.address];
+        }
     }
 }
 

@@ -6,7 +6,8 @@
 // cannot place yet (an image or third connection whose command connection
 // has not been adopted) is held and offered again until its hold ends; then
 // it is given back to the router to be closed. At most a fixed number of
-// connections wait at once: beyond that, Offer refuses.
+// connections wait at once, and fewer from one address: beyond that, Offer
+// refuses.
 //
 // THREADING: Offer on any thread (the accept thread); Start and Stop on the
 // owner's thread; the router's calls and the posted tasks on the worker
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,8 +56,8 @@ public:
     };
 
     // `holdMs`: how long a connection may be held; `maxWaiting`: how many
-    // connections may wait at once.
-    ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting);
+    // connections may wait at once, `maxPerAddress` of them from one address.
+    ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting, size_t maxPerAddress);
     // Stops the worker and closes what waits.
     ~ConnectionAdopter();
     ConnectionAdopter(const ConnectionAdopter&) = delete;
@@ -66,7 +68,8 @@ public:
     // Ends the worker and closes every waiting connection. Idempotent.
     void Stop();
     // Hands `s` over to the worker. False (and `s` untouched, still the
-    // caller's) when the worker does not run or too many connections wait.
+    // caller's) when the worker does not run or too many connections wait,
+    // in all or from `address`.
     bool Offer(platform::SocketHandle s, uint16_t port, uint32_t address);
     // How many connections wait or are being adopted now.
     size_t Waiting();
@@ -88,12 +91,14 @@ private:
     Router& m_Router;
     const std::chrono::milliseconds m_Hold;
     const size_t m_MaxWaiting;
+    const size_t m_MaxPerAddress;
     std::mutex m_Lock;  // guards every member above m_Held
     std::condition_variable m_Wake;
     std::deque<Offered> m_Arrived;
     std::deque<std::pair<Clock::time_point, std::function<void()>>> m_Tasks;
     size_t m_HeldCount = 0;
-    bool m_Offering = false;  // the worker is offering connections
+    std::map<uint32_t, size_t> m_HeldPerAddress;  // of m_HeldCount
+    bool m_Offering = false;                      // the worker is offering connections
     bool m_Running = false;
     std::deque<Offered> m_Held;  // the worker's own
     std::unique_ptr<std::thread> m_pThread;

@@ -66,8 +66,10 @@ public:
     static constexpr int kIdentifyMs = 3000;
     // How long a refused login's answer has before its connection is shut.
     static constexpr int kAnswerGraceMs = 200;
-    // How many accepted connections may wait for adoption at once.
+    // How many accepted connections may wait for adoption at once, in all
+    // and from one address (a receiver opens three).
     static constexpr size_t kMaxWaiting = 16;
+    static constexpr size_t kMaxWaitingPerAddress = 4;
 
     // Login code types of SetLoginCode.
     enum LoginCodeType { kNoLoginCode = 0, kRandomLoginCode = 1, kGivenLoginCode = 2 };
@@ -178,8 +180,8 @@ private:
     std::atomic<platform::SocketHandle> m_LoginSocket{platform::kInvalidSocket};
     std::atomic<bool> m_ThirdAdopted{false};  // in the current set
     LoginAttemptLimiter m_Attempts;
-    ConnectionAdopter m_Adopter{*this, kHoldMs, kMaxWaiting};
-    CommandIdentifier m_Identifier{kIdentifyMs, kMaxWaiting,
+    ConnectionAdopter m_Adopter{*this, kHoldMs, kMaxWaiting, kMaxWaitingPerAddress};
+    CommandIdentifier m_Identifier{kIdentifyMs, kMaxWaiting, kMaxWaitingPerAddress,
                                    [this](platform::SocketHandle s, uint32_t address, bool spoke) {
                                        OnIdentified(s, address, spoke);
                                    }};

@@ -453,6 +453,43 @@ TEST_F(SenderServerTest, SilentPeersDelayNoReceiverNorCostItsImageConnection) {
     EXPECT_EQ(server.commandsAdopted.load(), 1);
 }
 
+// A host that holds as many silent connections as the server lets wait, to
+// the command port or to the image port, costs only itself: a receiver from
+// another address logs in while they still wait.
+TEST_F(SenderServerTest, SilentConnectionsOfOneHostLockOutNoOtherReceiver) {
+    const struct {
+        const char* what;
+        uint16_t port;
+        int waitMs;  // how long they are kept at most
+    } rows[] = {
+        {"command port", SenderServer::kCommandPort, SenderServer::kIdentifyMs},
+        {"image port", SenderServer::kImagePort, SenderServer::kHoldMs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        server.connects = 0;
+        {
+            SenderServerPeer host(From("127.0.0.3"));
+            for (size_t i = 0; i < SenderServer::kMaxWaiting; ++i) {
+                ASSERT_GE(host.ConnectRaw(row.port), 0);
+            }
+            ASSERT_TRUE(WaitUntil([&] {
+                return server.connects.load() >= static_cast<int>(SenderServer::kMaxWaiting);
+            }));
+            EXPECT_LE(server.WaitingForTest(), SenderServer::kMaxWaitingPerAddress);
+            SenderServerPeer peer(From("127.0.0.1"));
+            ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
+            ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
+            ASSERT_TRUE(peer.SendLogin("x"));
+            EXPECT_EQ(peer.WaitLoginResult(row.waitMs / 2), 1);
+            EXPECT_EQ(server.GetPeerAddress(), Ip("127.0.0.1"));
+        }
+        server.Logout();
+        ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+        ASSERT_TRUE(Settled());
+    }
+}
+
 // An image connection that comes before its command connection is kept past
 // its own hold for as long as that command connection is on its way: still
 // being identified (the receiver answers only after 2.5 s), or identified
