@@ -455,6 +455,13 @@ int SenderServer::OnLoginPassword(const std::string& password) {
                     platform::FormatIPv4(address).c_str(), LoginAttemptLimiter::kWindowMs / 1000,
                     LoginAttemptLimiter::kAddressLimit);
         }
+        if (verdict.refuseAll) {
+            QK_LOGF(LOG_WARN,
+                    "OnLogin: %d wrong codes within %d min from all addresses: every address "
+                    "refused until the first of them is %d min old",
+                    LoginAttemptLimiter::kServerLimit, LoginAttemptLimiter::kServerWindowMs / 60000,
+                    LoginAttemptLimiter::kServerWindowMs / 60000);
+        }
         if (verdict.closeConnection) {
             QK_LOGF(LOG_NOTICE, "OnLogin: connection of %s closed after %d wrong codes",
                     platform::FormatIPv4(address).c_str(), LoginAttemptLimiter::kConnectionLimit);

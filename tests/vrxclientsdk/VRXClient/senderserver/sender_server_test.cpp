@@ -591,6 +591,46 @@ TEST_F(SenderServerTest, WrongCodesCloseTheConnectionThenRefuseTheAddress) {
     EXPECT_NE(text.find("127.0.0.2 refused for 60 s"), std::string::npos);
 }
 
+// One host with several addresses, each under its own limit: once the
+// server's bound is reached, no address has a code compared, the right one
+// included, and the log says so once.
+TEST_F(SenderServerTest, WrongCodesFromManyAddressesRefuseEveryAddress) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(server.SetLog(dir.File("sender.log").c_str(), 700, false), 0);
+    server.SetLoginCode(SenderServer::kGivenLoginCode, "482913");
+    const int perConnection = LoginAttemptLimiter::kConnectionLimit;
+    const char* addresses[] = {"127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"};
+    const int perAddress = LoginAttemptLimiter::kServerLimit / 4;
+    ASSERT_LT(perAddress, LoginAttemptLimiter::kAddressLimit);
+    int sent = 0;
+    for (int round = 0; round < perAddress / perConnection; ++round) {
+        for (const char* address : addresses) {
+            SCOPED_TRACE(std::string(address) + " " + std::to_string(round));
+            ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+            auto peer = Adopted(0, address);
+            for (int i = 0; i < perConnection; ++i) {
+                EXPECT_EQ(LogIn(*peer, std::to_string(300000 + sent++)), 0);
+            }
+            EXPECT_TRUE(peer->Command().WaitForNoOpenConnection());
+        }
+    }
+    ASSERT_EQ(sent, LoginAttemptLimiter::kServerLimit);
+    // Another address, with the right code: refused as it connects.
+    ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+    const int adopted = server.commandsAdopted.load();
+    SenderServerPeer late(From("127.0.0.1"));
+    Connect(late, SenderServer::kCommandPort);
+    EXPECT_TRUE(late.Command().WaitForNoOpenConnection());
+    EXPECT_EQ(server.commandsAdopted.load(), adopted);
+    EXPECT_EQ(server.loggedIn.load(), 0u);
+
+    const std::string text = ReadText(dir.File("sender.log"));
+    const std::string bound = "60 wrong codes within 10 min from all addresses";
+    const size_t at = text.find(bound);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(bound, at + 1), std::string::npos) << "logged once";
+}
+
 TEST_F(SenderServerTest, SetLoginCodeRestartsOnlyOnAChange) {
     const int start = server.standbys.load();
     const struct {
