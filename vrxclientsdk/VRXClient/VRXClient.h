@@ -275,6 +275,9 @@ public:
     // True while a request waits on either channel, or discovery or a long
     // media step runs.
     virtual bool IsBusy();
+    // Whether an operation could start now (its lock free, nothing busy);
+    // unlike the operation itself, it sets no error and logs nothing.
+    bool CouldOperate();
 
     // --- callbacks (on the thread that delivered the event) --------------------
     // The payload of event 0x86; its first byte is the play mode asked for.

@@ -40,8 +40,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/socket.h"
+#include "vrxclientsdk/VRPClient/LogTally.h"
 #include "vrxclientsdk/VRXClient/QkRdpProvider.h"
 #include "vrxclientsdk/VRXClient/senderserver/CommandIdentifier.h"
 #include "vrxclientsdk/VRXClient/senderserver/ConnectionAdopter.h"
@@ -117,6 +119,8 @@ public:
     bool ImageConnectedForTest() const { return m_IBConnected.load(); }
     // Connections that wait for adoption or are being adopted.
     size_t WaitingForTest() { return m_Identifier.Waiting() + m_Adopter.Waiting(); }
+    // Connections identified or not to be identified that wait for adoption.
+    size_t AdoptingForTest() { return m_Adopter.Waiting(); }
 
     // A fresh code of six digits, uniform over 000000-999999, from the
     // system's cryptographic source; empty when that source fails.
@@ -165,8 +169,12 @@ private:
     void CloseCommandAfterAnswer();
     // Stops and releases both servers and the adopter; m_ServerLock held.
     void StopServersLocked();
-    // Closes `s`, logging why.
+    // Closes `s`, logging why (an address's refusals after its first in a
+    // second only as their count).
     void Refuse(platform::SocketHandle s, uint32_t address, uint16_t port, const char* why);
+    // Logs the counts of refusals, or of connections, that were not logged
+    // one by one.
+    void LogCounts(const std::vector<LogTally::Count>& due, const char* what);
 
     std::mutex m_ServerLock;  // serialises start and stop, guards the servers
     std::shared_ptr<MySocketServer> m_pSockSvr;
@@ -180,6 +188,8 @@ private:
     std::atomic<platform::SocketHandle> m_LoginSocket{platform::kInvalidSocket};
     std::atomic<bool> m_ThirdAdopted{false};  // in the current set
     LoginAttemptLimiter m_Attempts;
+    LogTally m_Connects;  // accepted connections, per address
+    LogTally m_Refusals;  // refused connections, per address
     ConnectionAdopter m_Adopter{*this, kHoldMs, kMaxWaiting, kMaxWaitingPerAddress};
     CommandIdentifier m_Identifier{kIdentifyMs, kMaxWaiting, kMaxWaitingPerAddress,
                                    [this](platform::SocketHandle s, uint32_t address, bool spoke) {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -157,6 +158,35 @@ bool ClosedAfterReading(int fd) {
         }
     }
     return false;
+}
+
+// Connects from `from` to `port` of the server and closes at once; false
+// when the connection failed.
+bool ConnectAndClose(const char* from, uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = Ip(from);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = Ip(ServerAddress().c_str());
+    const bool connected = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                           ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The lines of `text` that match `pattern`, each counted as the number its
+// first group holds, or as one when it has no group.
+size_t Tally(const std::string& text, const std::string& pattern) {
+    const std::regex line(pattern);
+    size_t total = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        total += it->size() > 1 ? std::stoul((*it)[1].str()) : 1;
+    }
+    return total;
 }
 
 class SenderServerTest : public testing::Test {
@@ -359,18 +389,26 @@ TEST_F(SenderServerTest, ConnectionsAreAdoptedInWhateverOrderTheyArrive) {
 
 // A receiver that connects again while the facade still ends the previous
 // session (its operation lock held) is adopted once the facade is free,
-// image connection included, instead of being closed as busy.
+// image connection included, instead of being closed as busy. Its
+// connections, offered again every 20 ms meanwhile, leave no line each time.
 TEST_F(SenderServerTest, ConnectionsArrivingWhileTheFacadeIsBusyAreAdoptedOnceItIsFree) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(server.SetLog(dir.File("sender.log").c_str(), 700, false), 0);
     auto busy = server.HoldOperationLockForTest();
     SenderServerPeer peer(From("127.0.0.1"));
     ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
     ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
-    // The command connection was offered to the busy facade at least once.
-    ASSERT_TRUE(WaitUntil([&] { return server.commandAttempts.load() >= 1; }));
+    // Both wait for the facade, the command connection identified.
+    ASSERT_TRUE(WaitUntil([&] { return server.AdoptingForTest() == 2; }));
+    // The facade stays busy for a while, as the end of a session may.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SenderServer::kHoldMs / 4));
     busy.unlock();
     ASSERT_TRUE(WaitUntil([&] { return server.commandsAdopted.load() == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return server.imagesAdopted.load() == 1; }));
     EXPECT_EQ(LogIn(peer, "x"), 1);
+    const std::string text = ReadText(dir.File("sender.log"));
+    EXPECT_EQ(text.find("System is busy"), std::string::npos);
+    EXPECT_EQ(server.commandAttempts.load(), 1);
 }
 
 TEST_F(SenderServerTest, AnEndedSessionsAddressAdoptsNothing) {
@@ -629,6 +667,41 @@ TEST_F(SenderServerTest, WrongCodesFromManyAddressesRefuseEveryAddress) {
     const size_t at = text.find(bound);
     EXPECT_NE(at, std::string::npos);
     EXPECT_EQ(text.find(bound, at + 1), std::string::npos) << "logged once";
+}
+
+// A host that opens and closes connections as fast as it can, or sends
+// event after event of a code nobody handles, gets a line a second with
+// their count in the log, not a line each: every refusal and every such
+// event is counted once.
+TEST_F(SenderServerTest, FloodsOfConnectionsAndUnknownEventsAreLoggedAsCounts) {
+    testsupport::TempDir dir;
+    const std::string log = dir.File("sender.log");
+    ASSERT_EQ(server.SetLog(log.c_str(), 700, false), 0);
+    constexpr int kPerPort = 1500;
+    for (int i = 0; i < kPerPort; ++i) {
+        ASSERT_TRUE(ConnectAndClose("127.0.0.3", SenderServer::kCommandPort));
+        ASSERT_TRUE(ConnectAndClose("127.0.0.3", SenderServer::kImagePort));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.connects.load() >= 2 * kPerPort; }, 20000));
+    ASSERT_TRUE(Settled());
+
+    constexpr size_t kEvents = 20000;
+    auto peer = Adopted();
+    ASSERT_TRUE(peer->Command().FloodEvents(0x6E, {}, kEvents));
+    // In order: the login's answer comes after every event was read.
+    EXPECT_EQ(LogIn(*peer, "x"), 1);
+    server.Logout();
+    ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+    server.StopSenderServer();
+
+    const std::string text = ReadText(log);
+    EXPECT_LT(text.size(), 16u * 1024) << text.substr(0, 4000);
+    EXPECT_EQ(Tally(text, R"(connection from 127\.0\.0\.3 to port \d+ not adopted)") +
+                  Tally(text, R"(OnConnect: (\d+) more connections from 127\.0\.0\.3 not adopted)"),
+              2u * kPerPort);
+    EXPECT_EQ(Tally(text, R"(got exceptional event 0x6E)") +
+                  Tally(text, R"(got (\d+) more exceptional events)"),
+              kEvents);
 }
 
 TEST_F(SenderServerTest, SetLoginCodeRestartsOnlyOnAChange) {
