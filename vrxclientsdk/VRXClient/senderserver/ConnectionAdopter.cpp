@@ -80,7 +80,7 @@ bool ConnectionAdopter::Offer(platform::SocketHandle s, uint16_t port, uint32_t 
 
 size_t ConnectionAdopter::Waiting() {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return m_Arrived.size() + m_HeldCount + (m_Offering ? 1 : 0);
+    return m_Arrived.size() + m_HeldCount;
 }
 
 bool ConnectionAdopter::Post(int delayMs, std::function<void()> task) {
@@ -136,16 +136,21 @@ void ConnectionAdopter::Run() {
             m_Held.push_back(c);
         }
         m_Arrived.clear();
-        m_Offering = true;
+        // Counted as held while they are offered: what arrives meanwhile
+        // sees every connection that waits.
+        CountHeld();
         guard.unlock();
         OfferHeld();
         guard.lock();
-        m_Offering = false;
-        m_HeldCount = m_Held.size();
-        m_HeldPerAddress.clear();
-        for (const Offered& c : m_Held) {
-            ++m_HeldPerAddress[c.address];
-        }
+        CountHeld();
+    }
+}
+
+void ConnectionAdopter::CountHeld() {
+    m_HeldCount = m_Held.size();
+    m_HeldPerAddress.clear();
+    for (const Offered& c : m_Held) {
+        ++m_HeldPerAddress[c.address];
     }
 }
 

@@ -85,6 +85,9 @@ private:
     // Whether `c`, whose hold ended and which the router let go, is kept
     // for a connection that arrived while it was offered.
     bool KeptForArrived(const Offered& c);
+    // Counts m_Held into m_HeldCount and m_HeldPerAddress; m_Lock held, the
+    // worker's own call.
+    void CountHeld();
     // Runs the tasks that are due; called and returning with `guard` held.
     void RunDueTasks(std::unique_lock<std::mutex>& guard);
 
@@ -98,7 +101,6 @@ private:
     std::deque<std::pair<Clock::time_point, std::function<void()>>> m_Tasks;
     size_t m_HeldCount = 0;
     std::map<uint32_t, size_t> m_HeldPerAddress;  // of m_HeldCount
-    bool m_Offering = false;                      // the worker is offering connections
     bool m_Running = false;
     std::deque<Offered> m_Held;  // the worker's own
     std::unique_ptr<std::thread> m_pThread;
