@@ -64,7 +64,7 @@ bool ThumbnailStore::Fetch(const std::string& url, const std::string& name, std:
     std::string reason;
     const auto image = platform::DecodeJpegWithin(
         std::span(reinterpret_cast<const uint8_t*>(got.body.data()), got.body.size()),
-        kMaxThumbnailSide, kMaxThumbnailSide, &reason);
+        kThumbnailWidth, kThumbnailHeight, &reason);
     if (!image) {
         return fail("not a JPEG picture: " + reason);
     }

@@ -7,9 +7,11 @@
 // form has no thumbnail. Only a whole JPEG (http or https, 10 s, 2 MiB) that
 // decodes is converted; the BMP is written to a temporary file and renamed,
 // so a reader never sees half a picture and a failed fetch leaves no file.
-// Pictures are decoded at most kMaxThumbnailSide pixels each way (the header
-// is read first: a huge picture is never decoded whole), and only the
-// current conference's thumbnails are kept.
+// Pictures are decoded at the size a tile shows, kThumbnailWidth x
+// kThumbnailHeight at most, their aspect kept (the header is read first and
+// the decoder scales down: a huge picture is never decoded whole; one whose
+// decode would take too much memory is refused), and only the current
+// conference's thumbnails are kept.
 //
 // THREADING: any thread; one Fetch at a time per file name is the
 // caller's business (the thumbnail worker runs the jobs one by one).
@@ -29,10 +31,10 @@ inline constexpr const char* kThumbnailFolderName = "Pemu Quorvane Sender/thumbn
 // form or there is no folder.
 std::string ThumbnailBmpPath(const std::string& folder, const std::string& name);
 
-// The largest thumbnail kept, in pixels each way: tiles are smaller. A
-// larger picture is decoded scaled down (at most to 1/8); one still larger
-// at 1/8 is refused.
-inline constexpr int kMaxThumbnailSide = 512;
+// The picture of a tile (its image in the main window's layout): no
+// thumbnail is kept larger.
+inline constexpr int kThumbnailWidth = 212;
+inline constexpr int kThumbnailHeight = 120;
 
 class ThumbnailStore {
 public:

@@ -1,4 +1,5 @@
-// JPEG picture files through libjpeg-turbo (TurboJPEG).
+// JPEG picture files through libjpeg-turbo (TurboJPEG, and libjpeg's own
+// interface for the pictures decoded scaled down).
 //
 // Runs on any thread (each call has its own decompressor) and never throws.
 #pragma once
@@ -18,11 +19,18 @@ namespace platform {
 // caller owns the image.
 std::unique_ptr<Image> DecodeJpeg(std::span<const uint8_t> bytes, std::string* reason);
 
-// Decodes a JPEG file as a picture of at most `maxWidth` x `maxHeight`
-// pixels: the header is read first, and a larger picture is decoded scaled
-// down by the decoder itself (1/2 to 1/8), so its full size is never held in
-// memory. A picture that does not fit even at 1/8 is refused (nullptr, the
-// reason in *reason), as are damaged files like DecodeJpeg.
+// The most memory a scaled decode may take: the scaled pixels, and for a
+// picture in several scans (progressive) the coefficients of the whole
+// picture, which libjpeg holds whatever the scale.
+inline constexpr uint64_t kMaxScaledDecodeBytes = uint64_t{16} << 20;
+
+// Decodes a JPEG file as a picture that fits into `maxWidth` x `maxHeight`
+// pixels, its aspect kept (a smaller one keeps its size): the header is read
+// first, the decoder itself scales a larger picture down (n/8, the smallest
+// scale that still covers the fitted size), so its full size is never held
+// in memory, and averaging shrinks the rest. A picture whose decode would
+// take more than kMaxScaledDecodeBytes, or in CMYK, is refused (nullptr,
+// the reason in *reason), as are damaged or truncated files.
 std::unique_ptr<Image> DecodeJpegWithin(std::span<const uint8_t> bytes, int maxWidth, int maxHeight,
                                         std::string* reason);
 

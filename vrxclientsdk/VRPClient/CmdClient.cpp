@@ -29,6 +29,8 @@ constexpr int kAliveStepsPerPass = 30;
 constexpr uint64_t kRockIntervalMs = 2999;
 // How long the keep-alive thread waits for the socket to take a ROCK.
 constexpr int kRockWriteWaitMs = 30;
+// A sign of life from the peer is logged when it is the first for this long.
+constexpr uint64_t kAliveLogGapMs = 1000;
 
 }  // namespace
 
@@ -237,8 +239,12 @@ int CmdClient::OnCustCommand() {
 
 void CmdClient::OnPeerAlive() {
     const uint64_t now = platform::NowMs();
-    m_LastAliveMs = now;
-    QK_LOGF(LOG_DEBUG, "OnPeerAlive %u", static_cast<uint32_t>(now));
+    const uint64_t last = m_LastAliveMs.exchange(now);
+    // Every frame the peer sends is a sign of life: the log notes the first
+    // after a quiet second, not each one.
+    if (now < last || now - last >= kAliveLogGapMs) {
+        QK_LOGF(LOG_DEBUG, "OnPeerAlive %u", static_cast<uint32_t>(now));
+    }
 }
 
 bool CmdClient::IsPeerAlive() {

@@ -22,6 +22,7 @@ int Logger::Open(const char* path, int threshold, bool append) {
         m_file = nullptr;
     }
     m_threshold.store(threshold, std::memory_order_relaxed);
+    m_path.clear();
     if (!path) {
         m_writer.store(Writer::kStderr, std::memory_order_release);
         return 0;
@@ -30,9 +31,36 @@ int Logger::Open(const char* path, int threshold, bool append) {
     if (!f) {
         return -10;
     }
+    // Appended lines go after what the file holds: its size counts.
+    std::fseek(f, 0, SEEK_END);
     m_file = f;
+    m_path = path;
     m_writer.store(Writer::kFile, std::memory_order_release);
     return 0;
+}
+
+void Logger::SetMaxBytes(uint64_t bytes) {
+    boost::recursive_mutex::scoped_lock guard(m_lock);
+    m_maxBytes = bytes;
+}
+
+std::string Logger::PreviousPath(const std::string& path) {
+    return path + ".1";
+}
+
+void Logger::RollOverLocked() {
+    std::fclose(m_file);
+    m_file = nullptr;
+    const std::string previous = PreviousPath(m_path);
+    // Without the previous file (it cannot be replaced) the bound still
+    // holds: the full file is emptied.
+    if (std::rename(m_path.c_str(), previous.c_str()) != 0) {
+        std::remove(previous.c_str());
+    }
+    m_file = std::fopen(m_path.c_str(), "w");
+    if (!m_file) {
+        m_writer.store(Writer::kNone, std::memory_order_release);
+    }
 }
 
 const char* Logger::LevelWord(int level) {
@@ -138,6 +166,9 @@ void Logger::Emit(int level, const char* suffixFile, int suffixLine, const char*
             LogText(*this, stderr, level, "%s", message.c_str());
             return;
         case Writer::kFile:
+            if (m_file && m_maxBytes > 0 && std::ftell(m_file) >= static_cast<long>(m_maxBytes)) {
+                RollOverLocked();
+            }
             if (m_file) {
                 LogText(*this, m_file, level, "%s", message.c_str());
             }

@@ -3,11 +3,16 @@
 // A new Logger writes nothing until Open() selects a file or stderr. Any
 // thread may log; the lines of one Logger never interleave. Different Logger
 // objects on the same file have separate streams and are not coordinated.
+//
+// A log file is bounded: once it holds kDefaultMaxBytes (or what
+// SetMaxBytes gave), it becomes the previous file "<path>.1" (replacing the
+// one before) and the log goes on in a new, empty file.
 #pragma once
 
 #include <atomic>
 #include <boost/thread/recursive_mutex.hpp>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +30,8 @@ enum LogLevel : int {
 
 class Logger {
 public:
+    static constexpr uint64_t kDefaultMaxBytes = 16u << 20;
+
     Logger() = default;
     virtual ~Logger();
     Logger(const Logger&) = delete;
@@ -41,6 +48,11 @@ public:
     // message is formatted first; the suffix is literal text.
     void Write(const char* sourcePath, int sourceLine, int level, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
+
+    // How large the file may grow before it rolls over; 0: without bound.
+    void SetMaxBytes(uint64_t bytes);
+    // "<path>.1": where the file's earlier lines go when it rolls over.
+    static std::string PreviousPath(const std::string& path);
 
     // Logs without the source suffix.
     void Print(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -63,9 +75,13 @@ public:
 private:
     enum class Writer { kNone, kStderr, kFile };
     void Emit(int level, const char* suffixFile, int suffixLine, const char* format, va_list args);
+    // Moves a full file aside and opens an empty one; m_lock held.
+    void RollOverLocked();
 
     boost::recursive_mutex m_lock;
-    FILE* m_file = nullptr;  // guarded by m_lock
+    FILE* m_file = nullptr;                  // guarded by m_lock
+    std::string m_path;                      // guarded by m_lock
+    uint64_t m_maxBytes = kDefaultMaxBytes;  // guarded by m_lock
     std::atomic<int> m_threshold{0};
     std::atomic<Writer> m_writer{Writer::kNone};
 };

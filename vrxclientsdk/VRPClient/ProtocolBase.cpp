@@ -640,8 +640,13 @@ bool ProtocolBase::ReadFrame() {
     request.unlock();
 
     if (!m_Events.HasHandler(code)) {
-        QK_LOGF(LOG_NOTICE, "<== NetworkThread got exceptional event 0x%02X sock:%d this:%p", code,
-                m_Socket.handle.load(), static_cast<void*>(this));
+        std::vector<LogTally::Count> due;
+        const bool logged = m_ExceptionalEvents.Note(0, "", &due);
+        LogExceptionalCounts(due);
+        if (logged) {
+            QK_LOGF(LOG_NOTICE, "<== NetworkThread got exceptional event 0x%02X sock:%d this:%p",
+                    code, m_Socket.handle.load(), static_cast<void*>(this));
+        }
         return true;
     }
     ByteString payload;
@@ -688,9 +693,20 @@ void ProtocolBase::NetworkThread() {
             break;
         }
     }
+    LogExceptionalCounts(m_ExceptionalEvents.Flush());
     StartCloserThread();
     QK_LOGF(LOG_DEBUG, "NetworkThread end sock:%d this:%p", m_Socket.handle.load(),
             static_cast<void*>(this));
+}
+
+void ProtocolBase::LogExceptionalCounts(const std::vector<LogTally::Count>& due) {
+    for (const LogTally::Count& c : due) {
+        QK_LOGF(LOG_NOTICE,
+                "<== NetworkThread got %llu more exceptional events within a second "
+                "sock:%d this:%p",
+                static_cast<unsigned long long>(c.events), m_Socket.handle.load(),
+                static_cast<void*>(this));
+    }
 }
 
 void ProtocolBase::StartCloserThread() {

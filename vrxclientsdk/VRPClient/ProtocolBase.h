@@ -38,6 +38,7 @@
 #include "vrxclientsdk/VRPClient/ByteSource.h"
 #include "vrxclientsdk/VRPClient/EventDispatcher.h"
 #include "vrxclientsdk/VRPClient/FrameReader.h"
+#include "vrxclientsdk/VRPClient/LogTally.h"
 #include "vrxclientsdk/VRPClient/QKErrorHandler.h"
 #include "vrxclientsdk/VRPClient/SocketIo.h"
 
@@ -212,6 +213,8 @@ private:
     // Ends the network thread's wait for data at once (eventfd): a close
     // need not wait for the thread's next look at the running flag.
     void WakeNetworkThread();
+    // Logs the counts of exceptional events that were not logged one by one.
+    void LogExceptionalCounts(const std::vector<LogTally::Count>& due);
 
     EventDispatcher m_Events;
     FrameReader m_Frames;
@@ -220,6 +223,9 @@ private:
     // per resynchronisation, not once per byte.
     uint64_t m_SkippedBytes = 0;
     uint8_t m_FirstSkipped = 0;
+    // Events of codes without a handler: a peer may send them at will, so
+    // after the first in a second only their count is logged.
+    LogTally m_ExceptionalEvents;
 
     boost::recursive_mutex m_RequestLock;
     boost::recursive_mutex m_ConnectLock;

@@ -538,6 +538,11 @@ bool VRXClient::IsBusy() {
            m_IB.IsRequestPending() || m_IB.IsAnswerPending();
 }
 
+bool VRXClient::CouldOperate() {
+    const OperationLock lock(m_OperationLock, boost::try_to_lock);
+    return lock.owns_lock() && !IsBusy();
+}
+
 // ---------------------------------------------------------------------------
 // callbacks: the application overrides them
 

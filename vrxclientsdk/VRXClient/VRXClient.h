@@ -283,6 +283,9 @@ public:
     std::optional<std::chrono::steady_clock::time_point> DiscoveryEndsBy() const;
     // How long past its time-out a discovery pass may still hold the facade.
     static constexpr int kDiscoveryGraceMs = 3000;
+    // Whether an operation could start now (its lock free, nothing busy);
+    // unlike the operation itself, it sets no error and logs nothing.
+    bool CouldOperate();
 
     // --- callbacks (on the thread that delivered the event) --------------------
     // The payload of event 0x86; its first byte is the play mode asked for.

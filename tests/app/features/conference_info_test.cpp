@@ -40,16 +40,16 @@ constexpr uint8_t kForwardMessage = 0xc0;
 
 // A JPEG picture of one colour; grey pictures (one byte a pixel) are made
 // at a low quality, the way a small file holds a huge picture.
-std::string MakeJpeg(int width, int height, bool grey = false) {
+std::string MakeJpeg(int width, int height, bool grey = false, bool progressive = false) {
     const int channels = grey ? 1 : 3;
     std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * channels, 0x80);
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    EXPECT_EQ(
-        tjCompress2(tj, rgb.data(), width, width * channels, height, grey ? TJPF_GRAY : TJPF_RGB,
-                    &out, &size, grey ? TJSAMP_GRAY : TJSAMP_444, grey ? 10 : 90, 0),
-        0);
+    EXPECT_EQ(tjCompress2(tj, rgb.data(), width, width * channels, height,
+                          grey ? TJPF_GRAY : TJPF_RGB, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_444,
+                          grey ? 10 : 90, progressive ? TJFLAG_PROGRESSIVE : 0),
+              0);
     std::string jpeg(reinterpret_cast<char*>(out), size);
     tjFree(out);
     tjDestroy(tj);
@@ -123,7 +123,7 @@ public:
         // Pictures of a given size are made by MakeSized before they are asked
         // for: coding a 64-megapixel picture under a sanitizer takes longer
         // than the store waits for an answer.
-        r.Get(R"(/size/(\d+x\d+)\.jpg)",
+        r.Get(R"(/size/(\d+x\d+p?)\.jpg)",
               [this](const httplib::Request& req, httplib::Response& res) {
                   const auto it = m_sized.find(req.matches[1]);
                   if (it == m_sized.end()) {
@@ -150,10 +150,12 @@ public:
     std::string Url(const std::string& path) const { return m_http.Base() + path; }
     // Makes the picture served as /size/<width>x<height>.jpg; call before the
     // server is asked for it.
-    void MakeSized(int width, int height) {
-        std::string jpeg = MakeJpeg(width, height, true);
+    // "/size/<width>x<height>[p].jpg": a grey picture, progressive with "p".
+    void MakeSized(int width, int height, bool progressive = false) {
+        std::string jpeg = MakeJpeg(width, height, true, progressive);
         std::lock_guard<std::mutex> g(m_sizedLock);
-        m_sized[std::to_string(width) + "x" + std::to_string(height)] = std::move(jpeg);
+        m_sized[std::to_string(width) + "x" + std::to_string(height) + (progressive ? "p" : "")] =
+            std::move(jpeg);
     }
 
 private:
@@ -337,23 +339,27 @@ TEST(ThumbnailStoreTest, FailedDownloadsLeaveNoFile) {
 
 // The receiver names the picture: a small file may hold a huge one. Its
 // header decides before anything is decoded: a larger picture is scaled
-// down by the decoder, one too large even at 1/8 is refused, and no
-// thumbnail is ever larger than a tile could use.
-TEST(ThumbnailStoreTest, LargePicturesAreScaledDownOrRefusedFromTheirHeader) {
+// down by the decoder to the size a tile shows, its aspect kept; one whose
+// decode would take too much memory (a progressive picture holds all its
+// coefficients whatever the scale) is refused.
+TEST(ThumbnailStoreTest, LargePicturesAreDecodedAtTheTilesSizeOrRefusedFromTheirHeader) {
     testsupport::TempDir dir;
     PictureServer pictures;
     const struct {
         int width, height;
+        bool progressive;
         int bmpWidth, bmpHeight;  // 0: refused
     } rows[] = {
-        {512, 512, 512, 512},   {2048, 1536, 512, 384}, {1024, 100, 512, 50},
-        {4096, 4096, 512, 512}, {4104, 16, 0, 0},       {16384, 4096, 0, 0},
+        {100, 50, false, 100, 50},     {512, 512, false, 120, 120},   {2048, 1536, false, 160, 120},
+        {1024, 100, false, 212, 21},   {4096, 4096, false, 120, 120}, {4104, 16, false, 212, 1},
+        {16384, 4096, false, 212, 53}, {2048, 2048, true, 120, 120},  {4096, 4096, true, 0, 0},
     };
     for (const auto& row : rows) {
-        pictures.MakeSized(row.width, row.height);
+        pictures.MakeSized(row.width, row.height, row.progressive);
     }
     for (const auto& row : rows) {
-        const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height);
+        const std::string size = std::to_string(row.width) + "x" + std::to_string(row.height) +
+                                 (row.progressive ? "p" : "");
         SCOPED_TRACE(size);
         pemuapp::ThumbnailStore store(dir.File("thumbnails"));
         std::string error;
@@ -361,7 +367,7 @@ TEST(ThumbnailStoreTest, LargePicturesAreScaledDownOrRefusedFromTheirHeader) {
         ASSERT_EQ(written, row.bmpWidth != 0) << error;
         const std::string path = store.BmpPath(size);
         if (!written) {
-            EXPECT_NE(error.find("too large"), std::string::npos) << error;
+            EXPECT_NE(error.find("MB to decode"), std::string::npos) << error;
             EXPECT_FALSE(fs::exists(path));
             continue;
         }
@@ -372,6 +378,8 @@ TEST(ThumbnailStoreTest, LargePicturesAreScaledDownOrRefusedFromTheirHeader) {
         ASSERT_TRUE(image) << reason;
         EXPECT_EQ(image->Width(), row.bmpWidth);
         EXPECT_EQ(image->Height(), row.bmpHeight);
+        EXPECT_LE(image->Width(), pemuapp::kThumbnailWidth);
+        EXPECT_LE(image->Height(), pemuapp::kThumbnailHeight);
     }
 }
 

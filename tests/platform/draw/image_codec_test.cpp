@@ -60,14 +60,15 @@ std::vector<uint8_t> EncodeTestPng(const Surface& s) {
     return png;
 }
 
-// A JPEG made by the real encoder: quality 95, no chroma subsampling.
-std::vector<uint8_t> EncodeTestJpeg(const Surface& s) {
+// A JPEG made by the real encoder: quality 95, no chroma subsampling;
+// `flags` as TurboJPEG takes them (TJFLAG_PROGRESSIVE).
+std::vector<uint8_t> EncodeTestJpeg(const Surface& s, int flags = 0) {
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
     const int rc =
         tjCompress2(tj, reinterpret_cast<const unsigned char*>(s.ConstPixels()), s.Width(),
-                    s.Stride(), s.Height(), TJPF_BGRA, &out, &size, TJSAMP_444, 95, 0);
+                    s.Stride(), s.Height(), TJPF_BGRA, &out, &size, TJSAMP_444, 95, flags);
     EXPECT_EQ(rc, 0) << tjGetErrorStr2(tj);
     std::vector<uint8_t> jpeg(out, out + size);
     tjFree(out);
@@ -167,6 +168,83 @@ TEST(ImageCodecTest, JpegDecodesWhatTheRealEncoderWrote) {
     EXPECT_EQ(image->Format(), ImageFormat::kJpeg);
     // Flat 8 x 8 blocks survive quality 95 almost unchanged.
     ExpectSamePixels(*picture, image->Pixels(), 4);
+}
+
+// A thumbnail is decoded scaled down by the decoder to the box it is shown
+// in, its aspect kept, the colours where they were; a progressive picture
+// whose coefficients alone would take more than the bound is refused.
+TEST(ImageCodecTest, JpegsAreDecodedScaledToFitTheirBox) {
+    const Argb quadrants[] = {Argb(0xFFC03020), Argb(0xFF2080E0), Argb(0xFF30A040),
+                              Argb(0xFFE0E020)};
+    const struct {
+        int width, height;
+        bool progressive;
+        int fitWidth, fitHeight;  // 0: refused
+    } rows[] = {
+        {4096, 4096, false, 120, 120}, {1920, 1080, false, 212, 119}, {160, 90, false, 160, 90},
+        {1024, 1024, true, 120, 120},  {4096, 4096, true, 0, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) +
+                     (row.progressive ? " progressive" : ""));
+        auto picture = Surface::Create(row.width, row.height);
+        ASSERT_NE(picture, nullptr);
+        {
+            Painter p(*picture);
+            const int w = row.width / 2;
+            const int h = row.height / 2;
+            p.FillRect({0, 0, w, h}, quadrants[0]);
+            p.FillRect({w, 0, row.width, h}, quadrants[1]);
+            p.FillRect({0, h, w, row.height}, quadrants[2]);
+            p.FillRect({w, h, row.width, row.height}, quadrants[3]);
+        }
+        const auto jpeg = EncodeTestJpeg(*picture, row.progressive ? TJFLAG_PROGRESSIVE : 0);
+        picture.reset();
+        std::string reason;
+        const auto image = DecodeJpegWithin(jpeg, 212, 120, &reason);
+        if (row.fitWidth == 0) {
+            EXPECT_EQ(image, nullptr);
+            EXPECT_NE(reason.find("MB to decode"), std::string::npos) << reason;
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << reason;
+        EXPECT_EQ(image->Width(), row.fitWidth);
+        EXPECT_EQ(image->Height(), row.fitHeight);
+        // The middle of each quadrant keeps its colour.
+        const Surface& s = image->Pixels();
+        const int x[] = {s.Width() / 4, s.Width() * 3 / 4};
+        const int y[] = {s.Height() / 4, s.Height() * 3 / 4};
+        for (int q = 0; q < 4; ++q) {
+            const Argb got(s.ConstPixels()[y[q / 2] * s.Stride() / 4 + x[q % 2]]);
+            for (int shift : {0, 8, 16}) {
+                EXPECT_NEAR((got.value >> shift) & 0xFF, (quadrants[q].value >> shift) & 0xFF, 6)
+                    << "quadrant " << q;
+            }
+        }
+    }
+}
+
+// Damage in the file refuses the scaled decode as it does the whole one.
+TEST(ImageCodecTest, ScaledJpegDecodesRefuseEveryTruncationAndSurviveFlippedBytes) {
+    auto picture = Surface::Create(400, 300);
+    picture->Clear(Argb(0xFF445566));
+    const auto file = EncodeTestJpeg(*picture, TJFLAG_PROGRESSIVE);
+    for (size_t len = 0; len < file.size(); ++len) {
+        SCOPED_TRACE(testing::Message() << "first " << len << " of " << file.size() << " bytes");
+        std::string reason;
+        EXPECT_EQ(DecodeJpegWithin(std::span(file.data(), len), 212, 120, &reason), nullptr);
+        EXPECT_FALSE(reason.empty());
+    }
+    for (size_t at = 0; at < file.size(); ++at) {
+        auto damaged = file;
+        damaged[at] ^= 0xFF;
+        const auto image = DecodeJpegWithin(damaged, 212, 120, nullptr);
+        if (image) {
+            EXPECT_LE(image->Width(), 212);
+            EXPECT_LE(image->Height(), 120);
+        }
+    }
+    EXPECT_NE(DecodeJpegWithin(file, 212, 120, nullptr), nullptr);
 }
 
 TEST(ImageCodecTest, HostileFilesAreRejectedWithAReason) {

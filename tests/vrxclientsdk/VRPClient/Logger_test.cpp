@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -166,6 +168,65 @@ TEST(LoggerTest, ReopenWhileOtherThreadsWrite) {
     writer.join();
     for (const auto& line : Lines(testsupport::ReadFile(dir.File("r1.log")))) {
         ASSERT_TRUE(line.ends_with("INFO  | busy")) << line;
+    }
+}
+
+// A full log file becomes the previous one and the log goes on in an empty
+// file: both stay within the bound (and a line), and no line is lost
+// between them, whether the file was new or appended to.
+TEST(LoggerTest, AFullFileRollsOverKeepingOnePreviousFile) {
+    constexpr uint64_t kBound = 1000;
+    const struct {
+        const char* what;
+        bool append;
+        size_t heldBefore;  // bytes the file held before it was opened
+        int lines;
+    } rows[] = {
+        {"under the bound", false, 0, 10},
+        {"past it once", false, 0, 40},
+        {"past it many times", false, 0, 400},
+        {"appended to a full file", true, 5000, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::TempDir dir;
+        const std::string path = dir.File("b.log");
+        const std::string held(row.heldBefore, 'h');
+        if (row.heldBefore > 0) {
+            std::ofstream(path) << held;
+        }
+        Logger log;
+        log.SetMaxBytes(kBound);
+        ASSERT_EQ(log.Open(path.c_str(), LOG_DEBUG, row.append), 0);
+        for (int i = 0; i < row.lines; ++i) {
+            log.Print(LOG_INFO, "line %04d of the bounded log", i);
+        }
+        const std::string current = testsupport::ReadFile(path);
+        const std::string previous = testsupport::ReadFile(Logger::PreviousPath(path));
+        const size_t line = Lines(current).empty() ? 0 : Lines(current).front().size() + 1;
+        EXPECT_LE(current.size(), kBound + line);
+        EXPECT_LE(previous.size(), std::max<size_t>(kBound + line, row.heldBefore));
+        // The lines of both files, in order, are the last ones written.
+        std::vector<std::string> all = Lines(previous);
+        for (const std::string& l : Lines(current)) {
+            all.push_back(l);
+        }
+        std::vector<int> numbers;
+        for (const std::string& l : all) {
+            if (l.find("line ") != std::string::npos) {
+                numbers.push_back(std::stoi(l.substr(l.find("line ") + 5)));
+            }
+        }
+        ASSERT_FALSE(numbers.empty());
+        EXPECT_EQ(numbers.back(), row.lines - 1);
+        for (size_t i = 1; i < numbers.size(); ++i) {
+            EXPECT_EQ(numbers[i], numbers[i - 1] + 1);
+        }
+        const bool rolled = row.heldBefore > kBound || row.lines * line > kBound;
+        EXPECT_EQ(!previous.empty(), rolled);
+        if (row.heldBefore > 0) {
+            EXPECT_EQ(previous.substr(0, row.heldBefore), held) << "what it held went aside";
+        }
     }
 }
 

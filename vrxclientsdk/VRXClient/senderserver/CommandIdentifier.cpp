@@ -24,8 +24,12 @@ bool Begins(const uint8_t* seen, size_t n, const char* prefix) {
 
 }  // namespace
 
-CommandIdentifier::CommandIdentifier(int deadlineMs, size_t maxWaiting, Done done)
-    : m_Deadline(deadlineMs), m_MaxWaiting(maxWaiting), m_Done(std::move(done)) {}
+CommandIdentifier::CommandIdentifier(int deadlineMs, size_t maxWaiting, size_t maxPerAddress,
+                                     Done done)
+    : m_Deadline(deadlineMs),
+      m_MaxWaiting(maxWaiting),
+      m_MaxPerAddress(maxPerAddress),
+      m_Done(std::move(done)) {}
 
 CommandIdentifier::~CommandIdentifier() {
     Stop();
@@ -75,6 +79,13 @@ bool CommandIdentifier::Offer(platform::SocketHandle s, uint32_t address) {
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         if (!m_Running || m_Waiters.size() >= m_MaxWaiting) {
+            return false;
+        }
+        // A host that keeps connections open costs itself, not the others.
+        const auto fromAddress =
+            std::count_if(m_Waiters.begin(), m_Waiters.end(),
+                          [address](const Waiter& w) { return w.address == address; });
+        if (static_cast<size_t>(fromAddress) >= m_MaxPerAddress) {
             return false;
         }
         m_Waiters.push_back({m_NextSerial++, s, address, Clock::now() + m_Deadline});

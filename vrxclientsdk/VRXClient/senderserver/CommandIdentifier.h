@@ -30,7 +30,9 @@ public:
     // while Pending() still counts it.
     using Done = std::function<void(platform::SocketHandle s, uint32_t address, bool spoke)>;
 
-    CommandIdentifier(int deadlineMs, size_t maxWaiting, Done done);
+    // At most `maxWaiting` connections wait at once, at most `maxPerAddress`
+    // of them from one address.
+    CommandIdentifier(int deadlineMs, size_t maxWaiting, size_t maxPerAddress, Done done);
     // Stops the thread and closes what waits.
     ~CommandIdentifier();
     CommandIdentifier(const CommandIdentifier&) = delete;
@@ -41,7 +43,8 @@ public:
     // Ends the thread and closes every waiting connection. Idempotent.
     void Stop();
     // Takes `s` from `address` (network order). False (and `s` still the
-    // caller's) when the thread does not run or too many connections wait.
+    // caller's) when the thread does not run or too many connections wait,
+    // in all or from `address`.
     bool Offer(platform::SocketHandle s, uint32_t address);
     // Whether a connection from `address` is being identified.
     bool Pending(uint32_t address);
@@ -67,6 +70,7 @@ private:
 
     const std::chrono::milliseconds m_Deadline;
     const size_t m_MaxWaiting;
+    const size_t m_MaxPerAddress;
     const Done m_Done;
     std::mutex m_Lock;  // guards m_Waiters, m_NextSerial and m_Running
     std::vector<Waiter> m_Waiters;

@@ -12,8 +12,9 @@ constexpr auto kRetryStep = std::chrono::milliseconds(20);
 
 }  // namespace
 
-ConnectionAdopter::ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting)
-    : m_Router(router), m_Hold(holdMs), m_MaxWaiting(maxWaiting) {}
+ConnectionAdopter::ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting,
+                                     size_t maxPerAddress)
+    : m_Router(router), m_Hold(holdMs), m_MaxWaiting(maxWaiting), m_MaxPerAddress(maxPerAddress) {}
 
 ConnectionAdopter::~ConnectionAdopter() {
     Stop();
@@ -52,6 +53,7 @@ void ConnectionAdopter::Stop() {
     m_Held.clear();
     m_HeldCount = 0;
     m_HeldKeys.clear();
+    m_HeldPerAddress.clear();
     m_Tasks.clear();
 }
 
@@ -59,6 +61,16 @@ bool ConnectionAdopter::Offer(platform::SocketHandle s, uint16_t port, uint32_t 
     {
         std::lock_guard<std::mutex> guard(m_Lock);
         if (!m_Running || m_Arrived.size() + m_HeldCount >= m_MaxWaiting) {
+            return false;
+        }
+        // A host that keeps connections open costs itself, not the others.
+        const auto held = m_HeldPerAddress.find(address);
+        const size_t fromAddress =
+            static_cast<size_t>(
+                std::count_if(m_Arrived.begin(), m_Arrived.end(),
+                              [address](const Offered& c) { return c.address == address; })) +
+            (held == m_HeldPerAddress.end() ? 0 : held->second);
+        if (fromAddress >= m_MaxPerAddress) {
             return false;
         }
         m_Arrived.push_back({s, port, address, Clock::now() + m_Hold});
@@ -69,7 +81,7 @@ bool ConnectionAdopter::Offer(platform::SocketHandle s, uint16_t port, uint32_t 
 
 size_t ConnectionAdopter::Waiting() {
     std::lock_guard<std::mutex> guard(m_Lock);
-    return m_Arrived.size() + m_HeldCount + (m_Offering ? 1 : 0);
+    return m_Arrived.size() + m_HeldCount;
 }
 
 bool ConnectionAdopter::Holds(uint16_t port, uint32_t address) {
@@ -132,19 +144,25 @@ void ConnectionAdopter::Run() {
         RunDueTasks(guard);
         for (Offered& c : m_Arrived) {
             m_Held.push_back(c);
-            m_HeldKeys.emplace_back(c.port, c.address);
         }
         m_Arrived.clear();
-        m_Offering = true;
+        // Counted as held while they are offered: what arrives meanwhile
+        // sees every connection that waits.
+        CountHeld();
         guard.unlock();
         OfferHeld();
         guard.lock();
-        m_Offering = false;
-        m_HeldCount = m_Held.size();
-        m_HeldKeys.clear();
-        for (const Offered& c : m_Held) {
-            m_HeldKeys.emplace_back(c.port, c.address);
-        }
+        CountHeld();
+    }
+}
+
+void ConnectionAdopter::CountHeld() {
+    m_HeldCount = m_Held.size();
+    m_HeldPerAddress.clear();
+    m_HeldKeys.clear();
+    for (const Offered& c : m_Held) {
+        ++m_HeldPerAddress[c.address];
+        m_HeldKeys.emplace_back(c.port, c.address);
     }
 }
 

@@ -6,7 +6,8 @@
 // cannot place yet (an image or third connection whose command connection
 // has not been adopted) is held and offered again until its hold ends; then
 // it is given back to the router to be closed. At most a fixed number of
-// connections wait at once: beyond that, Offer refuses.
+// connections wait at once, and fewer from one address: beyond that, Offer
+// refuses.
 //
 // THREADING: Offer on any thread (the accept thread); Start and Stop on the
 // owner's thread; the router's calls and the posted tasks on the worker
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -56,8 +58,8 @@ public:
     };
 
     // `holdMs`: how long a connection may be held; `maxWaiting`: how many
-    // connections may wait at once.
-    ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting);
+    // connections may wait at once, `maxPerAddress` of them from one address.
+    ConnectionAdopter(Router& router, int holdMs, size_t maxWaiting, size_t maxPerAddress);
     // Stops the worker and closes what waits.
     ~ConnectionAdopter();
     ConnectionAdopter(const ConnectionAdopter&) = delete;
@@ -68,7 +70,8 @@ public:
     // Ends the worker and closes every waiting connection. Idempotent.
     void Stop();
     // Hands `s` over to the worker. False (and `s` untouched, still the
-    // caller's) when the worker does not run or too many connections wait.
+    // caller's) when the worker does not run or too many connections wait,
+    // in all or from `address`.
     bool Offer(platform::SocketHandle s, uint16_t port, uint32_t address);
     // How many connections wait or are being adopted now.
     size_t Waiting();
@@ -87,21 +90,25 @@ private:
     // Whether `c`, whose hold ended and which the router let go, is kept
     // for a connection that arrived while it was offered.
     bool KeptForArrived(const Offered& c);
+    // Counts m_Held into m_HeldCount, m_HeldPerAddress and m_HeldKeys; m_Lock held, the
+    // worker's own call.
+    void CountHeld();
     // Runs the tasks that are due; called and returning with `guard` held.
     void RunDueTasks(std::unique_lock<std::mutex>& guard);
 
     Router& m_Router;
     const std::chrono::milliseconds m_Hold;
     const size_t m_MaxWaiting;
+    const size_t m_MaxPerAddress;
     std::mutex m_Lock;  // guards every member above m_Held
     std::condition_variable m_Wake;
     std::deque<Offered> m_Arrived;
     std::deque<std::pair<Clock::time_point, std::function<void()>>> m_Tasks;
     size_t m_HeldCount = 0;
-    // Port and address of what the worker held at the end of its last pass
-    // (so also of the one it may be offering now).
+    std::map<uint32_t, size_t> m_HeldPerAddress;  // of m_HeldCount
+    // Port and address of what the worker holds (so also of the one it may
+    // be offering now).
     std::vector<std::pair<uint16_t, uint32_t>> m_HeldKeys;
-    bool m_Offering = false;  // the worker is offering connections
     bool m_Running = false;
     std::deque<Offered> m_Held;  // the worker's own
     std::unique_ptr<std::thread> m_pThread;

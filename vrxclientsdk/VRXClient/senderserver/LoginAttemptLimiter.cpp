@@ -3,6 +3,8 @@
 namespace {
 
 constexpr auto kWindow = std::chrono::milliseconds(LoginAttemptLimiter::kWindowMs);
+constexpr auto kServerWindow = std::chrono::milliseconds(LoginAttemptLimiter::kServerWindowMs);
+constexpr size_t kServerLimit = LoginAttemptLimiter::kServerLimit;
 
 }  // namespace
 
@@ -16,6 +18,7 @@ void LoginAttemptLimiter::Reset() {
     m_ConnectionWrong = 0;
     m_Failures.clear();
     m_RefusedUntil.clear();
+    m_ServerFailures.clear();
 }
 
 void LoginAttemptLimiter::Expire(Clock::time_point now) {
@@ -29,6 +32,9 @@ void LoginAttemptLimiter::Expire(Clock::time_point now) {
     for (auto it = m_RefusedUntil.begin(); it != m_RefusedUntil.end();) {
         it = now >= it->second ? m_RefusedUntil.erase(it) : std::next(it);
     }
+    while (!m_ServerFailures.empty() && now - m_ServerFailures.front() >= kServerWindow) {
+        m_ServerFailures.pop_front();
+    }
 }
 
 LoginAttemptLimiter::Verdict LoginAttemptLimiter::Wrong(uint32_t address, Clock::time_point now) {
@@ -36,6 +42,11 @@ LoginAttemptLimiter::Verdict LoginAttemptLimiter::Wrong(uint32_t address, Clock:
     Expire(now);
     Verdict verdict;
     verdict.closeConnection = ++m_ConnectionWrong >= kConnectionLimit;
+    m_ServerFailures.push_back(now);
+    if (m_ServerFailures.size() == kServerLimit) {
+        verdict.refuseAll = true;
+        verdict.closeConnection = true;
+    }
     std::deque<Clock::time_point>& times = m_Failures[address];
     times.push_back(now);
     if (static_cast<int>(times.size()) >= kAddressLimit) {
@@ -50,7 +61,13 @@ LoginAttemptLimiter::Verdict LoginAttemptLimiter::Wrong(uint32_t address, Clock:
 bool LoginAttemptLimiter::Refused(uint32_t address, Clock::time_point now) {
     std::lock_guard<std::mutex> guard(m_Lock);
     Expire(now);
-    return m_RefusedUntil.count(address) != 0;
+    return m_RefusedUntil.count(address) != 0 || m_ServerFailures.size() >= kServerLimit;
+}
+
+bool LoginAttemptLimiter::AllRefused(Clock::time_point now) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    Expire(now);
+    return m_ServerFailures.size() >= kServerLimit;
 }
 
 bool LoginAttemptLimiter::ConnectionExhausted() {

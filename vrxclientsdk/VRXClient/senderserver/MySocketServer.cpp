@@ -3,6 +3,7 @@
 #include "vrxclientsdk/VRXClient/senderserver/SenderServer.h"
 
 void MySocketServer::OnConnect(platform::SocketHandle s, uint16_t port) {
-    QK_LOGF(LOG_INFO, "OnConnect sockfd=%d, usPortNum=%d", s, port);
+    // The owner logs it, a line a second for a host that connects again
+    // and again.
     m_owner.OnConnect(s, port);
 }

@@ -177,6 +177,8 @@ void SenderServer::StopServersLocked() {
     // hands on to the adopter.
     m_Identifier.Stop();
     m_Adopter.Stop();
+    LogCounts(m_Connects.Flush(), "accepted");
+    LogCounts(m_Refusals.Flush(), "not adopted");
 }
 
 void SenderServer::RestartSenderServer() {
@@ -198,7 +200,6 @@ platform::SocketHandle SenderServer::TakeAuxSocket() {
 }
 
 void SenderServer::OnConnect(platform::SocketHandle s, uint16_t port) {
-    QK_LOGF(LOG_DEBUG, "OnConnect p:%d s:%d  ", port, s);
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
@@ -207,6 +208,13 @@ void SenderServer::OnConnect(platform::SocketHandle s, uint16_t port) {
         return;
     }
     const uint32_t address = peer.sin_addr.s_addr;
+    std::vector<LogTally::Count> due;
+    const bool logged = m_Connects.Note(address, "", &due);
+    LogCounts(due, "accepted");
+    if (logged) {
+        QK_LOGF(LOG_DEBUG, "OnConnect p:%d s:%d from %s", port, s,
+                platform::FormatIPv4(address).c_str());
+    }
     if (port != kCommandPort && port != kImagePort && port != kThirdPort) {
         Refuse(s, address, port, "not one of the sender's ports");
         return;
@@ -235,9 +243,22 @@ void SenderServer::OnIdentified(platform::SocketHandle s, uint32_t address, bool
 
 void SenderServer::Refuse(platform::SocketHandle s, uint32_t address, uint16_t port,
                           const char* why) {
-    QK_LOGF(LOG_NOTICE, "OnConnect: connection from %s to port %d not adopted (%s), closed",
-            platform::FormatIPv4(address).c_str(), port, why);
+    std::vector<LogTally::Count> due;
+    const bool logged = m_Refusals.Note(address, why, &due);
+    LogCounts(due, "not adopted");
+    if (logged) {
+        QK_LOGF(LOG_NOTICE, "OnConnect: connection from %s to port %d not adopted (%s), closed",
+                platform::FormatIPv4(address).c_str(), port, why);
+    }
     platform::CloseSocketHandle(s);
+}
+
+void SenderServer::LogCounts(const std::vector<LogTally::Count>& due, const char* what) {
+    for (const LogTally::Count& c : due) {
+        QK_LOGF(LOG_NOTICE, "OnConnect: %llu more connections from %s %s within a second%s%s%s",
+                static_cast<unsigned long long>(c.events), platform::FormatIPv4(c.key).c_str(),
+                what, *c.last ? " (last: " : "", c.last, *c.last ? ")" : "");
+    }
 }
 
 bool SenderServer::IsSessionPeer(uint32_t address) {
@@ -305,19 +326,13 @@ bool SenderServer::Route(ConnectionAdopter::Offered& c) {
             // A receiver that is logged in keeps the sender to itself.
             if (m_ReceiverLoggedIn.load() && GetStatus() != kVrxDisconnected &&
                 c.address != m_ConnectedPeer.load()) {
-                QK_LOGF(LOG_NOTICE, "OnConnect: %s refused, %s is logged in",
-                        platform::FormatIPv4(c.address).c_str(),
-                        platform::FormatIPv4(m_ConnectedPeer.load()).c_str());
-                platform::CloseSocketHandle(c.s);
+                Refuse(c.s, c.address, c.port, "another receiver is logged in");
                 return true;
             }
             // So does a receiver that any client of the program is logged
             // in to, or logging in to.
-            if (const uint32_t elsewhere = LoginElsewhere(c.address); elsewhere != 0) {
-                QK_LOGF(LOG_NOTICE, "OnConnect: %s refused, logged in to %s",
-                        platform::FormatIPv4(c.address).c_str(),
-                        platform::FormatIPv4(elsewhere).c_str());
-                platform::CloseSocketHandle(c.s);
+            if (LoginElsewhere(c.address) != 0) {
+                Refuse(c.s, c.address, c.port, "the sender is logged in to another receiver");
                 return true;
             }
             return AdoptCommand(&c.s, c.address);
@@ -343,6 +358,11 @@ void SenderServer::Expired(const ConnectionAdopter::Offered& c) {
 
 template <typename Init>
 int SenderServer::InitKeepingOnBusy(platform::SocketHandle* s, Init init) {
+    // Asked quietly first: a connection held while the facade is busy is
+    // offered every 20 ms, and a failed try would log each time.
+    if (!CouldOperate()) {
+        return qkerr::kBusy;
+    }
     const platform::SocketHandle spare = ::fcntl(*s, F_DUPFD_CLOEXEC, 0);
     if (spare < 0) {
         QK_LOGF(LOG_NOTICE, "OnConnect: connection kept for later (%d)", errno);
@@ -484,6 +504,13 @@ int SenderServer::OnLoginPassword(const std::string& password) {
             QK_LOGF(LOG_WARN, "OnLogin: %s refused for %d s after %d wrong codes",
                     platform::FormatIPv4(address).c_str(), LoginAttemptLimiter::kWindowMs / 1000,
                     LoginAttemptLimiter::kAddressLimit);
+        }
+        if (verdict.refuseAll) {
+            QK_LOGF(LOG_WARN,
+                    "OnLogin: %d wrong codes within %d min from all addresses: every address "
+                    "refused until the first of them is %d min old",
+                    LoginAttemptLimiter::kServerLimit, LoginAttemptLimiter::kServerWindowMs / 60000,
+                    LoginAttemptLimiter::kServerWindowMs / 60000);
         }
         if (verdict.closeConnection) {
             QK_LOGF(LOG_NOTICE, "OnLogin: connection of %s closed after %d wrong codes",

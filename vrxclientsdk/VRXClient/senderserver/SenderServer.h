@@ -49,8 +49,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/socket.h"
+#include "vrxclientsdk/VRPClient/LogTally.h"
 #include "vrxclientsdk/VRXClient/QkRdpProvider.h"
 #include "vrxclientsdk/VRXClient/senderserver/CommandIdentifier.h"
 #include "vrxclientsdk/VRXClient/senderserver/ConnectionAdopter.h"
@@ -75,8 +77,10 @@ public:
     static constexpr int kIdentifyMs = 3000;
     // How long a refused login's answer has before its connection is shut.
     static constexpr int kAnswerGraceMs = 200;
-    // How many accepted connections may wait for adoption at once.
+    // How many accepted connections may wait for adoption at once, in all
+    // and from one address (a receiver opens three).
     static constexpr size_t kMaxWaiting = 16;
+    static constexpr size_t kMaxWaitingPerAddress = 4;
 
     // Asked on the adopter's worker, for a command connection from `peer`
     // (network order): the address of a receiver that a client of the
@@ -133,6 +137,8 @@ public:
     bool ImageConnectedForTest() const { return m_IBConnected.load(); }
     // Connections that wait for adoption or are being adopted.
     size_t WaitingForTest() { return m_Identifier.Waiting() + m_Adopter.Waiting(); }
+    // Connections identified or not to be identified that wait for adoption.
+    size_t AdoptingForTest() { return m_Adopter.Waiting(); }
 
     // A fresh code of six digits, uniform over 000000-999999, from the
     // system's cryptographic source; empty when that source fails.
@@ -192,8 +198,12 @@ private:
     // Whether a command connection that the busy facade did not take is
     // held on: while the facade's discovery pass runs, within its bound.
     bool WaitsForDiscovery();
-    // Closes `s`, logging why.
+    // Closes `s`, logging why (an address's refusals after its first in a
+    // second only as their count).
     void Refuse(platform::SocketHandle s, uint32_t address, uint16_t port, const char* why);
+    // Logs the counts of refusals, or of connections, that were not logged
+    // one by one.
+    void LogCounts(const std::vector<LogTally::Count>& due, const char* what);
 
     std::mutex m_ServerLock;  // serialises start and stop, guards the servers
     std::shared_ptr<MySocketServer> m_pSockSvr;
@@ -209,8 +219,10 @@ private:
     std::atomic<platform::SocketHandle> m_LoginSocket{platform::kInvalidSocket};
     std::atomic<bool> m_ThirdAdopted{false};  // in the current set
     LoginAttemptLimiter m_Attempts;
-    ConnectionAdopter m_Adopter{*this, kHoldMs, kMaxWaiting};
-    CommandIdentifier m_Identifier{kIdentifyMs, kMaxWaiting,
+    LogTally m_Connects;  // accepted connections, per address
+    LogTally m_Refusals;  // refused connections, per address
+    ConnectionAdopter m_Adopter{*this, kHoldMs, kMaxWaiting, kMaxWaitingPerAddress};
+    CommandIdentifier m_Identifier{kIdentifyMs, kMaxWaiting, kMaxWaitingPerAddress,
                                    [this](platform::SocketHandle s, uint32_t address, bool spoke) {
                                        OnIdentified(s, address, spoke);
                                    }};

@@ -120,12 +120,12 @@ void BitmapRoundTrip(const Surface& pixels, platform::BmpLayout layout) {
 }
 
 void Thumbnail(Bytes file) {
-    if (!WorthDecoding(file)) {
-        return;
-    }
-    const auto image = platform::DecodeJpeg(file, nullptr);
-    CheckWithinLimits(image);
+    // The box of a tile's picture.
+    constexpr int kBoxWidth = 212;
+    constexpr int kBoxHeight = 120;
+    const auto image = platform::DecodeJpegWithin(file, kBoxWidth, kBoxHeight, nullptr);
     if (image) {
+        Check(image->Width() <= kBoxWidth && image->Height() <= kBoxHeight);
         BitmapRoundTrip(image->Pixels(), platform::BmpLayout{});
     }
 }

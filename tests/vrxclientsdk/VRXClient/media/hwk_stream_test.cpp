@@ -214,7 +214,11 @@ TEST_F(HWKStreamTest, SlowPeersNeitherHoldTheServerNorOutlastTheirDeadline) {
     std::string url;
     ASSERT_EQ(stream.RegisterFile(platform::Utf8ToWide(file), url), 0);
 
-    // Peers that send their request head one byte at a time, forever.
+    // Peers that send their request head one byte at a time, forever: two
+    // receivers, each allowed by a client of its own.
+    HWKStream other;
+    ASSERT_EQ(stream.AllowPeer(::inet_addr("127.0.0.2")), 0);
+    ASSERT_EQ(other.AllowPeer(::inet_addr("127.0.0.3")), 0);
     std::vector<int> slow;
     for (const char* from : {"127.0.0.2", "127.0.0.3"}) {
         for (int i = 0; i < 8; ++i) {

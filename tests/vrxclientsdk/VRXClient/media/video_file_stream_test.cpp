@@ -158,7 +158,8 @@ TEST_F(VideoFileStreamTest, WhileAStreamHasAReceiverOnlyItAndThisHostAreAnswered
     ASSERT_EQ(open.Initialize(m_port, false), 0) << open.GetErrorMessage();
     std::string url;
     ASSERT_EQ(open.Start(m_second, url), 0);
-    EXPECT_EQ(from(stranger, url), 200) << "no receiver yet: every peer is answered";
+    EXPECT_EQ(from(stranger, url), 0) << "no receiver yet: only this host is answered";
+    EXPECT_EQ(Status(m_port, url), 200);
 
     VideoFileStream stream;
     stream.SetReceiver(::inet_addr(receiver.c_str()));
@@ -180,7 +181,8 @@ TEST_F(VideoFileStreamTest, WhileAStreamHasAReceiverOnlyItAndThisHostAreAnswered
     EXPECT_EQ(from(receiver, url), 0) << "the earlier receiver's allowance went";
 
     EXPECT_EQ(stream.Shutdown(), 0);
-    EXPECT_EQ(from(receiver, url), 200) << "the stream's end withdrew its allowance";
+    EXPECT_EQ(from(receiver, url), 0) << "no receiver left: only this host is answered";
+    EXPECT_EQ(Status(m_port, url), 200);
     EXPECT_EQ(open.Shutdown(), 0);
 }
 

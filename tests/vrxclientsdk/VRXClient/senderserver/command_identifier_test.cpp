@@ -124,7 +124,8 @@ protected:
     std::function<void(int s, uint32_t address)> afterVerdict;
     // Last: its thread stops before the members it uses go.
     CommandIdentifier identifier{
-        kDeadlineMs, kMaxWaiting, [this](platform::SocketHandle s, uint32_t address, bool spoke) {
+        kDeadlineMs, kMaxWaiting, kMaxWaiting,
+        [this](platform::SocketHandle s, uint32_t address, bool spoke) {
             Verdict v{s, address, spoke, identifier.Pending(address), {}, Clock::now()};
             char buffer[64];
             const ssize_t n = ::recv(s, buffer, sizeof buffer, MSG_PEEK | MSG_DONTWAIT);

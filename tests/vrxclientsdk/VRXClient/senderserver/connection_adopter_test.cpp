@@ -66,7 +66,7 @@ TEST(ConnectionAdopterTest, AConnectionArrivingWhileAnExpiredOneIsOfferedKeepsIt
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, image), 0);
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, command), 0);
     HandOverRouter router;
-    ConnectionAdopter adopter(router, 0, 8);  // every hold ends at once
+    ConnectionAdopter adopter(router, 0, 8, 8);  // every hold ends at once
     router.adopter = &adopter;
     router.handedOver = command[0];
     ASSERT_TRUE(adopter.Start());

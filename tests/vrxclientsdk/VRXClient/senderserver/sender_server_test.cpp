@@ -15,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -173,6 +174,35 @@ bool ClosedAfterReading(int fd) {
         }
     }
     return false;
+}
+
+// Connects from `from` to `port` of the server and closes at once; false
+// when the connection failed.
+bool ConnectAndClose(const char* from, uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = Ip(from);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_port = htons(port);
+    remote.sin_addr.s_addr = Ip(ServerAddress().c_str());
+    const bool connected = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                           ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The lines of `text` that match `pattern`, each counted as the number its
+// first group holds, or as one when it has no group.
+size_t Tally(const std::string& text, const std::string& pattern) {
+    const std::regex line(pattern);
+    size_t total = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        total += it->size() > 1 ? std::stoul((*it)[1].str()) : 1;
+    }
+    return total;
 }
 
 class SenderServerTest : public testing::Test {
@@ -377,18 +407,26 @@ TEST_F(SenderServerTest, ConnectionsAreAdoptedInWhateverOrderTheyArrive) {
 
 // A receiver that connects again while the facade still ends the previous
 // session (its operation lock held) is adopted once the facade is free,
-// image connection included, instead of being closed as busy.
+// image connection included, instead of being closed as busy. Its
+// connections, offered again every 20 ms meanwhile, leave no line each time.
 TEST_F(SenderServerTest, ConnectionsArrivingWhileTheFacadeIsBusyAreAdoptedOnceItIsFree) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(server.SetLog(dir.File("sender.log").c_str(), 700, false), 0);
     auto busy = server.HoldOperationLockForTest();
     SenderServerPeer peer(From("127.0.0.1"));
     ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
     ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
-    // The command connection was offered to the busy facade at least once.
-    ASSERT_TRUE(WaitUntil([&] { return server.commandAttempts.load() >= 1; }));
+    // Both wait for the facade, the command connection identified.
+    ASSERT_TRUE(WaitUntil([&] { return server.AdoptingForTest() == 2; }));
+    // The facade stays busy for a while, as the end of a session may.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SenderServer::kHoldMs / 4));
     busy.unlock();
     ASSERT_TRUE(WaitUntil([&] { return server.commandsAdopted.load() == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return server.imagesAdopted.load() == 1; }));
     EXPECT_EQ(LogIn(peer, "x"), 1);
+    const std::string text = ReadText(dir.File("sender.log"));
+    EXPECT_EQ(text.find("System is busy"), std::string::npos);
+    EXPECT_EQ(server.commandAttempts.load(), 1);
 }
 
 TEST_F(SenderServerTest, AnEndedSessionsAddressAdoptsNothing) {
@@ -469,6 +507,43 @@ TEST_F(SenderServerTest, SilentPeersDelayNoReceiverNorCostItsImageConnection) {
         EXPECT_TRUE(ClosedAfterReading(mute));
     }
     EXPECT_EQ(server.commandsAdopted.load(), 1);
+}
+
+// A host that holds as many silent connections as the server lets wait, to
+// the command port or to the image port, costs only itself: a receiver from
+// another address logs in while they still wait.
+TEST_F(SenderServerTest, SilentConnectionsOfOneHostLockOutNoOtherReceiver) {
+    const struct {
+        const char* what;
+        uint16_t port;
+        int waitMs;  // how long they are kept at most
+    } rows[] = {
+        {"command port", SenderServer::kCommandPort, SenderServer::kIdentifyMs},
+        {"image port", SenderServer::kImagePort, SenderServer::kHoldMs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        server.connects = 0;
+        {
+            SenderServerPeer host(From("127.0.0.3"));
+            for (size_t i = 0; i < SenderServer::kMaxWaiting; ++i) {
+                ASSERT_GE(host.ConnectRaw(row.port), 0);
+            }
+            ASSERT_TRUE(WaitUntil([&] {
+                return server.connects.load() >= static_cast<int>(SenderServer::kMaxWaiting);
+            }));
+            EXPECT_LE(server.WaitingForTest(), SenderServer::kMaxWaitingPerAddress);
+            SenderServerPeer peer(From("127.0.0.1"));
+            ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
+            ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
+            ASSERT_TRUE(peer.SendLogin("x"));
+            EXPECT_EQ(peer.WaitLoginResult(row.waitMs / 2), 1);
+            EXPECT_EQ(server.GetPeerAddress(), Ip("127.0.0.1"));
+        }
+        server.Logout();
+        ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+        ASSERT_TRUE(Settled());
+    }
 }
 
 // An image connection that comes before its command connection is kept past
@@ -575,6 +650,81 @@ TEST_F(SenderServerTest, WrongCodesCloseTheConnectionThenRefuseTheAddress) {
     EXPECT_EQ(text.find("000003"), std::string::npos);
     EXPECT_NE(text.find("wrong code **** from 127.0.0.2"), std::string::npos);
     EXPECT_NE(text.find("127.0.0.2 refused for 60 s"), std::string::npos);
+}
+
+// One host with several addresses, each under its own limit: once the
+// server's bound is reached, no address has a code compared, the right one
+// included, and the log says so once.
+TEST_F(SenderServerTest, WrongCodesFromManyAddressesRefuseEveryAddress) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(server.SetLog(dir.File("sender.log").c_str(), 700, false), 0);
+    server.SetLoginCode(SenderServer::kGivenLoginCode, "482913");
+    const int perConnection = LoginAttemptLimiter::kConnectionLimit;
+    const char* addresses[] = {"127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"};
+    const int perAddress = LoginAttemptLimiter::kServerLimit / 4;
+    ASSERT_LT(perAddress, LoginAttemptLimiter::kAddressLimit);
+    int sent = 0;
+    for (int round = 0; round < perAddress / perConnection; ++round) {
+        for (const char* address : addresses) {
+            SCOPED_TRACE(std::string(address) + " " + std::to_string(round));
+            ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+            auto peer = Adopted(0, address);
+            for (int i = 0; i < perConnection; ++i) {
+                EXPECT_EQ(LogIn(*peer, std::to_string(300000 + sent++)), 0);
+            }
+            EXPECT_TRUE(peer->Command().WaitForNoOpenConnection());
+        }
+    }
+    ASSERT_EQ(sent, LoginAttemptLimiter::kServerLimit);
+    // Another address, with the right code: refused as it connects.
+    ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+    const int adopted = server.commandsAdopted.load();
+    SenderServerPeer late(From("127.0.0.1"));
+    Connect(late, SenderServer::kCommandPort);
+    EXPECT_TRUE(late.Command().WaitForNoOpenConnection());
+    EXPECT_EQ(server.commandsAdopted.load(), adopted);
+    EXPECT_EQ(server.loggedIn.load(), 0u);
+
+    const std::string text = ReadText(dir.File("sender.log"));
+    const std::string bound = "60 wrong codes within 10 min from all addresses";
+    const size_t at = text.find(bound);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(text.find(bound, at + 1), std::string::npos) << "logged once";
+}
+
+// A host that opens and closes connections as fast as it can, or sends
+// event after event of a code nobody handles, gets a line a second with
+// their count in the log, not a line each: every refusal and every such
+// event is counted once.
+TEST_F(SenderServerTest, FloodsOfConnectionsAndUnknownEventsAreLoggedAsCounts) {
+    testsupport::TempDir dir;
+    const std::string log = dir.File("sender.log");
+    ASSERT_EQ(server.SetLog(log.c_str(), 700, false), 0);
+    constexpr int kPerPort = 1500;
+    for (int i = 0; i < kPerPort; ++i) {
+        ASSERT_TRUE(ConnectAndClose("127.0.0.3", SenderServer::kCommandPort));
+        ASSERT_TRUE(ConnectAndClose("127.0.0.3", SenderServer::kImagePort));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return server.connects.load() >= 2 * kPerPort; }, 20000));
+    ASSERT_TRUE(Settled());
+
+    constexpr size_t kEvents = 20000;
+    auto peer = Adopted();
+    ASSERT_TRUE(peer->Command().FloodEvents(0x6E, {}, kEvents));
+    // In order: the login's answer comes after every event was read.
+    EXPECT_EQ(LogIn(*peer, "x"), 1);
+    server.Logout();
+    ASSERT_TRUE(WaitUntil([&] { return server.GetStatus() == kVrxDisconnected; }));
+    server.StopSenderServer();
+
+    const std::string text = ReadText(log);
+    EXPECT_LT(text.size(), 16u * 1024) << text.substr(0, 4000);
+    EXPECT_EQ(Tally(text, R"(connection from 127\.0\.0\.3 to port \d+ not adopted)") +
+                  Tally(text, R"(OnConnect: (\d+) more connections from 127\.0\.0\.3 not adopted)"),
+              2u * kPerPort);
+    EXPECT_EQ(Tally(text, R"(got exceptional event 0x6E)") +
+                  Tally(text, R"(got (\d+) more exceptional events)"),
+              kEvents);
 }
 
 TEST_F(SenderServerTest, SetLoginCodeRestartsOnlyOnAChange) {

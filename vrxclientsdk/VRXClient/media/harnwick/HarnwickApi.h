@@ -28,8 +28,9 @@ using HWKDeregisterByURLFn = bool (*)(const char* urlPath);
 // returned. True also when none was running.
 using HWKShutdownFn = bool (*)();
 // Allows (or withdraws one allowance of) the peer `ipv4` (network order, not
-// 0). While any peer is allowed, every server of the module answers only the
-// allowed peers and this host; connections of others are closed. False when
+// 0). Every server of the module answers only the allowed peers and this
+// host (none but this host while none is allowed); connections of others
+// are closed. False when
 // the address is 0 or a withdrawn one had no allowance. Optional: a module
 // without it answers every peer.
 using HWKAllowPeerFn = bool (*)(uint32_t ipv4, bool allow);

@@ -1,21 +1,32 @@
-// Which peers the web server answers while receivers are logged in.
+// Which peers the web server answers.
 //
-// Each logged-in client of the process allows its receiver's address (and
-// withdraws it at the end of its session); the same address may be allowed
-// more than once and stays allowed until every allowance is withdrawn. While
-// no address is allowed, every peer is answered. While one is, only the
-// allowed addresses and this host are: 127.0.0.1 and the address the
-// connection came in on.
+// This host is always answered: 127.0.0.1, the address the connection came
+// in on and the addresses of the host's own interfaces. Each logged-in
+// client of the process allows its receiver's address (and withdraws it at
+// the end of its session); the same address may be allowed more than once
+// and stays allowed until every allowance is withdrawn. While no address is
+// allowed, nobody but this host is answered: a file published before a
+// receiver is known is no file for the whole network.
 //
 // THREADING: every operation may be called from any thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 class PeerFilter {
 public:
+    // The host's own IPv4 addresses (network order), asked at each
+    // connection that is not plainly this host's.
+    using OwnAddresses = std::function<std::vector<uint32_t>()>;
+
+    // Takes the host's addresses from its interfaces.
+    PeerFilter();
+    explicit PeerFilter(OwnAddresses own);
+
     // `ipv4` in network order; 0 is ignored.
     void Allow(uint32_t ipv4);
     // Withdraws one allowance of `ipv4`; false when it had none.
@@ -25,6 +36,7 @@ public:
     bool Admits(uint32_t peer, uint32_t local) const;
 
 private:
+    const OwnAddresses m_own;
     mutable std::mutex m_lock;
     std::map<uint32_t, int> m_allowed;  // address -> allowances
 };
