@@ -1007,7 +1007,8 @@ TEST_F(SenderServerTest, AReceiverThatMeetsADiscoveryPassGetsInOnceItEnds) {
     SenderServerPeer peer(From("127.0.0.1"));
     ASSERT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
     ASSERT_GE(peer.ConnectRaw(SenderServer::kImagePort), 0);
-    ASSERT_TRUE(WaitUntil([&] { return server.commandAttempts.load() >= 1; }));
+    // Both wait for the facade, the command connection identified.
+    ASSERT_TRUE(WaitUntil([&] { return server.AdoptingForTest() == 2; }));
     // The pass outlasts the hold of a connection that meets a busy facade.
     std::this_thread::sleep_for(std::chrono::milliseconds(SenderServer::kHoldMs + 500));
     EXPECT_EQ(peer.Command().OpenConnections(), 1u) << "dropped while the pass ran";
