@@ -177,11 +177,12 @@ void MainWindowFeatures::OnSessionStateChanged(SessionState from, SessionState t
     if (from == SessionState::kConnecting && to == SessionState::kLoggedIn) {
         FetchConferenceInfo();
     }
-    // The exit while a projection runs gives the devices back; every other
-    // start and stop of the session applies the sharing rule before its
-    // request (SessionSharing).
+    // The exit while a projection runs, and a reconnect that gave up, give
+    // the devices back; every other start and stop of the session applies
+    // the sharing rule before its request (SessionSharing).
     const bool projected = ShowsScreen(from) || from == SessionState::kStarting;
-    if (to == SessionState::kExiting && projected) {
+    if ((to == SessionState::kExiting && projected) ||
+        (from == SessionState::kReconnecting && to == SessionState::kIdle)) {
         StopUsbSharing();
     }
 }

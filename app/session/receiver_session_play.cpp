@@ -166,15 +166,15 @@ void ReceiverSession::SetSpeedScreen(bool speedy) {
         return;
     }
     // The USB devices are given back around the restart and shared again.
-    const bool restarted = Restart(
+    Restart(
         [this, client, speedy] {
             QK_LOG(m_log, LOG_DEBUG, speedy ? "PreBufTime(0)" : "PreBufTime(1000)");
             client->SetPreBufTime(speedy ? 0 : 1000);
         },
         true);
-    if (!restarted) {
-        NotifyPlayState();
-    }
+    // The page shows the mode as it is now (and a failed restart's play
+    // state).
+    NotifyPlayState();
     QK_LOG(m_log, LOG_DEBUG, "SetSpeedScreen:__END");
 }
 

@@ -402,8 +402,8 @@ public:
 // the conference; the session's own starts and stops apply the sharing rule
 // before their requests (the moves that follow change nothing more), and
 // the ends no request of the session's makes (stopped by the receiver, the
-// connection lost for good, the exit while projecting) give the devices
-// back; a reconnect keeps them.
+// connection lost for good, a reconnect that gives up, the exit while
+// projecting) give the devices back; a reconnect keeps them.
 TEST_F(UsbSharingTest, TheFeaturesFollowTheSessionsMoves) {
     using S = pemuapp::SessionState;
     CountingForwardClient client;
@@ -447,6 +447,7 @@ TEST_F(UsbSharingTest, TheFeaturesFollowTheSessionsMoves) {
         {"stopped by the receiver",   true,  Event::kStoppedByReceiver, S::kIdle, S::kIdle, false, 0},
         {"lost for good",             true,  Event::kLostForGood,       S::kIdle, S::kIdle, false, 0},
         {"lost, reconnecting",        true,  Event::kLostReconnecting,  S::kIdle, S::kIdle, true,  0},
+        {"the reconnect gives up",    true,  Event::kMove, S::kReconnecting, S::kIdle,     false, 0},
     };
     // clang-format on
     for (const Row& row : rows) {
