@@ -66,6 +66,12 @@ bool MediaPlayback::MediaPlaying() {
 }
 
 bool MediaPlayback::PlayMediaFile(const std::string& path) {
+    // The screen gives way to the file: the session stops its own
+    // projection, the other checked receivers theirs.
+    if (VRXClient* client = m_session.ActiveClient();
+        client && client->GetStatus() == kVrxProjecting) {
+        m_session.StopProjection();
+    }
     m_rows.StopPlayImage();
     if (MediaPlaying()) {
         m_position = 0.0f;

@@ -128,7 +128,10 @@ public:
         }
         return client && client->StartPlayImage(static_cast<uint8_t>(position)) < 0;
     }
-    int StopProjection() override { return client ? client->StopPlayImage() : -1; }
+    int StopProjection() override {
+        ++projectionStops;
+        return client ? client->StopPlayImage() : -1;
+    }
     bool Restart(const std::function<void()>& apply, bool withUsbSharing) override {
         restarts.push_back(withUsbSharing);
         if (!client || client->GetStatus() != kVrxProjecting) {
@@ -247,6 +250,7 @@ public:
     std::vector<bool> holds;  // each StartHold's begin (true) and end (false)
     int startHolds = 0;
     std::vector<bool> restarts;  // each Restart: with USB sharing
+    int projectionStops = 0;
     std::vector<bool> speedScreens;
     std::vector<std::string> logins;
     std::vector<std::string> connects;  // the quick profiles' receivers connected to

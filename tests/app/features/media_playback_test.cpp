@@ -210,6 +210,24 @@ TEST(MediaPlaybackTest, PlayArmsTheTickOnlyWithADuration) {
     EXPECT_FALSE(media.Playing());
 }
 
+// A file takes the screen's place: the session's projection is stopped by
+// the session (its surroundings end with it), the other rows' by the rows.
+TEST(MediaPlaybackTest, AFileStopsTheSessionsProjectionThroughTheSession) {
+    for (const int status : {kVrxProjecting, kVrxIdle}) {
+        SCOPED_TRACE(status);
+        FakeFeatureHost host;
+        StateClient client;
+        client.status = status;
+        host.client = &client;
+        FakeRows rows;
+        pemuapp::MediaPlayback media(host, host, rows, Probe(Playable("0")));
+        ASSERT_EQ(media.ChooseMediaFile("/v/a.mpg"), "/v/a.mpg");
+        EXPECT_TRUE(media.PlayMediaFile("/v/a.mpg"));
+        EXPECT_EQ(host.projectionStops, status == kVrxProjecting ? 1 : 0);
+        EXPECT_EQ(rows.calls, (std::vector<std::string>{"StopPlayImage", "PlayVideo /v/a.mpg"}));
+    }
+}
+
 TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
     FakeFeatureHost host;
     StateClient client;
