@@ -174,6 +174,9 @@ public:
     // Before the search page is shown again: a projecting session asks
     // whether to leave (false: stay); the session is logged out.
     bool ConfirmLeave();
+    // The session ends without a question (its receiver's side is gone):
+    // logged out, a projection's surroundings ended, idle.
+    void Leave();
 
     // --- presentation ---------------------------------------------------------------
     // False when the stream started, true when it failed (after its message).

@@ -229,11 +229,22 @@ bool ReceiverSession::ConfirmLeave() {
             ui::kIdOk) {
             return false;
         }
-        KillTimer(kTimerNetQuality);
     }
-    client->Logout();
-    SetState(SessionState::kIdle);
+    Leave();
     return true;
+}
+
+void ReceiverSession::Leave() {
+    KillTimer(kTimerNetQuality);
+    if (CQKVRXClientEx* client = Active()) {
+        client->Logout();
+    }
+    if (m_system && ShowsScreen(m_state)) {
+        m_system->UnmuteUnlessMutedAtStart();
+        m_system->ProjectionEnded();
+    }
+    m_replayState = 0;
+    SetState(SessionState::kIdle);
 }
 
 }  // namespace pemuapp

@@ -1182,6 +1182,26 @@ TEST_F(MainDlgTest, ASecondConnectionLossDuringTheFirstDoesNothing) {
     EXPECT_EQ(boxes.Records().size(), 2u);
 }
 
+// The USB devices lost (Porvane's report) take the window back to the search
+// page: the session it showed ends first, so no projection runs on behind
+// the search page.
+TEST_F(MainDlgTest, LostUsbDevicesEndTheSessionBeforeTheSearch) {
+    boxes.ThenType(28, ui::kIdCancel);  // the search page's choice
+    MakeDialog();
+    mainClient->status = kVrxIdle;
+    dlg->Session().TakeOverLogin(dlg->Client());
+    mainClient->status = kVrxProjecting;
+    wm->Send(dlg->Window(), Message::Command(kCmdStartPlayImage));
+    ASSERT_EQ(dlg->Session().State(), SessionState::kProjecting);
+    parts.moves.clear();
+    mainClient->status = -1;  // the facade's: logged out, disconnected
+    wm->Send(dlg->Window(), Message::Command(kCmdStopAllSharing));
+    EXPECT_EQ(parts.Moves("projecting -> idle"), 1u);
+    EXPECT_EQ(parts.Moves("idle -> connecting"), 1u);
+    EXPECT_EQ(dlg->Session().State(), SessionState::kIdle);
+    EXPECT_EQ(boxes.Unexpected(), 0);
+}
+
 // A receiver added by address is listed at once: under its address until it
 // has a name, never twice, and a name is not lost to a nameless add.
 TEST_F(MainDlgTest, AnAddedReceiverJoinsTheListAtOnce) {
