@@ -129,6 +129,9 @@ void ReceiverSession::Adopt(CQKVRXClientEx* client) {
     }
     client->SetEventTarget(m_window, kMainDialogTargetName);
     client->SetSurroundings(m_system);
+    // The receiver's password check is answered as the session's own client
+    // answers it.
+    client->SetOwnLoginCode(m_settings.loginCode);
     m_taken = client;
     // Its login is not the session's to make again: a lost connection
     // returns to the search.
@@ -140,6 +143,7 @@ void ReceiverSession::ReleaseTaken() {
     if (taken) {
         taken->SetEventTarget({}, L"");
         taken->SetSurroundings(nullptr);
+        taken->SetOwnLoginCode({});
     }
 }
 
