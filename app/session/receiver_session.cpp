@@ -478,6 +478,14 @@ bool ReceiverSession::OnTimer(uint32_t id) {
             KillTimer(id);
             m_pauseOver = true;
             return true;
+        case kTimerBusyWait:
+            // A tick of the wait: the loop looks at the client again, and
+            // the bound ends it.
+            if (++m_busyWaitTicks >= kBusyWaitTicks) {
+                KillTimer(id);
+                m_busyWaitOver = true;
+            }
+            return true;
         default:
             return false;
     }

@@ -63,6 +63,10 @@ struct SenderSettings;
 inline constexpr int64_t kReconnectNoticeParam = 10297;
 // Posted to the window by the reconnect worker when it has ended.
 inline constexpr uint32_t kReconnectDoneMessage = 0x5E12;
+// A start waits for its busy client in ticks of this length, at most as
+// long as a forwarded request waits for its answer (15 s).
+inline constexpr uint32_t kBusyWaitTickMs = 50;
+inline constexpr int kBusyWaitTicks = 15000 / kBusyWaitTickMs;
 
 class ReceiverSession final : public SessionControl, public CommandProjections {
 public:
@@ -278,6 +282,10 @@ private:
     // Runs the window's messages for `ms`; false when the program ends
     // meanwhile.
     bool PumpFor(uint32_t ms);
+    // The start request to `client` at `mode`; a client busy with another
+    // request (a conference question of the features, a search's pass)
+    // is waited for first, the window working on, for a bounded time.
+    int StartRequest(CQKVRXClientEx& client, uint8_t mode);
     void ReconnectThread(uint32_t address, std::string user, std::string code, uint32_t playState);
     bool Replay(uint32_t playState);
     void WorkerWait(uint32_t ms);
@@ -305,9 +313,11 @@ private:
     uint32_t m_replayState = 0;
     bool m_speedy = false;
     bool m_wifiJoined = false;
-    int m_startHolds = 0;       // living StartHolds
-    bool m_restarting = false;  // Restart stops and starts again
-    bool m_pauseOver = false;   // PumpFor's timer came
+    int m_startHolds = 0;         // living StartHolds
+    bool m_restarting = false;    // Restart stops and starts again
+    bool m_pauseOver = false;     // PumpFor's timer came
+    bool m_busyWaitOver = false;  // StartRequest's bound came
+    int m_busyWaitTicks = 0;
     int m_startPlayCounter = 0;
     int m_burstCounter = 0;
     float m_mediaProgress = 0.0f;

@@ -48,7 +48,7 @@ bool ReceiverSession::Presentation(int position) {
     client->SetCapLayer(true);
     const uint8_t mode = (position == 0 || position == 128) ? 0x80 : static_cast<uint8_t>(position);
     // While USB sharing attaches a device its flow starts the stream.
-    const int rc = m_startHolds > 0 ? 0 : client->StartPlayImage(mode);
+    const int rc = m_startHolds > 0 ? 0 : StartRequest(*client, mode);
     if (rc < 0) {
         SetPlayState((m_playState & ~kPlayWhereBits) | kPlayStopped);
         if (m_state == SessionState::kStarting) {
@@ -127,7 +127,7 @@ bool ReceiverSession::Restart(const std::function<void()>& apply, bool withUsbSh
     if (withUsbSharing && m_sharing) {
         m_sharing->BeforeStart(DottedAddress(client->GetPeerAddress()));
     }
-    const int rc = m_startHolds > 0 ? 0 : client->StartPlayImage(mode);
+    const int rc = m_startHolds > 0 ? 0 : StartRequest(*client, mode);
     m_restarting = false;
     if (rc >= 0) {
         return true;
@@ -145,7 +145,7 @@ bool ReceiverSession::StartFullScreenForSharing() {
     if (!client || client->GetDeviceStatus(status) < 0 || (status[0] == 0 && status[1] == 0)) {
         return false;
     }
-    if (client->StartPlayImage(0x80) < 0) {
+    if (StartRequest(*client, 0x80) < 0) {
         return false;
     }
     m_replayState = 0;
@@ -218,6 +218,18 @@ void ReceiverSession::StartProjectionUnlessBusy(const uint8_t status[2], bool se
         return;
     }
     Presentation(128);
+}
+
+int ReceiverSession::StartRequest(CQKVRXClientEx& client, uint8_t mode) {
+    if (client.IsBusy()) {
+        QK_LOG(m_log, LOG_DEBUG, "session: the client is busy; the start waits for it");
+        m_busyWaitOver = false;
+        m_busyWaitTicks = 0;
+        SetTimer(kTimerBusyWait, kBusyWaitTickMs);
+        m_wm.RunUntil([this, &client] { return !client.IsBusy() || m_busyWaitOver || Exiting(); });
+        KillTimer(kTimerBusyWait);
+    }
+    return client.StartPlayImage(mode);
 }
 
 bool ReceiverSession::PumpFor(uint32_t ms) {

@@ -52,8 +52,13 @@ public:
         bytes[1] = 0;
         return 0;
     }
+    // Busy with another request for this many more questions.
+    bool IsBusy() override { return busyFor > 0 && busyFor-- > 0; }
     int StartPlayImage(uint8_t position) override {
         m_log.push_back(m_name + " start " + std::to_string(position));
+        if (busyFor > 0) {
+            return -6527007;  // "System is busy now"
+        }
         if (startResult < 0) {
             return startResult;
         }
@@ -78,6 +83,7 @@ public:
     uint8_t mode = 0;
     int startResult = 0;
     uint8_t deviceStatus = 0;
+    int busyFor = 0;
 
 private:
     std::string m_name;
@@ -110,6 +116,7 @@ enum class Step {
     kLogin,              // the user's login to a receiver
     kStart,              // the projection starts (a tile, the menu)
     kStartRefused,       // ... and the receiver refuses it
+    kStartWhileBusy,     // ... while the client is busy with another request
     kStop,               // the user stops it
     kPause,              // paused
     kRestart,            // a setting restarts the stream
@@ -131,8 +138,15 @@ class ReceiverSessionTest : public testing::Test {
 protected:
     void SetUp() override {
         auto backend = std::make_unique<platform::HeadlessBackend>(platform::Rect{0, 0, 1024, 768});
+        platform::HeadlessBackend* headless = backend.get();
         wm = platform::WindowManager::Create(std::move(backend), &clock);
         ASSERT_NE(wm, nullptr);
+        // A loop that waits for a timer finds it due at once.
+        headless->SetIdleHandler([this](int timeoutMs) {
+            if (timeoutMs >= 0) {
+                clock.Advance(static_cast<uint64_t>(timeoutMs));
+            }
+        });
         window = wm->Create(platform::WindowOptions{});
         env.runner = &boxes;
         settings.loginCode = "6049";
@@ -174,6 +188,10 @@ protected:
                 boxes.Then(ui::kIdOk);  // the error's box
                 session->Presentation(3);
                 Active().startResult = 0;
+                break;
+            case Step::kStartWhileBusy:
+                Active().busyFor = 3;
+                session->Presentation(128);
                 break;
             case Step::kStop:
                 session->StopProjection();
@@ -278,6 +296,10 @@ TEST_F(ReceiverSessionTest, EachSequenceOfEventsTakesItsPathOfStates) {
          {St::kLogin, St::kStartRefused},
          {"logged in", "starting", "logged in"},
          {"share", "main start 3"}},
+        {"a start waits for the client's other request",
+         {St::kLogin, St::kStartWhileBusy},
+         {"logged in", "starting", "projecting"},
+         {"share", "main start 128"}},
         {"a pause, then the start again",
          {St::kLogin, St::kStart, St::kPause, St::kStart},
          {"logged in", "starting", "projecting", "paused", "starting", "projecting"},
