@@ -6,6 +6,7 @@
 #include "app/session/play_state.h"
 #include "app/session/receiver_session.h"
 #include "platform/window/window_manager.h"
+#include "vrxclientsdk/VRPClient/ErrorCodes.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
 
 namespace pemuapp {
@@ -221,15 +222,27 @@ void ReceiverSession::StartProjectionUnlessBusy(const uint8_t status[2], bool se
 }
 
 int ReceiverSession::StartRequest(CQKVRXClientEx& client, uint8_t mode) {
-    if (client.IsBusy()) {
-        QK_LOG(m_log, LOG_DEBUG, "session: the client is busy; the start waits for it");
-        m_busyWaitOver = false;
-        m_busyWaitTicks = 0;
-        SetTimer(kTimerBusyWait, kBusyWaitTickMs);
-        m_wm.RunUntil([this, &client] { return !client.IsBusy() || m_busyWaitOver || Exiting(); });
-        KillTimer(kTimerBusyWait);
+    int rc = client.IsBusy() ? qkerr::kBusy : client.StartPlayImage(mode);
+    if (rc != qkerr::kBusy) {
+        return rc;
     }
-    return client.StartPlayImage(mode);
+    // Another request of the client's runs (a conference question, a
+    // search's pass): the start goes out once it has ended, the window
+    // working on meanwhile, within a bound.
+    QK_LOG(m_log, LOG_DEBUG, "session: the client is busy; the start waits for it");
+    m_busyWaitOver = false;
+    m_busyWaitTicks = 0;
+    SetTimer(kTimerBusyWait, kBusyWaitTickMs);
+    while (rc == qkerr::kBusy && !m_busyWaitOver && !Exiting()) {
+        const int ticks = m_busyWaitTicks;
+        m_wm.RunUntil(
+            [this, ticks] { return m_busyWaitTicks != ticks || m_busyWaitOver || Exiting(); });
+        if (!client.IsBusy()) {
+            rc = client.StartPlayImage(mode);
+        }
+    }
+    KillTimer(kTimerBusyWait);
+    return rc;
 }
 
 bool ReceiverSession::PumpFor(uint32_t ms) {

@@ -16,6 +16,7 @@
 #include "app/settings/sender_settings.h"
 #include "platform/fake_clock.h"
 #include "platform/window/headless_backend.h"
+#include "platform/window/window_handler.h"
 #include "platform/window/window_manager.h"
 #include "tests/ui/dialogs/scripted_dialog_runner.h"
 #include "ui/dialogs/dialog_environment.h"
@@ -56,7 +57,7 @@ public:
     bool IsBusy() override { return busyFor > 0 && busyFor-- > 0; }
     int StartPlayImage(uint8_t position) override {
         m_log.push_back(m_name + " start " + std::to_string(position));
-        if (busyFor > 0) {
+        if (busyFor > 0 || lockedStarts-- > 0) {
             return -6527007;  // "System is busy now"
         }
         if (startResult < 0) {
@@ -84,6 +85,9 @@ public:
     int startResult = 0;
     uint8_t deviceStatus = 0;
     int busyFor = 0;
+    // Starts refused as busy although the client says it is not (another
+    // request is ending).
+    int lockedStarts = 0;
 
 private:
     std::string m_name;
@@ -110,6 +114,20 @@ private:
     Log& m_log;
 };
 
+// The window's part: the session's timers reach it (as the main window
+// routes them).
+class TimerRoute final : public platform::WindowHandler {
+public:
+    int64_t OnMessage(platform::WindowId, const platform::Message& msg) override {
+        if (msg.kind == platform::MessageKind::kTimer && session) {
+            session->OnTimer(msg.code);
+            return 0;
+        }
+        return kDefault;
+    }
+    ReceiverSession* session = nullptr;
+};
+
 enum class Step {
     kSearch,             // the search page looks for a receiver
     kSearchEnds,         // ... and ends without one
@@ -117,6 +135,7 @@ enum class Step {
     kStart,              // the projection starts (a tile, the menu)
     kStartRefused,       // ... and the receiver refuses it
     kStartWhileBusy,     // ... while the client is busy with another request
+    kStartWhileEnding,   // ... while another request is just ending
     kStop,               // the user stops it
     kPause,              // paused
     kRestart,            // a setting restarts the stream
@@ -147,7 +166,10 @@ protected:
                 clock.Advance(static_cast<uint64_t>(timeoutMs));
             }
         });
-        window = wm->Create(platform::WindowOptions{});
+        platform::WindowOptions options;
+        options.messageOnly = true;
+        options.handler = &route;
+        window = wm->Create(options);
         env.runner = &boxes;
         settings.loginCode = "6049";
         ReceiverSession::Services services;
@@ -160,10 +182,12 @@ protected:
         };
         session = std::make_unique<ReceiverSession>(*wm, env, settings, services);
         session->Begin(window, nullptr, nullptr);
+        route.session = session.get();
         session->AddObserver(moves);
         session->SetSharing(&sharing);
     }
     void TearDown() override {
+        route.session = nullptr;
         session.reset();
         other.reset();
         wm.reset();
@@ -191,6 +215,10 @@ protected:
                 break;
             case Step::kStartWhileBusy:
                 Active().busyFor = 3;
+                session->Presentation(128);
+                break;
+            case Step::kStartWhileEnding:
+                Active().lockedStarts = 2;
                 session->Presentation(128);
                 break;
             case Step::kStop:
@@ -265,6 +293,7 @@ protected:
 
     platform::FakeClock clock{100000};
     std::unique_ptr<platform::WindowManager> wm;
+    TimerRoute route;
     platform::WindowId window;
     ui::ScriptedDialogRunner boxes;
     ui::DialogEnvironment env;
@@ -300,6 +329,10 @@ TEST_F(ReceiverSessionTest, EachSequenceOfEventsTakesItsPathOfStates) {
          {St::kLogin, St::kStartWhileBusy},
          {"logged in", "starting", "projecting"},
          {"share", "main start 128"}},
+        {"a start refused as busy goes out again once the other request ended",
+         {St::kLogin, St::kStartWhileEnding},
+         {"logged in", "starting", "projecting"},
+         {"share", "main start 128", "main start 128", "main start 128"}},
         {"a pause, then the start again",
          {St::kLogin, St::kStart, St::kPause, St::kStart},
          {"logged in", "starting", "projecting", "paused", "starting", "projecting"},
