@@ -290,8 +290,14 @@ void ReceiverSession::OnClientEvent(ClientEvent event, int64_t argument) {
             NotifyPlayState();
             // The receiver started the stream (a receiver logged in to the
             // sender server does): the session projects.
-            if (HoldsLogin(m_state) && client && client->GetStatus() == kVrxProjecting) {
+            if (HoldsLogin(m_state) && !ShowsScreen(m_state) && client &&
+                client->GetStatus() == kVrxProjecting) {
                 SetState(SessionState::kProjecting);
+                // No request of the session's started it: the USB devices
+                // follow the projection here.
+                if (m_sharing) {
+                    m_sharing->BeforeStart(DottedAddress(client->GetPeerAddress()));
+                }
             }
             QK_LOG(m_log, LOG_DEBUG, "OnStartPlayImage:___[END]");
             break;

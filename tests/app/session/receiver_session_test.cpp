@@ -375,7 +375,7 @@ TEST_F(ReceiverSessionTest, EachSequenceOfEventsTakesItsPathOfStates) {
         {"a receiver logs in to the sender server while the search looks",
          {St::kSearch, St::kReceiverLogsIn, St::kReceiverStarts, St::kConnectionLost},
          {"connecting", "logged in", "projecting", "idle"},
-         {}},
+         {"share"}},
         {"a receiver's login while the session holds one changes nothing",
          {St::kLogin, St::kStart, St::kReceiverLogsIn},
          {"logged in", "starting", "projecting"},
