@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/features/feature_host.h"
+#include "app/session/session_control.h"
 #include "platform/log.h"
 #include "platform/socket.h"
 #include "platform/thread.h"
@@ -91,8 +92,9 @@ std::string BuildSetReceiverName(const std::string& name, std::string* sent) {
     return "SET_RECVNAME" + count + cut;
 }
 
-ConferenceInfo::ConferenceInfo(FeatureHost& host, std::string thumbnailFolder)
-    : m_host(host), m_thumbnails(std::move(thumbnailFolder)) {}
+ConferenceInfo::ConferenceInfo(FeatureHost& host, SessionControl& session,
+                               std::string thumbnailFolder)
+    : m_host(host), m_session(session), m_thumbnails(std::move(thumbnailFolder)) {}
 
 ConferenceInfo::~ConferenceInfo() {
     WaitForWorkersForTest();
@@ -121,7 +123,7 @@ void ConferenceInfo::FetchConferenceInfo() {
 }
 
 bool ConferenceInfo::Refresh(const std::vector<uint32_t>& ownAddresses) {
-    VRXClient* client = m_host.Client();
+    VRXClient* client = m_session.ActiveClient();
     if (!client) {
         return false;
     }
@@ -220,7 +222,7 @@ std::string ConferenceInfo::SetDeviceName(const std::string& name) {
     std::string sent;
     const std::string text = BuildSetReceiverName(name, &sent);
     platform::Log(platform::LogLevel::kInfo, kConferenceInfoArea, "SetDeviceName Function");
-    if (VRXClient* client = m_host.Client()) {
+    if (VRXClient* client = m_session.ActiveClient()) {
         client->ForwardMessageStr(kConferenceMessageId, static_cast<uint32_t>(text.size()),
                                   text.data());
     }

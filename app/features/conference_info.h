@@ -27,6 +27,7 @@
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 inline constexpr uint32_t kConferenceMessageId = 0x1000020;
 // The engine's commands: the conference information was read (10389), the
@@ -65,7 +66,7 @@ std::string BuildSetReceiverName(const std::string& name, std::string* sent = nu
 
 class ConferenceInfo {
 public:
-    ConferenceInfo(FeatureHost& host, std::string thumbnailFolder);
+    ConferenceInfo(FeatureHost& host, SessionControl& session, std::string thumbnailFolder);
     // Waits for the workers (a request ends by the client's own limits).
     ~ConferenceInfo();
     ConferenceInfo(const ConferenceInfo&) = delete;
@@ -105,6 +106,7 @@ private:
     };
 
     FeatureHost& m_host;
+    SessionControl& m_session;
     ThumbnailStore m_thumbnails;
     std::mutex m_lock;
     std::vector<ConferenceEntry> m_entries;  // guarded by m_lock

@@ -1,11 +1,13 @@
 // FeatureHost: what the main window's features (update check, login code,
 // conference information and its refresh, USB sharing, the menu commands,
-// the quick profiles) need of the main window: its engine, its session and
-// what its page shows. The window implements it; tests use FakeFeatureHost
+// the quick profiles) need of the main window: its dialogs, settings, the
+// sender server's identity and what its page shows. The receiver session is
+// not reached through it: the features are handed SessionControl. The
+// window implements it; tests use FakeFeatureHost
 // (tests/app/features/fake_feature_host.h).
 //
-// THREADING: user-interface thread, except PostCommand and Client, which
-// any thread may call (the client lives as long as the window).
+// THREADING: user-interface thread, except PostCommand, which any thread
+// may call.
 #pragma once
 
 #include <chrono>
@@ -20,7 +22,6 @@
 #include "vrxclientsdk/VRXClient/senderserver/ReplySenderDiscovery.h"
 
 class Logger;
-class VRXClient;
 
 namespace platform {
 class DisplaySettings;
@@ -28,12 +29,10 @@ class UrlOpener;
 }  // namespace platform
 namespace ui {
 struct DialogEnvironment;
-struct ConnectionProfile;
 }  // namespace ui
 
 namespace pemuapp {
 
-struct QuickProfile;
 struct SenderSettings;
 
 // How often a feature that waits for a worker dispatches the window's
@@ -61,16 +60,7 @@ public:
     virtual std::string ReadSetting(const std::string& key) = 0;
     virtual bool WriteSetting(const std::string& key, const std::string& value) = 0;
 
-    // --- the client ----------------------------------------------------------------
-    // The main receiver session; null when none was made.
-    virtual VRXClient* Client() = 0;
-    // The engine's own client, whichever client the session's login is on
-    // (the pages about the receiver in use work with it); null when none.
-    virtual VRXClient* MainClient() = 0;
-    // What Client() answers from now on, on every thread: the session's
-    // client as the window finds it now (a login handed over by another
-    // start is the command runner's). Before a request on a worker.
-    virtual void NoteSessionClient() = 0;
+    // --- the sender server ----------------------------------------------------
     // The sender-server side: the login code (mode 2 and the code, or mode
     // 0 and an empty text) and the announce record.
     virtual void HandOverLoginCode(int mode, const std::string& code) = 0;
@@ -130,40 +120,17 @@ public:
     virtual platform::Size PrimaryScreenSize() = 0;
 
     // --- projection ----------------------------------------------------------------
-    // The window after a failed restart: idle page, no overlay, no tiles.
+    // The window after a failed restart or login: idle page, no overlay, no
+    // tiles.
     virtual void ResetProjectionState() = 0;
-    // The message of a client error code (the engine's error table).
-    virtual void ShowErrorMessage(int code) = 0;
     // "Hide UI": the window's layered style with full opacity, or none.
     virtual void SetMainWindowLayered(bool layered) = 0;
     // The PC's display modes (width, height), any order.
     virtual std::vector<std::pair<int, int>> DisplayModes() = 0;
 
-    // --- the engine's session steps ---------------------------------------------
-    // Projects at `position` (1 to 4, 128 full screen); true when the start
-    // failed (its message has been shown).
-    virtual bool Presentation(int position) = 0;
+    // --- the PC's side of a projection ------------------------------------------
     // The display settings of the PC (null: none to switch).
     virtual platform::DisplaySettings* Display() { return nullptr; }
-    // While held, a start of the session's projection sends no request and
-    // counts as started (USB sharing attaches and starts the stream itself).
-    virtual void HoldProjectionStart(bool held) = 0;
-    // The latency mode (pre-buffer time 0 or 1000 ms), restarting a running
-    // stream; later logins keep it.
-    virtual void SetSpeedScreen(bool speedy) = 0;
-    // Connects and logs in to the receiver at `address` (dotted IPv4),
-    // asking for its code when it wants one; true when logged in.
-    virtual bool LoginToReceiver(const std::string& address) = 0;
-    // Connects to a quick profile's receiver and logs in (projecting when
-    // it is free), saving the profile when it is reached; true when
-    // reached.
-    virtual bool ConnectReceiverByIp(const QuickProfile& profile) = 0;
-    // Whether the connect that follows moved the PC onto the profile's
-    // network (the profile is saved with it then).
-    virtual void SetWifiJoined(bool joined) = 0;
-    // The connected receiver as a profile: its name, dotted address, the
-    // user name and the login code of the session (empty fields: none).
-    virtual ui::ConnectionProfile CurrentConnection() = 0;
     // Keeps the PC awake (the own power scheme) or gives the plan back;
     // true when the PC's plan is as asked afterwards.
     virtual bool SetPowerManagement(bool on) = 0;

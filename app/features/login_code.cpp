@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/features/feature_host.h"
+#include "app/session/session_control.h"
 #include "app/settings/sender_settings.h"
 #include "platform/log.h"
 #include "ui/dialogs/cqk_common_dlg.h"
@@ -19,8 +20,9 @@ constexpr const char* kLoginCodeArea = "logincode";
 
 }  // namespace
 
-LoginCodeFeature::LoginCodeFeature(FeatureHost& host)
+LoginCodeFeature::LoginCodeFeature(FeatureHost& host, SessionControl& session)
     : m_host(host),
+      m_session(session),
       m_code(host.Settings().loginCode),
       m_firstStart(host.Settings().firstTimeStartApplication) {}
 
@@ -30,7 +32,7 @@ std::optional<std::string> LoginCodeFeature::AskForCode(int type, bool layered,
     ui::CQKCommonDlg dlg(env);
     dlg.SetType(type);
     dlg.SetLayered(layered);
-    dlg.SetClient(m_host.Client());
+    dlg.SetClient(m_session.ActiveClient());
     dlg.SetLoginCode(initial);
     dlg.SetInitialText(initial);
     dlg.SetReference(m_host.MainWindowId());

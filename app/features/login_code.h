@@ -13,11 +13,12 @@
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 class LoginCodeFeature {
 public:
     // Reads the code and the first-start flag from the host's settings.
-    explicit LoginCodeFeature(FeatureHost& host);
+    LoginCodeFeature(FeatureHost& host, SessionControl& session);
 
     const std::string& Code() const { return m_code; }
 
@@ -43,6 +44,7 @@ private:
     bool Store(const std::string& code);
 
     FeatureHost& m_host;
+    SessionControl& m_session;
     std::string m_code;
     bool m_firstStart = true;
     bool m_changeOpen = false;

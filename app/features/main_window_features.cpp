@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/features/feature_host.h"
+#include "app/session/session_control.h"
 
 #ifndef PEMU_UPDATE_URL
 #define PEMU_UPDATE_URL ""
@@ -10,31 +11,28 @@
 
 namespace pemuapp {
 
-MainWindowFeatures::MainWindowFeatures(FeatureHost& host, FeatureOptions options)
+MainWindowFeatures::MainWindowFeatures(FeatureHost& host, SessionControl& session,
+                                       FeatureOptions options)
     : m_host(host),
-      m_loginCode(host),
+      m_loginCode(host, session),
       m_update(host, options.updateBase.empty() ? std::string(PEMU_UPDATE_URL)
                                                 : std::move(options.updateBase)),
-      m_conference(host, options.thumbnailFolder.empty() ? ThumbnailStore::DefaultFolder()
-                                                         : std::move(options.thumbnailFolder)),
+      m_conference(host, session,
+                   options.thumbnailFolder.empty() ? ThumbnailStore::DefaultFolder()
+                                                   : std::move(options.thumbnailFolder)),
       m_refresh(
-          host,
-          [this] {
-              // The request's worker asks through the session's client.
-              m_host.NoteSessionClient();
-              m_conference.FetchConferenceInfo();
-          },
-          [this] { RefreshSenderStatus(); }),
-      m_usb(host, options.usbControl, std::move(options.usb)),
-      m_commands(host),
-      m_profiles(host, options.profilePath),
+          host, [this] { m_conference.FetchConferenceInfo(); }, [this] { RefreshSenderStatus(); }),
+      m_usb(host, session, options.usbControl, std::move(options.usb)),
+      m_commands(host, session),
+      m_profiles(host, session, options.profilePath),
       m_grisp(std::move(options.grispFolder)),
-      m_manualAdd(host, m_conference),
+      m_manualAdd(host, session, m_conference),
       m_resolution(host),
-      m_quickProfiles(host, {std::move(options.profilePath), options.wifi, options.wifiSettleMs,
-                             std::move(options.wifiReadSetting)}) {
+      m_quickProfiles(host, session,
+                      {std::move(options.profilePath), options.wifi, options.wifiSettleMs,
+                       std::move(options.wifiReadSetting)}) {
     if (options.checkedRows) {
-        m_media = std::make_unique<MediaPlayback>(host, *options.checkedRows, [] {
+        m_media = std::make_unique<MediaPlayback>(host, session, *options.checkedRows, [] {
             return std::unique_ptr<MediaFacts>(MediaInfoProbe::Create());
         });
     }
@@ -166,9 +164,12 @@ bool MainWindowFeatures::OnCommand(uint32_t id) {
     }
 }
 
-std::string MainWindowFeatures::ReceiverIp() {
-    const std::string ip = m_host.CurrentConnection().serverIp;
-    return ip.empty() ? std::string("0.0.0.0") : ip;
+void MainWindowFeatures::BeforeStart(const std::string& address) {
+    StartUsbSharing(address);
+}
+
+void MainWindowFeatures::BeforeStop() {
+    StopUsbSharing();
 }
 
 void MainWindowFeatures::OnSessionStateChanged(SessionState from, SessionState to) {
@@ -176,15 +177,12 @@ void MainWindowFeatures::OnSessionStateChanged(SessionState from, SessionState t
     if (from == SessionState::kConnecting && to == SessionState::kLoggedIn) {
         FetchConferenceInfo();
     }
-    // A projection shares the devices with its receiver (a start that
-    // replaced a running one keeps them attached).
-    if (to == SessionState::kProjecting && from != SessionState::kProjecting) {
-        StartUsbSharing(ReceiverIp());
-    }
-    // A projection that ended, or the exit while one runs, gives them back.
+    // The exit while a projection runs, and a reconnect that gave up, give
+    // the devices back; every other start and stop of the session applies
+    // the sharing rule before its request (SessionSharing).
     const bool projected = ShowsScreen(from) || from == SessionState::kStarting;
-    if ((to == SessionState::kLoggedIn && ShowsScreen(from)) ||
-        (to == SessionState::kExiting && projected)) {
+    if ((to == SessionState::kExiting && projected) ||
+        (from == SessionState::kReconnecting && to == SessionState::kIdle)) {
         StopUsbSharing();
     }
 }

@@ -26,11 +26,13 @@
 #include "app/features/resolution_check.h"
 #include "app/features/update_check.h"
 #include "app/features/usb_sharing.h"
+#include "app/session/session_control.h"
 #include "app/session/session_observer.h"
 
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 // Menu commands the features handle.
 inline constexpr uint32_t kCmdShowLoginCode = 2001;
@@ -62,9 +64,11 @@ struct FeatureOptions {
     std::string grispFolder;
 };
 
-class MainWindowFeatures final : public EngineFeatures, public SessionObserver {
+class MainWindowFeatures final : public EngineFeatures,
+                                 public SessionObserver,
+                                 public SessionSharing {
 public:
-    explicit MainWindowFeatures(FeatureHost& host, FeatureOptions options = {});
+    MainWindowFeatures(FeatureHost& host, SessionControl& session, FeatureOptions options = {});
     ~MainWindowFeatures() override;
     MainWindowFeatures(const MainWindowFeatures&) = delete;
     MainWindowFeatures& operator=(const MainWindowFeatures&) = delete;
@@ -97,7 +101,11 @@ public:
     // wants it (the flows that start a projection).
     void StartUsbSharing(const std::string& ip);
 
-    // --- SessionObserver ----------------------------------------------------------
+    // --- SessionSharing: the USB-sharing rule before the session's requests --------
+    void BeforeStart(const std::string& address) override;
+    void BeforeStop() override;
+
+    // --- SessionObserver: the cases no action of the session covers ------------------
     void OnSessionStateChanged(SessionState from, SessionState to) override;
     void OnStoppedByReceiver() override;
     void OnConnectionLost(bool reconnecting) override;
@@ -115,9 +123,6 @@ public:
     MediaPlayback* Media() { return m_media.get(); }
 
 private:
-    // The session's receiver as the USB sharing reaches it (dotted).
-    std::string ReceiverIp();
-
     FeatureHost& m_host;
     LoginCodeFeature m_loginCode;
     UpdateCheck m_update;

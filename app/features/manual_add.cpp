@@ -3,6 +3,7 @@
 #include "app/features/conference_info.h"
 #include "app/features/feature_host.h"
 #include "app/receiver/address_text.h"
+#include "app/session/session_control.h"
 #include "platform/log.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/cqk_common_dlg.h"
@@ -43,8 +44,8 @@ bool ManualAdd::OnManualAddDevice() {
     ui::CQKCommonDlg page(env);
     page.SetType(ui::kDlgEnterAddress);
     page.SetReference(m_host.MainWindowId());
-    page.SetClient(m_host.Client());
-    page.SetReceiverName(m_host.CurrentConnection().name);
+    page.SetClient(m_session.ActiveClient());
+    page.SetReceiverName(m_session.CurrentConnection().name);
     const int result = env.runner->DoModal(page);
     // The page keeps a typed address only when it is a dotted IPv4 one.
     const uint32_t address = result == ui::kIdOk ? page.Ipv4() : 0;
@@ -52,9 +53,9 @@ bool ManualAdd::OnManualAddDevice() {
     if (address != 0) {
         const std::string dotted = DottedAddress(address);
         m_host.AddListedReceiver("", dotted);
-        if (m_host.LoginToReceiver(dotted)) {
+        if (m_session.LoginToReceiver(dotted)) {
             added = true;
-            const std::string name = m_host.CurrentConnection().name;
+            const std::string name = m_session.CurrentConnection().name;
             if (!name.empty()) {
                 m_host.AddListedReceiver(name, dotted);
                 // The title names the added receiver at once, not when its

@@ -18,6 +18,7 @@ namespace pemuapp {
 
 class ConferenceInfo;
 class FeatureHost;
+class SessionControl;
 
 inline constexpr uint32_t kCmdManualAddDevice = 20231;
 // Asks the search page's window to connect by address from its own page.
@@ -25,8 +26,8 @@ inline constexpr uint32_t kCmdConnectByAddress = 10383;
 
 class ManualAdd {
 public:
-    ManualAdd(FeatureHost& host, ConferenceInfo& conference)
-        : m_host(host), m_conference(conference) {}
+    ManualAdd(FeatureHost& host, SessionControl& session, ConferenceInfo& conference)
+        : m_host(host), m_session(session), m_conference(conference) {}
 
     // True when a receiver was added and logged in to.
     bool OnManualAddDevice();
@@ -37,6 +38,7 @@ public:
 
 private:
     FeatureHost& m_host;
+    SessionControl& m_session;
     ConferenceInfo& m_conference;
     bool m_running = false;
 };

@@ -5,12 +5,14 @@
 
 #include "app/features/feature_host.h"
 #include "app/features/message_box.h"
+#include "app/session/session_control.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace pemuapp {
 
-MediaPlayback::MediaPlayback(FeatureHost& host, CheckedReceivers& rows, ProbeFactory probes)
-    : m_host(host), m_rows(rows), m_probes(std::move(probes)) {}
+MediaPlayback::MediaPlayback(FeatureHost& host, SessionControl& session, CheckedReceivers& rows,
+                             ProbeFactory probes)
+    : m_host(host), m_session(session), m_rows(rows), m_probes(std::move(probes)) {}
 
 std::string MediaPlayback::Refuse() {
     ShowFeatureMessage(m_host, 65292, 65295);
@@ -59,11 +61,17 @@ bool MediaPlayback::CheckReceiverSelection() {
 }
 
 bool MediaPlayback::MediaPlaying() {
-    VRXClient* client = m_host.Client();
+    VRXClient* client = m_session.ActiveClient();
     return client && client->GetStatus() == kVrxMediaPlaying;
 }
 
 bool MediaPlayback::PlayMediaFile(const std::string& path) {
+    // The screen gives way to the file: the session stops its own
+    // projection, the other checked receivers theirs.
+    if (VRXClient* client = m_session.ActiveClient();
+        client && client->GetStatus() == kVrxProjecting) {
+        m_session.StopProjection();
+    }
     m_rows.StopPlayImage();
     if (MediaPlaying()) {
         m_position = 0.0f;

@@ -20,6 +20,7 @@
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 inline constexpr float kSliderWidth = 194.0f;
 inline constexpr float kSliderTickLimit = 188.0f;
@@ -49,7 +50,8 @@ public:
     using ProbeFactory = std::function<std::unique_ptr<MediaFacts>()>;
 
     // `probes` makes a probe per chosen file (null: the library is absent).
-    MediaPlayback(FeatureHost& host, CheckedReceivers& rows, ProbeFactory probes);
+    MediaPlayback(FeatureHost& host, SessionControl& session, CheckedReceivers& rows,
+                  ProbeFactory probes);
 
     // The checks of a file the user chose; `path` when it may be played,
     // empty when it is refused ("Unsupported file format!" shown, except
@@ -84,6 +86,7 @@ private:
     std::string Refuse();
 
     FeatureHost& m_host;
+    SessionControl& m_session;
     CheckedReceivers& m_rows;
     ProbeFactory m_probes;
     int m_duration = 0;  // whole seconds

@@ -8,6 +8,7 @@
 #include "app/features/feature_host.h"
 #include "app/features/message_box.h"
 #include "app/res/translator.h"
+#include "app/session/session_control.h"
 #include "app/settings/sender_settings.h"
 #include "app/system/capture_acceleration.h"
 #include "platform/log.h"
@@ -54,7 +55,8 @@ const MenuCommands::Entry MenuCommands::kTable[] = {
     {20228, &MenuCommands::OnSpeedyMode},     {20229, &MenuCommands::OnSpeedyMode},
 };
 
-MenuCommands::MenuCommands(FeatureHost& host) : m_host(host) {
+MenuCommands::MenuCommands(FeatureHost& host, SessionControl& session)
+    : m_host(host), m_session(session) {
     const SenderSettings& s = host.Settings();
     m_resolutionMode = s.resolutionMode;
     m_jpegQuality = s.jpegQuality;
@@ -82,34 +84,16 @@ bool MenuCommands::OnCommand(uint32_t id) {
 }
 
 bool MenuCommands::Projecting() {
-    VRXClient* client = m_host.Client();
+    VRXClient* client = m_session.ActiveClient();
     return client && client->GetStatus() == kVrxProjecting;
 }
 
-bool MenuCommands::StartAgain(uint8_t mode) {
-    VRXClient* client = m_host.Client();
-    if (client->StartPlayImage(mode) >= 0) {
+bool MenuCommands::RestartIfProjecting(const std::function<void()>& apply, bool withUsbSharing) {
+    if (m_session.Restart(apply, withUsbSharing)) {
         return true;
     }
-    m_host.ResetProjectionState();
-    m_host.ShowErrorMessage(client->GetErrorCode());
+    m_host.ResetProjectionState();  // the window's side of the failed restart
     return false;
-}
-
-void MenuCommands::RestartIfProjecting(const std::function<void()>& apply) {
-    if (!Projecting()) {
-        if (apply) {
-            apply();
-        }
-        return;
-    }
-    VRXClient* client = m_host.Client();
-    const uint8_t mode = client->GetPlayImageMode();
-    client->StopPlayImage();
-    if (apply) {
-        apply();
-    }
-    StartAgain(mode);
 }
 
 bool MenuCommands::Ask(int type, uint32_t titleId, uint32_t textId) {
@@ -129,7 +113,7 @@ void MenuCommands::WriteFlag(const char* key, bool value) {
 // --- handlers ------------------------------------------------------------------
 
 void MenuCommands::OnReceiverWebPage(uint32_t) {
-    VRXClient* client = m_host.Client();
+    VRXClient* client = m_session.ActiveClient();
     const uint32_t peer = client ? client->GetPeerAddress() : 0;
     if (peer == 0) {
         return;
@@ -154,21 +138,16 @@ void MenuCommands::OnAutoPowerManager(uint32_t) {
 void MenuCommands::SetAdvancedCapture(bool on) {
     // Advanced capture on is the display's acceleration off, with the
     // capture layer on; a running projection starts again where it was.
-    CaptureAccelerationContext context;
-    context.client = m_host.Client();
-    context.display = m_host.Display();
-    if (Projecting()) {
-        context.splitPosition = context.client->GetPlayImageMode();
-    }
-    context.onStartFailure = [this](int errorCode) {
-        m_host.ResetProjectionState();
-        m_host.ShowErrorMessage(errorCode);
-    };
-    if (on) {
-        AccelerationOffForCapture(context);
-    } else {
-        AccelerationOnForCapture(context);
-    }
+    RestartIfProjecting([this, on] {
+        CaptureAccelerationContext context;
+        context.client = m_session.ActiveClient();
+        context.display = m_host.Display();
+        if (on) {
+            AccelerationOffForCapture(context);
+        } else {
+            AccelerationOnForCapture(context);
+        }
+    });
 }
 
 void MenuCommands::OnEnableAsc(uint32_t) {
@@ -220,7 +199,7 @@ void MenuCommands::OnVersionItem(uint32_t) {}
 
 void MenuCommands::OnJpegQuality(uint32_t id) {
     const int quality = id == 2019 ? kBestJpegQuality : kNormalJpegQuality;
-    if (VRXClient* client = m_host.Client()) {
+    if (VRXClient* client = m_session.ActiveClient()) {
         client->SetJpegQuality(quality);
     }
     m_jpegQuality = quality;
@@ -236,11 +215,11 @@ void MenuCommands::OnMirror(uint32_t) {
     m_host.LeaveExtendedScreen();
     m_extend = false;
     m_host.WriteSetting("ProjectMode", "0");
-    if (VRXClient* client = m_host.Client()) {
+    if (VRXClient* client = m_session.ActiveClient()) {
         client->SetScreenCapture(0);
         client->SetCaptureArea({});
     }
-    RestartIfProjecting();
+    RestartIfProjecting({}, true);
     platform::Log(platform::LogLevel::kInfo, kMenuCommandsArea, "OnProjectingMirror:___END");
 }
 
@@ -264,12 +243,12 @@ void MenuCommands::OnExtend(uint32_t) {
         platform::Log(platform::LogLevel::kWarning, kMenuCommandsArea, "get extend display NO. -1");
         return;
     }
-    if (VRXClient* client = m_host.Client()) {
+    if (VRXClient* client = m_session.ActiveClient()) {
         client->SetCaptureArea(area);
     }
     m_extend = true;
     m_host.WriteSetting("ProjectMode", "1");
-    RestartIfProjecting();
+    RestartIfProjecting({}, true);
     platform::Log(platform::LogLevel::kInfo, kMenuCommandsArea, "OnProjectingExtend:___END");
 }
 
@@ -294,7 +273,7 @@ void MenuCommands::OnTvExpand(uint32_t) {
     m_host.WriteSetting("TVExpandWidth", std::to_string(m_tvWidth));
     m_host.WriteSetting("TVExpandHeight", std::to_string(m_tvHeight));
     RestartIfProjecting([this] {
-        if (VRXClient* client = m_host.Client()) {
+        if (VRXClient* client = m_session.ActiveClient()) {
             client->SetDeOverscanOffset(m_tvWidth, m_tvHeight);
         }
     });
@@ -313,7 +292,7 @@ void MenuCommands::OnResolutionMode(uint32_t id) {
 }
 
 void MenuCommands::ApplyResolutionMode() {
-    VRXClient* client = m_host.Client();
+    VRXClient* client = m_session.ActiveClient();
     if (!client) {
         return;
     }
@@ -326,19 +305,14 @@ void MenuCommands::ApplyResolutionMode() {
         return;
     }
     const size_t index = std::min(static_cast<size_t>(m_resolutionMode - 1), modes.size() - 1);
-    const bool projecting = Projecting();
-    const uint8_t mode = client->GetPlayImageMode();
-    client->StopPlayImage();
-    client->SetClientDisplay(modes[index].first, modes[index].second, !m_advancedCapture, false,
-                             true);
-    if (projecting) {
-        StartAgain(mode);
-    }
+    RestartIfProjecting([this, client, size = modes[index]] {
+        client->SetClientDisplay(size.first, size.second, !m_advancedCapture, false, true);
+    });
 }
 
 void MenuCommands::SetCursorSize(int size) {
     m_cursorSize = std::clamp(size, 1, 4);
-    if (VRXClient* client = m_host.Client()) {
+    if (VRXClient* client = m_session.ActiveClient()) {
         client->SetCursorScale(static_cast<double>(m_cursorSize));
     }
     m_host.WriteSetting("CursorSize", std::to_string(m_cursorSize));
@@ -350,13 +324,9 @@ void MenuCommands::OnCursorSize(uint32_t id) {
 
 void MenuCommands::SetCodecType(int type) {
     m_codecType = (type == kCodecJpeg || type == kCodecH264) ? type : kCodecAuto;
-    VRXClient* client = m_host.Client();
-    if (client) {
+    if (VRXClient* client = m_session.ActiveClient()) {
         client->SetImageCoding(m_codecType);
-        if (client->GetStatus() == kVrxProjecting) {
-            client->StopPlayImage();
-            StartAgain(client->GetPlayImageMode());
-        }
+        RestartIfProjecting();
     }
     m_host.WriteSetting("CodecType", CodecKeyText(m_codecType));
 }
@@ -389,17 +359,8 @@ void MenuCommands::OnToggleSpeedy(uint32_t) {
     if (!m_speedy) {
         ShowAirProofQuestion();
     }
-    if (!Projecting()) {
-        m_host.SetSpeedScreen(m_speedy);
-        return;
-    }
-    VRXClient* client = m_host.Client();
-    const uint8_t mode = client->GetPlayImageMode();
-    client->StopPlayImage();
-    // Stopped, the mode only sets the pre-buffer time; the presentation
-    // starts the stream again with it.
-    m_host.SetSpeedScreen(m_speedy);
-    m_host.Presentation(mode);
+    // A running stream restarts with the new pre-buffer time.
+    m_session.SetSpeedScreen(m_speedy);
 }
 
 void MenuCommands::OnSpeedyMode(uint32_t id) {
@@ -409,7 +370,7 @@ void MenuCommands::OnSpeedyMode(uint32_t id) {
     }
     m_speedy = wanted;
     WriteFlag("SpeedyMode", m_speedy);
-    m_host.SetSpeedScreen(m_speedy);
+    m_session.SetSpeedScreen(m_speedy);
 }
 
 }  // namespace pemuapp

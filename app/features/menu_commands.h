@@ -15,6 +15,7 @@
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 // The settings key text of a codec type (4 JPEG, 7 H.264, else auto).
 const char* CodecKeyText(int type);
@@ -22,7 +23,7 @@ const char* CodecKeyText(int type);
 class MenuCommands {
 public:
     // Reads the current values from the host's settings.
-    explicit MenuCommands(FeatureHost& host);
+    MenuCommands(FeatureHost& host, SessionControl& session);
 
     // Runs the handler of `id`; false when the table has none.
     bool OnCommand(uint32_t id);
@@ -52,9 +53,10 @@ private:
     static const Entry kTable[];
 
     bool Projecting();
-    // The restart step: stop, `apply`, start again at the same mode.
-    void RestartIfProjecting(const std::function<void()>& apply = {});
-    bool StartAgain(uint8_t mode);
+    // The restart step through the session: stop, `apply`, start again at
+    // the same mode (`withUsbSharing`: the devices given back and shared
+    // again around it). A failed start leaves the window idle.
+    bool RestartIfProjecting(const std::function<void()>& apply = {}, bool withUsbSharing = false);
     bool Ask(int type, uint32_t titleId, uint32_t textId);
     void WriteFlag(const char* key, bool value);
     void SetAdvancedCapture(bool on);
@@ -79,6 +81,7 @@ private:
     void OnSpeedyMode(uint32_t id);
 
     FeatureHost& m_host;
+    SessionControl& m_session;
     int m_resolutionMode;
     int m_jpegQuality;
     int m_cursorSize;

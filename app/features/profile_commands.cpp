@@ -6,6 +6,7 @@
 #include "app/features/message_box.h"
 #include "app/receiver/address_text.h"
 #include "app/res/translator.h"
+#include "app/session/session_control.h"
 #include "platform/log.h"
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "ui/dialogs/dialog_runner.h"
@@ -18,8 +19,10 @@ constexpr const char* kProfileCommandsArea = "profiles";
 
 }  // namespace
 
-ProfileCommands::ProfileCommands(FeatureHost& host, std::string profilePath)
+ProfileCommands::ProfileCommands(FeatureHost& host, SessionControl& session,
+                                 std::string profilePath)
     : m_host(host),
+      m_session(session),
       m_path(profilePath.empty() ? ui::ProfileFile::InUserConfig().Path()
                                  : std::move(profilePath)) {}
 
@@ -43,8 +46,8 @@ void ProfileCommands::OnSaveProfile() {
     ui::CQKCommonDlg page(env);
     page.SetType(ui::kDlgProfileEdit);
     page.SetReference(m_host.MainWindowId());
-    page.SetClient(m_host.Client());
-    const ui::ConnectionProfile current = m_host.CurrentConnection();
+    page.SetClient(m_session.ActiveClient());
+    const ui::ConnectionProfile current = m_session.CurrentConnection();
     page.SetReceiverName(current.name);
     page.SetIpv4(ParseDottedAddress(current.serverIp));
     page.SetUserName(current.userName);
@@ -78,7 +81,7 @@ void ProfileCommands::OnManageProfile() {
     ui::CQKCommonDlg list(env);
     list.SetType(ui::kDlgProfileList);
     list.SetReference(m_host.MainWindowId());
-    list.SetClient(m_host.Client());
+    list.SetClient(m_session.ActiveClient());
     // An empty list saves nothing: the page's own remove button rewrites
     // the file, and a list that never came from it must not empty it.
     if (env.runner->DoModal(list) == ui::kIdOk && !list.Profiles().empty()) {

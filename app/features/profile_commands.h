@@ -22,6 +22,7 @@ struct ConnectionProfile;
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 inline constexpr uint32_t kCmdSaveProfile = 2022;
 inline constexpr uint32_t kCmdManageProfile = 2023;
@@ -30,7 +31,7 @@ class ProfileCommands {
 public:
     // `profilePath`: the profile file (empty: profile.ini of the user's
     // config folder).
-    ProfileCommands(FeatureHost& host, std::string profilePath);
+    ProfileCommands(FeatureHost& host, SessionControl& session, std::string profilePath);
 
     void OnSaveProfile();
     void OnManageProfile();
@@ -39,6 +40,7 @@ private:
     void Save(const std::vector<ui::ConnectionProfile>& profiles);
 
     FeatureHost& m_host;
+    SessionControl& m_session;
     std::string m_path;
 };
 

@@ -13,6 +13,7 @@
 #include "app/receiver/quick_profile.h"
 #include "app/res/translator.h"
 #include "app/session/main_timers.h"
+#include "app/session/session_control.h"
 #include "app/settings/sender_settings.h"
 #include "platform/clock.h"
 #include "platform/wifi_provider.h"
@@ -40,8 +41,10 @@ std::string FillEveryPlaceholder(std::string text, const std::string& word) {
 
 }  // namespace
 
-QuickProfileFlow::QuickProfileFlow(FeatureHost& host, QuickProfileOptions options)
+QuickProfileFlow::QuickProfileFlow(FeatureHost& host, SessionControl& session,
+                                   QuickProfileOptions options)
     : m_host(host),
+      m_session(session),
       m_options(std::move(options)),
       m_profilePath(m_options.profilePath.empty() ? ui::ProfileFile::InUserConfig().Path()
                                                   : m_options.profilePath) {}
@@ -49,8 +52,8 @@ QuickProfileFlow::QuickProfileFlow(FeatureHost& host, QuickProfileOptions option
 void QuickProfileFlow::PrepareReceiverPage(ui::CQKCommonDlg& dlg, int type) {
     dlg.SetType(type);
     dlg.SetReference(m_host.MainWindowId());
-    dlg.SetClient(m_host.MainClient());
-    dlg.SetReceiverName(m_host.CurrentConnection().name);
+    dlg.SetClient(m_session.ActiveClient());
+    dlg.SetReceiverName(m_session.CurrentConnection().name);
 }
 
 int QuickProfileFlow::RunQuickProfile() {
@@ -71,8 +74,8 @@ int QuickProfileFlow::RunQuickProfile() {
     // The profile's network joined (and now in use): the connect's save
     // keeps it as the profile's SSID.
     const int joined = JoinProfileNetwork(m_quickProfile);
-    m_host.SetWifiJoined(joined == kJoinFinished && m_options.wifi &&
-                         m_options.wifi->CurrentNetwork() == m_quickProfile.ssid);
+    m_session.SetWifiJoined(joined == kJoinFinished && m_options.wifi &&
+                            m_options.wifi->CurrentNetwork() == m_quickProfile.ssid);
 
     m_host.KillTimer(kTimerSearchAnim);
     m_reconnectCount = 0;
@@ -83,12 +86,12 @@ int QuickProfileFlow::RunQuickProfile() {
     const QuickProfile profile{m_quickProfile.name, m_quickProfile.ssid, m_quickProfile.serverIp,
                                m_quickProfile.userName, m_quickProfile.key};
     // The connect saves the profile as the quick profile when it succeeds.
-    if (m_host.ConnectReceiverByIp(profile)) {
+    if (m_session.ConnectReceiverByIp(profile)) {
         m_host.ShowConnectStatus(kConnectReached);
         m_host.KillTimer(kTimerSearchBlink);
         return 0;
     }
-    if (ParseDottedAddress(profile.serverIp) != 0 && m_host.MainClient()) {
+    if (ParseDottedAddress(profile.serverIp) != 0 && m_session.ActiveClient()) {
         m_host.ShowConnectStatus(kConnectFailed);  // tried, and not reached
     }
     // The connect waits pumping messages: a quit meanwhile abandons it.

@@ -25,6 +25,7 @@ class WifiProvider;
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 // The quick connect's status widgets on the search page: the receiver
 // reached, or not.
@@ -47,7 +48,7 @@ struct QuickProfileOptions {
 
 class QuickProfileFlow {
 public:
-    QuickProfileFlow(FeatureHost& host, QuickProfileOptions options);
+    QuickProfileFlow(FeatureHost& host, SessionControl& session, QuickProfileOptions options);
 
     // The search's quick profile: 0 when the receiver was reached, -2 when
     // the connect was abandoned (the program is ending), -1 otherwise (the
@@ -79,6 +80,7 @@ private:
     void PrepareReceiverPage(ui::CQKCommonDlg& dlg, int type);
 
     FeatureHost& m_host;
+    SessionControl& m_session;
     QuickProfileOptions m_options;
     std::string m_profilePath;
     bool m_exitPending = false;

@@ -12,6 +12,7 @@
 #include "app/features/feature_host.h"
 #include "app/features/message_box.h"
 #include "app/res/translator.h"
+#include "app/session/session_control.h"
 #include "app/settings/sender_settings.h"
 #include "platform/child_process.h"
 #include "platform/log.h"
@@ -28,7 +29,6 @@ namespace pemuapp {
 namespace {
 
 constexpr const char* kUsbSharingArea = "usbsharing";
-constexpr uint8_t kFullScreenPosition = 128;
 constexpr const char* kUdevadmPlaces[] = {"/usr/bin/udevadm", "/bin/udevadm", "/usr/sbin/udevadm",
                                           "/sbin/udevadm"};
 
@@ -49,8 +49,10 @@ bool UsbStatusAllowsGoingOn(int status, bool busy) {
     return true;  // 4 to 8, or above 16
 }
 
-UsbSharing::UsbSharing(FeatureHost& host, CClientDeviceControl* control, UsbSharingConfig config)
+UsbSharing::UsbSharing(FeatureHost& host, SessionControl& session, CClientDeviceControl* control,
+                       UsbSharingConfig config)
     : m_host(host),
+      m_session(session),
       m_control(control),
       m_config(std::move(config)),
       m_enabled(host.Settings().enableZamp) {
@@ -100,7 +102,7 @@ bool UsbSharing::CheckZAMPDriverFolder() {
 }
 
 bool UsbSharing::ReceiverConnected(std::string* ip) {
-    VRXClient* client = m_host.Client();
+    VRXClient* client = m_session.ActiveClient();
     if (!client) {
         return false;
     }
@@ -188,18 +190,6 @@ bool UsbSharing::OnCloseNotice() {
     return window && wm && wm->Post(window, platform::Message::Close());
 }
 
-void UsbSharing::StartFullScreenIfWanted() {
-    m_fullScreen = false;
-    VRXClient* client = m_host.Client();
-    uint8_t status[2] = {};
-    if (!client || client->GetDeviceStatus(status) < 0 || (status[0] == 0 && status[1] == 0)) {
-        return;
-    }
-    if (client->StartPlayImage(kFullScreenPosition) >= 0) {
-        m_fullScreen = true;
-    }
-}
-
 std::string UsbSharing::FindUdevadm() const {
     if (!m_config.udevadm.empty()) {
         return ::access(m_config.udevadm.c_str(), X_OK) == 0 ? m_config.udevadm : std::string();
@@ -258,10 +248,13 @@ bool UsbSharing::StartSharing(const std::string& ip) {
     ConnectResult result = ConnectResult::kInitFailed;
     platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Init ZAMP Message");
     m_attaching = true;
-    m_host.HoldProjectionStart(true);
-    StartFullScreenIfWanted();
-    RunAndPump([&] { result = ConnectZAMP(ip); }, 65418);
-    m_host.HoldProjectionStart(false);
+    {
+        // The session's starts wait for the attach, which may start the
+        // full screen itself first.
+        const SessionControl::StartHold hold(m_session);
+        m_fullScreen = m_session.StartFullScreenForSharing();
+        RunAndPump([&] { result = ConnectZAMP(ip); }, 65418);
+    }
     m_attaching = false;
     platform::Log(platform::LogLevel::kInfo, kUsbSharingArea, "Init ZAMP Message:___[END]");
     const bool ok = result == ConnectResult::kAttached;

@@ -38,6 +38,7 @@ class CQKCommonDlg;
 namespace pemuapp {
 
 class FeatureHost;
+class SessionControl;
 
 inline constexpr uint32_t kCmdEnableUsbSharing = 2054;
 inline constexpr uint32_t kCmdStopAllUsbDevices = 10377;
@@ -68,7 +69,8 @@ bool UsbStatusAllowsGoingOn(int status, bool busy);
 class UsbSharing {
 public:
     // `control` is borrowed (null: no sharing object, every check passes).
-    UsbSharing(FeatureHost& host, CClientDeviceControl* control, UsbSharingConfig config = {});
+    UsbSharing(FeatureHost& host, SessionControl& session, CClientDeviceControl* control,
+               UsbSharingConfig config = {});
     // Waits for a running flow; the hook no longer reaches this object.
     ~UsbSharing();
     UsbSharing(const UsbSharing&) = delete;
@@ -108,14 +110,13 @@ private:
     // Runs `work` on a worker while the user-interface thread dispatches;
     // with a text id, inside the please-wait notice of that text.
     void RunAndPump(const std::function<void()>& work, uint32_t noticeTextId = 0);
-    // The full screen for a receiver whose device status asks for it.
-    void StartFullScreenIfWanted();
     // `udevadm settle`, bounded; false when it could not run.
     bool WaitForDeviceInstalls(const std::string& udevadm);
     std::string FindUdevadm() const;
     bool ReceiverConnected(std::string* ip);
 
     FeatureHost& m_host;
+    SessionControl& m_session;
     CClientDeviceControl* m_control;
     UsbSharingConfig m_config;
     bool m_enabled = true;

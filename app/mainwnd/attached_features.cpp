@@ -10,15 +10,16 @@ AttachedFeatures::AttachedFeatures(platform::WindowManager& wm, CQKinMainDlg& en
     : m_engine(engine),
       m_page(page),
       m_host(wm, engine, page),
-      m_features(m_host, std::move(options)) {
-    // The page hears of the session before the features: a feature that
-    // acts on a move asks through the client the page has noted by then.
+      m_features(m_host, engine.Session(), std::move(options)) {
+    // The page hears of the session before the features.
     m_page.Attach(engine, m_features);
     m_following.emplace(engine.Session(), m_features);
+    engine.Session().SetSharing(&m_features);
     m_engine.AttachFeatures(m_features);
 }
 
 AttachedFeatures::~AttachedFeatures() {
+    m_engine.Session().SetSharing(nullptr);
     m_engine.DetachFeatures();
     m_page.Detach();
 }

@@ -272,6 +272,7 @@ bool CQKinMainDlg::OnInitDialog() {
     hooks.makeClient = [this]() -> std::unique_ptr<VRXClient> { return m_session.MakeClient(); };
     hooks.onExit = [this] { AppExit(); };
     hooks.userName = m_services.userName;
+    hooks.projections = &m_session;  // the session's projection is its own
     m_runner = std::make_unique<CommandRunner>(std::move(hooks), m_log.get());
     m_search.Begin(Window(), m_runner.get(), m_log.get());
 
@@ -495,6 +496,11 @@ int64_t CQKinMainDlg::OnMessage(platform::WindowId self, const platform::Message
                     SetTrayPicture(ui::kTrayIconLoggedIn);
                 }
                 m_session.OnClientEvent(event, msg.param2);
+                if (event == ClientEvent::kOnLogin) {
+                    // A receiver logged in to this sender: the search page
+                    // gives way to its session.
+                    m_search.EndChoiceAfterHandOff();
+                }
                 if (event == ClientEvent::kOnStartPlayImage) {
                     m_features->RestartConferenceRefresh();
                 }

@@ -201,6 +201,7 @@ public:
     std::unique_ptr<VRXClient> MakeRowClient(platform::WindowId eventTarget,
                                              int64_t eventSource) override;
     VRXClient* MainClient() override { return m_session.Client(); }
+    int StopProjection(VRXClient& client) override { return m_session.Stop(client); }
     platform::WindowId MainWindowId() const override { return Window(); }
     std::string LanguageName() const override { return m_settings.languageId; }
     // The language menu's choice: LanguageID is written by the page; the

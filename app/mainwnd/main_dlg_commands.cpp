@@ -59,8 +59,10 @@ void CQKinMainDlg::OnCommand(uint32_t id, int64_t param) {
                 break;
             }
             m_closingHandled = true;
-            // The USB devices were lost: the features give them back.
+            // The USB devices were lost: the features give them back, and
+            // the session ends before the search page returns.
             m_features->OnCommand(id);
+            m_session.Leave();
             SetTrayPicture(ui::kTrayIconIdle);
             HideMain();
             Connecting();

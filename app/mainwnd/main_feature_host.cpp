@@ -6,7 +6,6 @@
 
 #include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/main_window.h"
-#include "app/receiver/address_text.h"
 #include "app/settings/settings_file.h"
 #include "platform/display/display_settings.h"
 #include "platform/pump.h"
@@ -48,21 +47,6 @@ std::string MainFeatureHost::ReadSetting(const std::string& key) {
 
 bool MainFeatureHost::WriteSetting(const std::string& key, const std::string& value) {
     return m_engine.WriteSetting(key, value);
-}
-
-VRXClient* MainFeatureHost::Client() {
-    // The session's client (any thread may ask): the main client until the
-    // window has looked.
-    VRXClient* session = m_window.LastSessionClient();
-    return session ? session : m_engine.Client();
-}
-
-VRXClient* MainFeatureHost::MainClient() {
-    return m_engine.Client();
-}
-
-void MainFeatureHost::NoteSessionClient() {
-    m_window.NoteSessionClient();
 }
 
 void MainFeatureHost::HandOverLoginCode(int mode, const std::string& code) {
@@ -191,10 +175,6 @@ void MainFeatureHost::ResetProjectionState() {
     m_window.AdjustHeightAndTiles();
 }
 
-void MainFeatureHost::ShowErrorMessage(int code) {
-    m_engine.Session().ShowErrorMessage(code);
-}
-
 void MainFeatureHost::SetMainWindowLayered(bool layered) {
     // The window's opacity stays full either way; the layered style only
     // decides whether the compositor blends it.
@@ -217,41 +197,6 @@ std::vector<std::pair<int, int>> MainFeatureHost::DisplayModes() {
 
 platform::DisplaySettings* MainFeatureHost::Display() {
     return m_engine.Display();
-}
-
-bool MainFeatureHost::Presentation(int position) {
-    return m_engine.Session().Presentation(position);
-}
-
-void MainFeatureHost::HoldProjectionStart(bool held) {
-    m_engine.Session().HoldProjectionStart(held);
-}
-
-void MainFeatureHost::SetSpeedScreen(bool speedy) {
-    m_engine.Session().SetSpeedScreen(speedy);
-}
-
-bool MainFeatureHost::LoginToReceiver(const std::string& address) {
-    return m_engine.Session().LoginToReceiver(address);
-}
-
-bool MainFeatureHost::ConnectReceiverByIp(const QuickProfile& profile) {
-    return m_engine.Session().ConnectReceiverByIp(profile);
-}
-
-void MainFeatureHost::SetWifiJoined(bool joined) {
-    m_engine.Session().SetWifiJoined(joined);
-}
-
-ui::ConnectionProfile MainFeatureHost::CurrentConnection() {
-    ui::ConnectionProfile p;
-    if (const CQKVRXClientEx* client = m_engine.Client()) {
-        p.name = client->receiverName;
-        p.serverIp = client->receiverAddress ? DottedAddress(client->receiverAddress) : "";
-        p.userName = client->userName;
-        p.loginCode = client->loginCode;
-    }
-    return p;
 }
 
 void MainFeatureHost::AddListedReceiver(const std::string& name, const std::string& address) {

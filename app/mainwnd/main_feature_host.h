@@ -4,8 +4,8 @@
 //
 // Ownership: borrows the window manager, the engine and the window; all
 // three outlive it.
-// THREADING: as FeatureHost: PostCommand and Client from any thread, the
-// rest on the user-interface thread.
+// THREADING: as FeatureHost: PostCommand from any thread, the rest on the
+// user-interface thread.
 #pragma once
 
 #include <memory>
@@ -36,9 +36,6 @@ public:
     SenderSettings& MutableSettings() override;
     std::string ReadSetting(const std::string& key) override;
     bool WriteSetting(const std::string& key, const std::string& value) override;
-    VRXClient* Client() override;
-    VRXClient* MainClient() override;
-    void NoteSessionClient() override;
     void HandOverLoginCode(int mode, const std::string& code) override;
     void HandOverSenderIdentity(const ReplySenderDiscovery::AnnounceType& record) override;
     std::string UserName() override;
@@ -65,17 +62,9 @@ public:
     std::vector<uint32_t> OwnAddresses() override;
     platform::Size PrimaryScreenSize() override;
     void ResetProjectionState() override;
-    void ShowErrorMessage(int code) override;
     void SetMainWindowLayered(bool layered) override;
     std::vector<std::pair<int, int>> DisplayModes() override;
     platform::DisplaySettings* Display() override;
-    bool Presentation(int position) override;
-    void HoldProjectionStart(bool held) override;
-    void SetSpeedScreen(bool speedy) override;
-    bool LoginToReceiver(const std::string& address) override;
-    bool ConnectReceiverByIp(const QuickProfile& profile) override;
-    void SetWifiJoined(bool joined) override;
-    ui::ConnectionProfile CurrentConnection() override;
     bool SetPowerManagement(bool on) override;
     bool CheckExtendedScreen(uint32_t* message) override;
     bool EnterExtendedScreen(CaptureArea* area) override;

@@ -91,14 +91,16 @@ void MainWindow::Detach() {
     m_features = nullptr;
 }
 
+VRXClient* MainWindow::SessionClient() const {
+    return m_engine ? m_engine->Session().ActiveClient() : nullptr;
+}
+
 bool MainWindow::Connected() const {
     VRXClient* client = SessionClient();
     return client && client->GetStatus() != kVrxDisconnected;
 }
 
 void MainWindow::OnSessionStateChanged(SessionState, SessionState) {
-    // The features that act on the move ask through the client noted here.
-    NoteSessionClient();
     RefreshPage();
 }
 
@@ -419,7 +421,6 @@ platform::Point MainWindow::PointerInClient() const {
 }
 
 void MainWindow::RefreshTiles(int hoverId) {
-    NoteSessionClient();
     const bool connected = Connected();
     TileInputs in;
     in.connected = connected;

@@ -220,17 +220,9 @@ public:
     std::vector<uint32_t> OwnAddresses() const;
 
     // --- the session ------------------------------------------------------------------
-    // The client logged in to the receiver the window shows: the main
-    // client while it is connected; after a login handed over by another
-    // start (the main client then only names the receiver) the command
-    // runner's client of that receiver. The runner keeps its clients for
-    // the whole run.
+    // The client logged in to the receiver the window shows: the session's
+    // active client (null while detached).
     VRXClient* SessionClient() const;
-    // SessionClient as the user-interface thread last found it (refreshing
-    // the tiles or asking for the conference), for any thread; null before.
-    VRXClient* LastSessionClient() const { return m_sessionClient.load(); }
-    // Notes SessionClient for LastSessionClient (user-interface thread).
-    VRXClient* NoteSessionClient();
 
     // --- WidgetHost -------------------------------------------------------------------
     platform::WindowId Window() const override;
@@ -290,9 +282,6 @@ private:
     // The conference read again (the features' request, on this thread)
     // into the tiles; true when it was read.
     bool RefreshConference();
-    // The features' USB-sharing start and stop rules.
-    void UsbSharingStart();
-    void UsbSharingStop();
     platform::Point PointerInClient() const;
     int MeasureText(const std::string& text, const std::string& family, int pixels,
                     int weight) const;
@@ -331,7 +320,6 @@ private:
     int m_blinkFrame = 0;
     int m_progressFrame = 0;
     uint32_t m_connectStatus = 0;  // none shown yet
-    std::atomic<VRXClient*> m_sessionClient{nullptr};
 };
 
 }  // namespace pemuapp

@@ -64,24 +64,11 @@ bool MainWindow::IsOwnAddress(uint32_t address) const {
 
 bool MainWindow::RefreshConference() {
     // The features' request, on this thread; the tiles take its answer.
-    NoteSessionClient();
     if (!m_features->Conference().Refresh(OwnAddresses())) {
         return false;
     }
     TakeConferencePositions();
     return true;
-}
-
-void MainWindow::UsbSharingStart() {
-    if (CQKVRXClientEx* client = m_engine->Client()) {
-        const std::string ip = DottedAddress(client->receiverAddress);
-        QK_LOG(LogOf(m_engine), LOG_DEBUG, "DoEvent:IP Address %s", ip.c_str());
-        m_features->StartUsbSharing(ip);
-    }
-}
-
-void MainWindow::UsbSharingStop() {
-    m_features->StopUsbSharing();
 }
 
 void MainWindow::MarkOwnRecords() {
@@ -120,7 +107,6 @@ bool MainWindow::BeginSenderStatus() {
         m_wm.SetFocus({});
     }
     QK_LOG(log, LOG_DEBUG, "RefreshSenderStatus GetConferenceInfo");
-    NoteSessionClient();  // the features read through it
     return true;
 }
 
@@ -232,11 +218,11 @@ void MainWindow::OnTileClick(int tile) {
             m_moderatedTile = tile;
             m_tileStart = true;
             // The order the window keeps: the conference read again and the
-            // tiles with it, the USB-sharing rule, then the projection.
+            // tiles with it, then the projection (which shares the USB
+            // devices before its start).
             if (RefreshConference()) {
                 AdjustHeightAndTiles();
             }
-            UsbSharingStart();
             m_engine->Session().Presentation(128);
             if (m_ownIndex >= 0 && static_cast<size_t>(m_ownIndex) < m_positions.size()) {
                 m_positions[m_ownIndex].state = kPositionProjecting;
@@ -248,7 +234,6 @@ void MainWindow::OnTileClick(int tile) {
             if (m_moderatedTile == tile) {
                 m_moderatedTile = -1;
             }
-            UsbSharingStop();
             m_ownEntry = false;
             m_engine->Session().StopProjection();
             const size_t own = m_ownIndex >= 0 ? static_cast<size_t>(m_ownIndex) : n;
@@ -487,14 +472,11 @@ void MainWindow::OnSettingsPanel() {
         audio->SetMute(m_muted || m_volumeValue == 0);
         audio->SetVolume(VolumeScalar(m_volumeValue));
     }
-    if (restart && client && client->GetStatus() == kVrxProjecting) {
-        UsbSharingStop();
-        client->StopPlayImage();
-        m_engine->Session().SetVrxSpecFunc();
-        UsbSharingStart();
-        client->StartPlayImage(128);
-    } else if (restart) {
-        m_engine->Session().SetVrxSpecFunc();
+    if (restart) {
+        // A running stream starts again with the new frame rate, the USB
+        // devices given back and shared again around it.
+        ReceiverSession& session = m_engine->Session();
+        session.Restart([&session] { session.SetVrxSpecFunc(); }, true);
     }
     QK_LOG(log, LOG_DEBUG, "IDC_QKINMAIN_CONNECT_TO_TV_SETTING_BUTTON:__END");
 }

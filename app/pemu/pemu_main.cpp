@@ -201,12 +201,14 @@ int RunMainWindow(pemuapp::StartupContext& context) {
         // before the engine, whose window they serve.
         CClientDeviceControl usbControl;
         // The media page lists the receiver of the main session while it
-        // is connected.
+        // is connected (the session's client, which may be one it took
+        // over; the session's own keeps the receiver's name).
         pemuapp::ClientRows mediaRows([&dialog] {
             std::vector<pemuapp::ClientRows::Receiver> receivers;
-            pemuapp::CQKVRXClientEx* client = dialog.Client();
-            if (client && client->GetStatus() != kVrxDisconnected) {
-                receivers.push_back({client->receiverName, client});
+            VRXClient* client = dialog.Session().ActiveClient();
+            const pemuapp::CQKVRXClientEx* own = dialog.Client();
+            if (client && own && client->GetStatus() != kVrxDisconnected) {
+                receivers.push_back({own->receiverName, client});
             }
             return receivers;
         });

@@ -106,8 +106,9 @@ public:
     // The search page's window while the receiver choice runs; null id
     // otherwise.
     platform::WindowId ChoiceWindow() const;
-    // A receiver the command file logged in to ends the open receiver
-    // choice: the window shows that receiver instead of looking for one.
+    // A login made elsewhere (the command file's, or a receiver's that
+    // logged in to the sender server) ends the open receiver choice: the
+    // window shows that receiver instead of looking for one.
     void EndChoiceAfterHandOff();
     // The receiver entry (type 30); true and EnteredReceiverText() set on OK.
     bool AskReceiverEntry();
@@ -154,10 +155,10 @@ private:
     bool TryListedReceivers();
     // The receiver choice; true when a receiver was chosen (candidate 0).
     bool PrepareCandidates();
-    // True when a client of this run is already logged in to the receiver
-    // at `address` (network order): the main one, or one of the command
-    // file's.
-    bool LoggedInTo(uint32_t address);
+    // The client of this run that is already logged in to the receiver at
+    // `address` (network order): the main one, or one of the command
+    // file's; null when none is.
+    CQKVRXClientEx* LoggedInTo(uint32_t address);
 
     platform::WindowManager& m_wm;
     ui::DialogEnvironment& m_env;

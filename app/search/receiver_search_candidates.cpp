@@ -137,7 +137,7 @@ bool ReceiverSearch::TryListedReceivers() {
         // A list handed over by the page names receivers only: unless a
         // client of this run is logged in to the chosen one already, the
         // main client logs in to it (the login-code question included).
-        const bool loggedInAlready = m_listOnly && LoggedInTo(candidate.GetIPv4());
+        CQKVRXClientEx* loggedInAlready = m_listOnly ? LoggedInTo(candidate.GetIPv4()) : nullptr;
         client->receiverAddress = candidate.GetIPv4();
         client->receiverName = client->connectName = candidate.GetName();
         client->description = candidate.GetDescription();
@@ -146,7 +146,7 @@ bool ReceiverSearch::TryListedReceivers() {
             client->loginCode.clear();
         }
         if (loggedInAlready) {
-            m_session.TakeOverLogin();
+            m_session.TakeOverLogin(loggedInAlready);
             loggedIn = true;
             break;
         }
@@ -182,12 +182,25 @@ bool ReceiverSearch::AskReceiverEntry() {
 }
 
 void ReceiverSearch::EndChoiceAfterHandOff() {
-    if (!m_choice || !m_runner || m_session.Exiting()) {
+    if (!m_choice || m_session.Exiting()) {
         return;
     }
     std::vector<ui::DiscoveredReceiver> rows;
     std::vector<DevAnnounce> records;
-    for (size_t i = 0; i < m_runner->ClientCount(); ++i) {
+    // The session's own login (a receiver logged in to the sender server),
+    // then the command file's.
+    if (CQKVRXClientEx* own = m_session.Client();
+        own && own->GetStatus() != kVrxDisconnected && HoldsLogin(m_session.State())) {
+        DevAnnounce record = own->GetDeviceRecord();
+        const uint32_t address =
+            own->receiverAddress ? own->receiverAddress : own->currentPeer.load();
+        if (record.GetIPv4() == 0) {
+            record.SetIPv4(address);
+        }
+        rows.push_back({record.GetName(), DottedAddress(record.GetIPv4())});
+        records.push_back(record);
+    }
+    for (size_t i = 0; m_runner && i < m_runner->ClientCount(); ++i) {
         const CommandRunner::ClientEntry& entry = m_runner->Client(i);
         if (!entry.client || entry.client->GetStatus() == kVrxDisconnected) {
             continue;
@@ -200,26 +213,28 @@ void ReceiverSearch::EndChoiceAfterHandOff() {
         records.push_back(record);
     }
     if (m_choice->EndWithReceivers(std::move(rows), std::move(records))) {
-        QK_LOG(m_log, LOG_DEBUG, "the command file logged in: the choice ends");
+        QK_LOG(m_log, LOG_DEBUG, "a login made elsewhere: the choice ends");
     }
 }
 
-bool ReceiverSearch::LoggedInTo(uint32_t address) {
+CQKVRXClientEx* ReceiverSearch::LoggedInTo(uint32_t address) {
     if (address == 0) {
-        return false;
+        return nullptr;
     }
     CQKVRXClientEx* client = m_session.Client();
-    if (client && client->GetStatus() != kVrxDisconnected && client->receiverAddress == address) {
-        return true;
+    if (client && client->GetStatus() != kVrxDisconnected &&
+        (client->receiverAddress == address || client->currentPeer == address)) {
+        return client;
     }
     for (size_t i = 0; m_runner && i < m_runner->ClientCount(); ++i) {
         const CommandRunner::ClientEntry& entry = m_runner->Client(i);
         if (entry.client && entry.address == address &&
             entry.client->GetStatus() != kVrxDisconnected) {
-            return true;
+            // The runner's clients are made by the session's factory.
+            return dynamic_cast<CQKVRXClientEx*>(entry.client.get());
         }
     }
-    return false;
+    return nullptr;
 }
 
 }  // namespace pemuapp

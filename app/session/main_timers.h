@@ -29,6 +29,7 @@ enum MainTimer : uint32_t {
     kTimerStartPause = 280,       // the pause after OnInitDialog, as a timer step
     kTimerPause = 281,            // session: PumpFor's end
     kTimerConferenceLimit = 282,  // features: a conference refresh that never reports ends
+    kTimerBusyWait = 283,         // session: a start that waits for its client ends waiting
 };
 
 }  // namespace pemuapp

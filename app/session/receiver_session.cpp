@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/client/main_commands.h"
+#include "app/receiver/address_text.h"
 #include "app/res/translator.h"
 #include "app/session/main_system_side.h"
 #include "app/session/main_timers.h"
@@ -67,6 +68,8 @@ void ReceiverSession::Begin(platform::WindowId window, Logger* log, MainSystemSi
 void ReceiverSession::StopWorkers() {
     m_reconnectStop = true;
     m_workers.JoinAll();
+    // A taken-over client goes back before the start that owns it goes.
+    ReleaseTaken();
 }
 
 void ReceiverSession::End() {
@@ -79,6 +82,7 @@ void ReceiverSession::End() {
     while (m_client->IsBusy() && platform::NowMs() < end) {
         platform::SleepMs(30);
     }
+    ReleaseTaken();
     m_client->SetEventTarget({}, L"");
     m_client->StopPlayImage();
     m_client->Logout();
@@ -110,6 +114,50 @@ void ReceiverSession::RemoveObserver(SessionObserver& observer) {
                       m_observers.end());
 }
 
+void ReceiverSession::Adopt(CQKVRXClientEx* client) {
+    if (!client || client == Active()) {
+        return;
+    }
+    ReleaseTaken();
+    if (client == m_client.get()) {
+        return;
+    }
+    QK_LOG(m_log, LOG_DEBUG, "session: takes over the login to %s",
+           DottedAddress(client->GetPeerAddress()).c_str());
+    if (m_log) {
+        client->SetLogger(m_log);
+    }
+    client->SetEventTarget(m_window, kMainDialogTargetName);
+    client->SetSurroundings(m_system);
+    // The receiver's password check is answered as the session's own client
+    // answers it.
+    client->SetOwnLoginCode(m_settings.loginCode);
+    m_taken = client;
+    // Its login is not the session's to make again: a lost connection
+    // returns to the search.
+    m_lastAddress = 0;
+}
+
+void ReceiverSession::ReleaseTaken() {
+    CQKVRXClientEx* taken = m_taken.exchange(nullptr);
+    if (taken) {
+        taken->SetEventTarget({}, L"");
+        taken->SetSurroundings(nullptr);
+        taken->SetOwnLoginCode({});
+    }
+}
+
+ui::ConnectionProfile ReceiverSession::CurrentConnection() {
+    ui::ConnectionProfile p;
+    if (const CQKVRXClientEx* client = m_client.get()) {
+        p.name = client->receiverName;
+        p.serverIp = client->receiverAddress ? DottedAddress(client->receiverAddress) : "";
+        p.userName = client->userName;
+        p.loginCode = client->loginCode;
+    }
+    return p;
+}
+
 void ReceiverSession::SetState(SessionState next) {
     if (next == m_state) {
         return;
@@ -121,6 +169,9 @@ void ReceiverSession::SetState(SessionState next) {
         return;
     }
     m_state = next;
+    if (next == SessionState::kIdle) {
+        ReleaseTaken();  // the taken-over login is over
+    }
     QK_LOG(m_log, LOG_DEBUG, "session: %s -> %s", SessionStateName(from).data(),
            SessionStateName(next).data());
     // A copy: an observer may leave while it is told.
@@ -131,7 +182,8 @@ void ReceiverSession::SetState(SessionState next) {
 }
 
 SessionState ReceiverSession::StateOfClient() {
-    switch (m_client ? m_client->GetStatus() : kVrxDisconnected) {
+    CQKVRXClientEx* client = Active();
+    switch (client ? client->GetStatus() : kVrxDisconnected) {
         case kVrxDisconnected:
             return SessionState::kIdle;
         case kVrxProjecting:
@@ -158,7 +210,8 @@ void ReceiverSession::NotifyPlayState() {
 }
 
 bool ReceiverSession::Streaming() {
-    const int status = m_client ? m_client->GetStatus() : kVrxDisconnected;
+    CQKVRXClientEx* client = Active();
+    const int status = client ? client->GetStatus() : kVrxDisconnected;
     return status >= kVrxProjecting && status <= kVrxMediaPaused;
 }
 
@@ -183,8 +236,17 @@ void ReceiverSession::BeginConnecting() {
     SetState(SessionState::kConnecting);
 }
 
-void ReceiverSession::TakeOverLogin() {
+void ReceiverSession::TakeOverLogin(CQKVRXClientEx* client) {
+    if (!client || (client == Active() && HoldsLogin(m_state))) {
+        return;
+    }
+    Adopt(client);
     SetState(SessionState::kLoggedIn);
+    // A projection the other start made is the session's from now on.
+    if (Streaming() && (client->GetStatus() == kVrxProjecting)) {
+        m_playPosition = PositionWordOf(client->GetPlayImageMode());
+        SetState(SessionState::kProjecting);
+    }
 }
 
 void ReceiverSession::EndConnecting() {
@@ -194,12 +256,23 @@ void ReceiverSession::EndConnecting() {
 }
 
 void ReceiverSession::OnClientEvent(ClientEvent event, int64_t argument) {
+    CQKVRXClientEx* client = Active();
     switch (event) {
+        case ClientEvent::kOnLogin:
+            // A receiver logged in to this sender (its sender server): the
+            // session is that receiver's, as after a login of its own.
+            if ((m_state == SessionState::kIdle || m_state == SessionState::kConnecting) &&
+                m_client && m_client->GetStatus() != kVrxDisconnected) {
+                ReleaseTaken();
+                m_lastAddress = 0;  // the receiver comes back by itself
+                SetState(SessionState::kLoggedIn);
+            }
+            break;
         case ClientEvent::kOnDeviceNotice:
             if (argument != 0) {
                 SetTimer(kTimerMediaStep, 3400);
-                if (m_client && m_client->GetStatus() == kVrxMediaPlaying &&
-                    m_client->GetMediaDuration() > 0) {
+                if (client && client->GetStatus() == kVrxMediaPlaying &&
+                    client->GetMediaDuration() > 0) {
                     SetTimer(kTimerMediaProgress, 1000);
                 }
             }
@@ -208,13 +281,24 @@ void ReceiverSession::OnClientEvent(ClientEvent event, int64_t argument) {
             QK_LOG(m_log, LOG_DEBUG, "OnStartPlayImage");
             SetTimer(kTimerRefresh, 100);
             m_startPlayCounter = 0;
-            const uint8_t mode = m_client ? m_client->GetPlayImageMode() : 0;
+            const uint8_t mode = client ? client->GetPlayImageMode() : 0;
             uint32_t playState = m_playState;
             if (mode == 128 || (mode >= 1 && mode <= 4)) {
                 playState = (playState & ~kPlayWhereBits) | kPlayBegun | PlayPositionBit(mode);
             }
             m_playState = playState;
             NotifyPlayState();
+            // The receiver started the stream (a receiver logged in to the
+            // sender server does): the session projects.
+            if (HoldsLogin(m_state) && !ShowsScreen(m_state) && client &&
+                client->GetStatus() == kVrxProjecting) {
+                SetState(SessionState::kProjecting);
+                // No request of the session's started it: the USB devices
+                // follow the projection here.
+                if (m_sharing) {
+                    m_sharing->BeforeStart(DottedAddress(client->GetPeerAddress()));
+                }
+            }
             QK_LOG(m_log, LOG_DEBUG, "OnStartPlayImage:___[END]");
             break;
         }
@@ -235,9 +319,9 @@ void ReceiverSession::OnClientEvent(ClientEvent event, int64_t argument) {
             break;
         case ClientEvent::kStartPlayImage:
             QK_LOG(m_log, LOG_DEBUG, "StartPlayImage");
-            if (m_client) {
-                const uint8_t coding = m_client->GetImageCodingInUse();
-                const uint8_t mode = m_client->GetPlayImageMode();
+            if (client) {
+                const uint8_t coding = client->GetImageCodingInUse();
+                const uint8_t mode = client->GetPlayImageMode();
                 if ((coding == 7 || coding == 0) && (mode == 128 || mode == 0)) {
                     m_burstCounter = 0;
                     SetTimer(kTimerRefreshBurst, 40);
@@ -259,7 +343,8 @@ void ReceiverSession::OnStartNotice() {
     m_wm.SetOverrideCursor(platform::CursorShape::kWait);
     SetTimer(kTimerRefresh, 100);
     m_startPlayCounter = 0;
-    const uint8_t mode = m_client ? m_client->GetPlayImageMode() : 0x80;
+    CQKVRXClientEx* client = Active();
+    const uint8_t mode = client ? client->GetPlayImageMode() : 0x80;
     m_playPosition = PositionWordOf(mode);
     SetState(SessionState::kProjecting);
     m_wm.Invalidate(m_window);
@@ -269,8 +354,8 @@ void ReceiverSession::OnStartNotice() {
 
 void ReceiverSession::OnStopNotice() {
     // A stop that a new start replaced (the client streams again by now)
-    // and a mode switch's restart keep what surrounds the projection.
-    if (m_modeSwitching || Streaming()) {
+    // and a restart's stop keep what surrounds the projection.
+    if (m_restarting || Streaming()) {
         return;
     }
     if (ShowsScreen(m_state)) {
@@ -341,11 +426,12 @@ void ReceiverSession::FollowClient() {
 }
 
 void ReceiverSession::OnMediaProgressTimer() {
-    if (!m_client || m_client->GetStatus() != kVrxMediaPlaying) {
+    CQKVRXClientEx* client = Active();
+    if (!client || client->GetStatus() != kVrxMediaPlaying) {
         m_mediaProgress = 0.0f;
         KillTimer(kTimerMediaProgress);
         m_wm.Invalidate(m_window);
-    } else if (const int duration = m_client->GetMediaDuration();
+    } else if (const int duration = client->GetMediaDuration();
                Ready() && duration > 0 && m_mediaProgress < 188.0f) {
         // A file without a known length moves nothing (no division by 0).
         m_mediaProgress += 194.0f / static_cast<float>(duration);
@@ -366,9 +452,9 @@ bool ReceiverSession::OnTimer(uint32_t id) {
             KillTimer(id);
             return true;
         case kTimerNetQuality:
-            if (m_client) {
+            if (CQKVRXClientEx* client = Active()) {
                 QK_LOG(m_log, LOG_DEBUG, "GetNetQuality: %d, GetFramRate: %d",
-                       m_client->GetNetQuality(), m_client->GetFrameCount());
+                       client->GetNetQuality(), client->GetFrameCount());
             }
             return true;
         case kTimerRefresh:
@@ -378,8 +464,8 @@ bool ReceiverSession::OnTimer(uint32_t id) {
             } else {
                 ++m_startPlayCounter;
             }
-            if (m_client) {
-                m_client->RefreshScreenImage();
+            if (CQKVRXClientEx* client = Active()) {
+                client->RefreshScreenImage();
             }
             return true;
         case kTimerRefreshBurst:
@@ -390,13 +476,21 @@ bool ReceiverSession::OnTimer(uint32_t id) {
             } else if (m_burstCounter == 1) {
                 SetTimer(id, 50);
             }
-            if (m_client) {
-                m_client->RefreshScreenImage();
+            if (CQKVRXClientEx* client = Active()) {
+                client->RefreshScreenImage();
             }
             return true;
         case kTimerPause:
             KillTimer(id);
             m_pauseOver = true;
+            return true;
+        case kTimerBusyWait:
+            // A tick of the wait: the loop looks at the client again, and
+            // the bound ends it.
+            if (++m_busyWaitTicks >= kBusyWaitTicks) {
+                KillTimer(id);
+                m_busyWaitOver = true;
+            }
             return true;
         default:
             return false;
@@ -408,8 +502,8 @@ void ReceiverSession::Exit(bool endProjection) {
     if (endProjection) {
         KillTimer(kTimerNetQuality);
         SetState(SessionState::kExiting);
-        if (m_client) {
-            m_client->Logout();
+        if (CQKVRXClientEx* client = Active()) {
+            client->Logout();
         }
         return;
     }

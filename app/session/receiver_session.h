@@ -7,6 +7,13 @@
 // features learn of every move through SessionObserver and ask State()
 // instead of keeping flags of their own.
 //
+// It is the only way to the receiver (SessionControl): the page and the
+// features start, stop and restart its projection through it, never through
+// its client. Its active client is its own, or the client of another start
+// of this run that it took over (TakeOverLogin: a command file's login that
+// the search found, or a command file's projection): either gets the
+// window's events and the projection's surroundings.
+//
 // It is not the window: the window routes the client's events, the notices
 // the client posts and the session's timers here, and draws what observers
 // are told. The receiver search (app/search) runs the choice and logs in
@@ -30,9 +37,11 @@
 #include "app/client/client_events.h"
 #include "app/client/vrx_client_ex.h"
 #include "app/receiver/quick_profile.h"
+#include "app/session/session_control.h"
 #include "app/session/session_observer.h"
 #include "app/session/session_state.h"
 #include "app/session/worker_threads.h"
+#include "app/startup/command_runner.h"
 #include "platform/window/window_id.h"
 
 class Logger;
@@ -54,8 +63,12 @@ struct SenderSettings;
 inline constexpr int64_t kReconnectNoticeParam = 10297;
 // Posted to the window by the reconnect worker when it has ended.
 inline constexpr uint32_t kReconnectDoneMessage = 0x5E12;
+// A start waits for its busy client in ticks of this length, at most as
+// long as a forwarded request waits for its answer (15 s).
+inline constexpr uint32_t kBusyWaitTickMs = 50;
+inline constexpr int kBusyWaitTicks = 15000 / kBusyWaitTickMs;
 
-class ReceiverSession {
+class ReceiverSession final : public SessionControl, public CommandProjections {
 public:
     using ClientFactory = std::function<std::unique_ptr<CQKVRXClientEx>()>;
 
@@ -87,7 +100,7 @@ public:
 
     ReceiverSession(platform::WindowManager& wm, ui::DialogEnvironment& env,
                     SenderSettings& settings, Services services);
-    ~ReceiverSession();
+    ~ReceiverSession() override;
     ReceiverSession(const ReceiverSession&) = delete;
     ReceiverSession& operator=(const ReceiverSession&) = delete;
 
@@ -95,7 +108,8 @@ public:
     // and posted messages; `log` and `system` are borrowed (may be null).
     // Makes the main client (null when the factory gives none).
     void Begin(platform::WindowId window, Logger* log, MainSystemSide* system);
-    // The reconnect is told to stop and joined.
+    // The reconnect is told to stop and joined; a taken-over client goes
+    // back to its start (which may go next).
     void StopWorkers();
     // The end: the workers joined, the client idle (bounded), its stream,
     // login and sender server ended, the client gone.
@@ -107,11 +121,17 @@ public:
     void RemoveObserver(SessionObserver& observer);
 
     // --- what everyone asks ---------------------------------------------------
-    SessionState State() const { return m_state; }
+    SessionState State() const override { return m_state; }
     // No play or stop action runs (see Action).
     bool Ready() const { return m_actions == 0; }
+    // The session's own client (the sender server's too).
     CQKVRXClientEx* Client() { return m_client.get(); }
     const CQKVRXClientEx* Client() const { return m_client.get(); }
+    VRXClient* ActiveClient() override { return Active(); }
+    ui::ConnectionProfile CurrentConnection() override;
+    // USB sharing's rule, applied before the session's requests (borrowed;
+    // null: none).
+    void SetSharing(SessionSharing* sharing) { m_sharing = sharing; }
     // A new client of the run (the discovery's, the command file's, the
     // dialogs'), with the run's log; null when the factory gives none.
     std::unique_ptr<CQKVRXClientEx> MakeClient();
@@ -130,47 +150,56 @@ public:
     // the state follows the client then.
     void BeginConnecting();
     void EndConnecting();
-    // The chosen receiver is logged in already by another client of this
-    // run (a hand-off): the session shows it as its login.
-    void TakeOverLogin();
+    // The chosen receiver is logged in already by `client` (this session's
+    // own, or another client of this run, which the session takes over as
+    // its active client): the session shows it as its login. Nothing
+    // changes while the session holds that login already.
+    void TakeOverLogin(CQKVRXClientEx* client);
 
     // --- connect and login --------------------------------------------------------
     void ShowErrorMessage(int code);
     // Connects and logs in to the receiver at `address` (dotted; empty or
     // 0.0.0.0: the receiver the client keeps), asking for its code when it
     // wants one; true when logged in.
-    bool LoginToReceiver(const std::string& address);
+    bool LoginToReceiver(const std::string& address) override;
     // Connects and logs in to the profile's receiver with the receiver's
     // fixed code, saves the profile first in the profile file, then
     // projects full screen unless the receiver is in use.
-    bool ConnectReceiverByIp(const QuickProfile& profile);
+    bool ConnectReceiverByIp(const QuickProfile& profile) override;
     // The login to the receiver the client keeps (the choice ended without
     // a row), then the question (type 29) and the projection; a chosen
     // extended desktop comes 2 s after the question.
     void LoginToKeptReceiver();
     // The Wi-Fi join flow joined the quick profile's network: the save
     // after a quick connect keeps its SSID.
-    void SetWifiJoined(bool joined) { m_wifiJoined = joined; }
+    void SetWifiJoined(bool joined) override { m_wifiJoined = joined; }
     // The projection settings of the run handed to the client.
     void SetVrxSpecFunc();
     // Before the search page is shown again: a projecting session asks
     // whether to leave (false: stay); the session is logged out.
     bool ConfirmLeave();
+    // The session ends without a question (its receiver's side is gone):
+    // logged out, a projection's surroundings ended, idle.
+    void Leave();
 
     // --- presentation ---------------------------------------------------------------
     // False when the stream started, true when it failed (after its message).
-    bool Presentation(int position);
-    int StopProjection();
+    bool Presentation(int position) override;
+    int StopProjection() override;
     // Pauses the running projection (the play state keeps its position and
     // gains the paused bit); the client's result.
     int PauseProjection();
-    void SetSpeedScreen(bool speedy);
-    // Set by the mode switches while they restart the projection: their
-    // stop does not end the projection's surroundings.
-    void SetModeSwitching(bool on) { m_modeSwitching = on; }
-    // While held (USB sharing attaches a device and starts the stream
-    // itself), Presentation sends no start request and counts as started.
-    void HoldProjectionStart(bool held) { m_startHeld = held; }
+    bool Restart(const std::function<void()>& apply, bool withUsbSharing = false) override;
+    bool StartFullScreenForSharing() override;
+    void SetSpeedScreen(bool speedy) override;
+
+    // --- CommandProjections: the command file's requests ---------------------------
+    // The active client's go through the session (a client of the command
+    // file that starts while the session holds no login becomes its active
+    // client); another receiver's client is asked directly.
+    int Start(VRXClient& client, uint8_t position) override;
+    int Stop(VRXClient& client) override;
+    int Pause(VRXClient& client) override;
 
     // --- what the window routes here ---------------------------------------------
     // The client's events (the state half; the window keeps the tray).
@@ -223,7 +252,20 @@ public:
     // surroundings end and the client logs out first. No state follows.
     void Exit(bool endProjection);
 
+protected:
+    void HoldStarts(bool held) override { m_startHolds += held ? 1 : -1; }
+
 private:
+    // The client of the session's login: a taken-over one, else the own.
+    CQKVRXClientEx* Active() {
+        CQKVRXClientEx* taken = m_taken.load();
+        return taken ? taken : m_client.get();
+    }
+    // The session takes `client` as its active client: the window gets its
+    // events, the PC's side its projection.
+    void Adopt(CQKVRXClientEx* client);
+    // A taken-over client goes back to being its start's own.
+    void ReleaseTaken();
     void SetState(SessionState next);
     // The state the client stands for: idle without a connection, else
     // logged in, projecting or paused.
@@ -240,6 +282,10 @@ private:
     // Runs the window's messages for `ms`; false when the program ends
     // meanwhile.
     bool PumpFor(uint32_t ms);
+    // The start request to `client` at `mode`; a client busy with another
+    // request (a conference question of the features, a search's pass)
+    // is waited for first, the window working on, for a bounded time.
+    int StartRequest(CQKVRXClientEx& client, uint8_t mode);
     void ReconnectThread(uint32_t address, std::string user, std::string code, uint32_t playState);
     bool Replay(uint32_t playState);
     void WorkerWait(uint32_t ms);
@@ -253,6 +299,9 @@ private:
     Logger* m_log = nullptr;
     MainSystemSide* m_system = nullptr;
     std::unique_ptr<CQKVRXClientEx> m_client;
+    // A client of another start that the session took over (null: none).
+    std::atomic<CQKVRXClientEx*> m_taken{nullptr};
+    SessionSharing* m_sharing = nullptr;
     std::vector<SessionObserver*> m_observers;
 
     SessionState m_state = SessionState::kIdle;
@@ -264,9 +313,11 @@ private:
     uint32_t m_replayState = 0;
     bool m_speedy = false;
     bool m_wifiJoined = false;
-    bool m_modeSwitching = false;
-    bool m_startHeld = false;
-    bool m_pauseOver = false;  // PumpFor's timer came
+    int m_startHolds = 0;         // living StartHolds
+    bool m_restarting = false;    // Restart stops and starts again
+    bool m_pauseOver = false;     // PumpFor's timer came
+    bool m_busyWaitOver = false;  // StartRequest's bound came
+    int m_busyWaitTicks = 0;
     int m_startPlayCounter = 0;
     int m_burstCounter = 0;
     float m_mediaProgress = 0.0f;

@@ -57,32 +57,33 @@ void ReceiverSession::ShowErrorMessage(int code) {
 }
 
 void ReceiverSession::SetVrxSpecFunc() {
-    if (!m_client) {
+    CQKVRXClientEx* client = Active();
+    if (!client) {
         return;
     }
     QK_LOG(m_log, LOG_DEBUG, "SetVrxSpecFunc JpegQuality=%d, MaxFPS=%d", m_settings.jpegQuality,
            m_settings.maxFps);
-    m_client->SetJpegQuality(m_settings.jpegQuality);
-    m_client->SetMaxFPS(m_settings.maxFps);
+    client->SetJpegQuality(m_settings.jpegQuality);
+    client->SetMaxFPS(m_settings.maxFps);
     if (m_settings.codecType == kCodecH264) {
-        if (m_client->IsH264Supported()) {
-            m_client->SetImageCoding(kCodecH264);
+        if (client->IsH264Supported()) {
+            client->SetImageCoding(kCodecH264);
         } else {
             m_settings.codecType = kCodecAuto;  // for the rest of the run
-            m_client->SetImageCoding(kCodecAuto);
+            client->SetImageCoding(kCodecAuto);
         }
     } else {
-        m_client->SetImageCoding(m_settings.codecType);
+        client->SetImageCoding(m_settings.codecType);
     }
-    m_client->SetCapLayer(m_settings.enableAsc);
-    if (m_client->IsH264Supported()) {
-        m_client->SetEnlargeFactor(8);
+    client->SetCapLayer(m_settings.enableAsc);
+    if (client->IsH264Supported()) {
+        client->SetEnlargeFactor(8);
     }
-    m_client->SetImageScaler(false);
+    client->SetImageScaler(false);
     QK_LOG(m_log, LOG_DEBUG, m_speedy ? "PreBufTime(0)" : "PreBufTime(1000)");
-    m_client->SetPreBufTime(m_speedy ? 0 : 1000);
-    m_client->SetDeOverscanOffset(m_settings.tvExpandWidth, m_settings.tvExpandHeight);
-    m_client->SetCursorScale(m_settings.cursorSize);
+    client->SetPreBufTime(m_speedy ? 0 : 1000);
+    client->SetDeOverscanOffset(m_settings.tvExpandWidth, m_settings.tvExpandHeight);
+    client->SetCursorScale(m_settings.cursorSize);
 }
 
 bool ReceiverSession::LoginToReceiver(const std::string& addressText) {
@@ -143,6 +144,7 @@ bool ReceiverSession::LoginToReceiver(const std::string& addressText) {
     m_client->featureFlag15 = FeatureFlag15(record);
     m_lastAddress = address;
     m_lastUser = user;
+    ReleaseTaken();  // the session's own client holds the login now
     SetVrxSpecFunc();
     SetState(SessionState::kLoggedIn);
     return true;
@@ -180,6 +182,7 @@ bool ReceiverSession::ConnectReceiverByIp(const QuickProfile& profile) {
             QK_LOG(m_log, LOG_WARN, "SaveQuickProfile: %s", reason.c_str());
         }
     }
+    ReleaseTaken();
     SetVrxSpecFunc();
     SetState(SessionState::kLoggedIn);
     uint8_t status[2] = {0, 0};
@@ -216,20 +219,32 @@ void ReceiverSession::LoginToKeptReceiver() {
 }
 
 bool ReceiverSession::ConfirmLeave() {
-    if (!m_client) {
+    CQKVRXClientEx* client = Active();
+    if (!client) {
         return true;
     }
-    const int status = m_client->GetStatus();
+    const int status = client->GetStatus();
     if (status == kVrxProjecting || status == kVrxPaused) {
         if (RunBox(ui::kDlgOkCancelScreenBox, 65292, appres::Translator::LoadString(65305)) !=
             ui::kIdOk) {
             return false;
         }
-        KillTimer(kTimerNetQuality);
     }
-    m_client->Logout();
-    SetState(SessionState::kIdle);
+    Leave();
     return true;
+}
+
+void ReceiverSession::Leave() {
+    KillTimer(kTimerNetQuality);
+    if (CQKVRXClientEx* client = Active()) {
+        client->Logout();
+    }
+    if (m_system && ShowsScreen(m_state)) {
+        m_system->UnmuteUnlessMutedAtStart();
+        m_system->ProjectionEnded();
+    }
+    m_replayState = 0;
+    SetState(SessionState::kIdle);
 }
 
 }  // namespace pemuapp

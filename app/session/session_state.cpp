@@ -14,21 +14,23 @@ struct Row {
 
 // Each state's moves. Why the less obvious ones are here:
 // - idle -> logged in: a login from the receiver list or by a feature, outside
-//   the search's loop; idle -> projecting: the client reports a start it made
-//   (a stream a feature started).
+//   the search's loop, or a login the session takes over (a command file's,
+//   a receiver's that logged in to the sender server).
+// - logged in -> projecting: a start the client reports (the receiver's, or
+//   a held start that USB sharing made).
 // - logged in -> reconnecting: an image-channel error ended the picture
 //   before the connection went; what ran is brought back all the same.
 // - projecting/paused -> starting: a new start replaces the running one.
 // - reconnecting -> logged in: the receiver is back, nothing to replay.
-constexpr S kFromIdle[] = {S::kConnecting, S::kLoggedIn, S::kProjecting, S::kExiting};
+constexpr S kFromIdle[] = {S::kConnecting, S::kLoggedIn, S::kExiting};
 constexpr S kFromConnecting[] = {S::kIdle, S::kLoggedIn, S::kExiting};
 constexpr S kFromLoggedIn[] = {S::kIdle,       S::kConnecting,   S::kStarting,
                                S::kProjecting, S::kReconnecting, S::kExiting};
 constexpr S kFromStarting[] = {S::kIdle, S::kLoggedIn, S::kProjecting, S::kReconnecting,
                                S::kExiting};
-constexpr S kFromProjecting[] = {S::kIdle,   S::kConnecting,   S::kLoggedIn, S::kStarting,
+constexpr S kFromProjecting[] = {S::kIdle,   S::kLoggedIn,     S::kStarting,
                                  S::kPaused, S::kReconnecting, S::kExiting};
-constexpr S kFromPaused[] = {S::kIdle,       S::kConnecting,   S::kLoggedIn, S::kStarting,
+constexpr S kFromPaused[] = {S::kIdle,       S::kLoggedIn,     S::kStarting,
                              S::kProjecting, S::kReconnecting, S::kExiting};
 constexpr S kFromReconnecting[] = {S::kIdle, S::kLoggedIn, S::kProjecting, S::kPaused, S::kExiting};
 

@@ -211,7 +211,7 @@ int CommandRunner::RunPresentation(const CommandAction& a) {
     const uint8_t position = id.size() == 1 && id[0] >= '1' && id[0] <= '4'
                                  ? static_cast<uint8_t>(id[0] - '0')
                                  : kFullScreen;
-    entry->client->StartPlayImage(position);
+    StartOn(*entry->client, position);
     return 1;
 }
 
@@ -248,17 +248,17 @@ int CommandRunner::RunStopOrPause(const CommandAction& a, bool pause) {
     VRXClient& client = *m_clients[static_cast<size_t>(index)].client;
     if (!pause) {
         client.StopVideoFile();
-        client.StopPlayImage();
+        StopOn(client);
         return 1;
     }
     switch (client.GetStatus()) {
         case kVrxProjecting:
-            client.PausePlayImage();
+            PauseOn(client);
             break;
         case kVrxPaused:
             // Resumed where it was paused: a split-screen picture is not
             // turned into a whole-screen one.
-            client.StartPlayImage(client.GetPlayImageMode());
+            StartOn(client, client.GetPlayImageMode());
             break;
         case kVrxMediaPlaying:
         case kVrxMediaPaused:
@@ -273,8 +273,21 @@ int CommandRunner::RunStopOrPause(const CommandAction& a, bool pause) {
 void CommandRunner::StopAll() {
     for (ClientEntry& c : m_clients) {
         c.client->StopVideoFile();
-        c.client->StopPlayImage();
+        StopOn(*c.client);
     }
+}
+
+int CommandRunner::StartOn(VRXClient& client, uint8_t position) {
+    return m_hooks.projections ? m_hooks.projections->Start(client, position)
+                               : client.StartPlayImage(position);
+}
+
+int CommandRunner::StopOn(VRXClient& client) {
+    return m_hooks.projections ? m_hooks.projections->Stop(client) : client.StopPlayImage();
+}
+
+int CommandRunner::PauseOn(VRXClient& client) {
+    return m_hooks.projections ? m_hooks.projections->Pause(client) : client.PausePlayImage();
 }
 
 }  // namespace pemuapp

@@ -14,6 +14,10 @@
 // messages, so a new action can arrive in the middle of one: RunQueued then
 // leaves it queued, and the call in progress takes it after its own.
 //
+// A start, stop or pause goes through CommandProjections when one is given:
+// the receiver session takes the projection of a client that is its own
+// (or becomes so), so that it gets what surrounds a projection.
+//
 // Not the hand-off (startup.h) nor the file format (command_file.h).
 // THREADING: user-interface thread only.
 #pragma once
@@ -31,6 +35,17 @@ class VRXClient;
 
 namespace pemuapp {
 
+// Where the runner's projection requests go (the receiver session). Each
+// returns the request's result.
+class CommandProjections {
+public:
+    virtual ~CommandProjections() = default;
+    // Projects `client`'s screen at `position` (1 to 4, 128 full screen).
+    virtual int Start(VRXClient& client, uint8_t position) = 0;
+    virtual int Stop(VRXClient& client) = 0;
+    virtual int Pause(VRXClient& client) = 0;
+};
+
 class CommandRunner {
 public:
     using ClientFactory = std::function<std::unique_ptr<VRXClient>()>;
@@ -44,6 +59,8 @@ public:
         // The user name a login sends when the action names none; empty:
         // the platform's user name.
         std::string userName;
+        // Borrowed; null: each client's own requests.
+        CommandProjections* projections = nullptr;
     };
 
     // `log` is borrowed (null: no log) and must outlive the runner.
@@ -86,6 +103,9 @@ private:
     int RunVideo(const CommandAction& a);
     int RunStopOrPause(const CommandAction& a, bool pause);
     void StopAll();
+    int StartOn(VRXClient& client, uint8_t position);
+    int StopOn(VRXClient& client);
+    int PauseOn(VRXClient& client);
     int Fail(const char* action, const char* why);
 
     Hooks m_hooks;

@@ -11,11 +11,6 @@ namespace {
 constexpr uint32_t kSettleMs = 300;
 
 void Switch(const CaptureAccelerationContext& c, bool accelerationOff) {
-    bool wasProjecting = false;
-    if (c.client && c.client->GetStatus() == kVrxProjecting) {
-        wasProjecting = true;
-        c.client->StopPlayImage();
-    }
     // Systems below code 17 changed the acceleration level here; the
     // display settings of later systems keep it.
     if (accelerationOff) {
@@ -30,9 +25,6 @@ void Switch(const CaptureAccelerationContext& c, bool accelerationOff) {
     }
     if (c.display) {
         c.display->SetDirectDraw(accelerationOff);
-    }
-    if (wasProjecting && c.client->StartPlayImage(c.splitPosition) < 0 && c.onStartFailure) {
-        c.onStartFailure(c.client->GetErrorCode());
     }
     if (c.redraw) {
         c.redraw();

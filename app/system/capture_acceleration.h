@@ -1,8 +1,6 @@
-// The two capture-option switches around a running projection: hardware
-// acceleration off (with the capture layer on) and back on. A projection in
-// progress is stopped, the switch made, and the projection started again at
-// the main window's split position; a failed restart goes to the caller's
-// failure path with the client's error code.
+// The two capture-option switches: hardware acceleration off (with the
+// capture layer on) and back on. A running projection is the receiver
+// session's to stop and start again around the switch (its restart step).
 //
 // The acceleration level itself can only be changed on systems below code
 // 17; on this one (code 19) only the capture layer and DirectDraw switch.
@@ -24,10 +22,6 @@ struct CaptureAccelerationContext {
     VRXClient* client = nullptr;                   // borrowed
     platform::DisplaySettings* display = nullptr;  // borrowed, may be null
     int osCode = 19;
-    // Where the projection starts again: the main window's split position.
-    uint8_t splitPosition = 128;
-    // A restart failed: the main window's stop-on-failure path.
-    std::function<void(int errorCode)> onStartFailure;
     // The main window redraws itself.
     std::function<void()> redraw;
     // The pause that lets the display settle; null: a real sleep.

@@ -19,8 +19,7 @@
 #include "app/settings/sender_settings.h"
 #include "platform/window/window_id.h"
 #include "vrxclientsdk/VRPClient/DevAnnounce.h"
-
-class VRXClient;
+#include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace ui {
 
@@ -56,6 +55,9 @@ public:
     // The main window's own client (the logged-in receiver), or null.
     // Borrowed: lives as long as the main window.
     virtual VRXClient* MainClient() = 0;
+    // Stops `client`'s projection; the main window's receiver session stops
+    // its own (the client's result either way).
+    virtual int StopProjection(VRXClient& client) { return client.StopPlayImage(); }
 
     // --- Window ----------------------------------------------------------
     // The main window (null before it exists or after it is gone).

@@ -141,6 +141,17 @@ VRXClient* ClientOf(CQKCommonDlg& dialog) {
     return main ? main->MainClient() : nullptr;
 }
 
+// The page's client stops projecting (through the main window, whose
+// session may be projecting with it).
+void StopProjectionOf(CQKCommonDlg& dialog, VRXClient& client) {
+    MainWindowServices* main = dialog.Environment().mainWindow;
+    if (main) {
+        main->StopProjection(client);
+    } else {
+        client.StopPlayImage();
+    }
+}
+
 }  // namespace
 
 SettingsPages::SettingsPages(Services services)
@@ -590,7 +601,7 @@ void SettingsPages::ApplyApClientSettings(CQKCommonDlg& dialog) {
     if (!client) {
         return;
     }
-    client->StopPlayImage();
+    StopProjectionOf(dialog, *client);
     const std::string request = BuildApClientSetRequest(
         modeOn, ssid, EncryptionCodeFor(encryption, key), key, state.probe.channel);
     std::string reply;
@@ -598,7 +609,7 @@ void SettingsPages::ApplyApClientSettings(CQKCommonDlg& dialog) {
         !ApClientSetSucceeded(reply)) {
         return;
     }
-    client->StopPlayImage();
+    StopProjectionOf(dialog, *client);
     if (!modeOn) {
         key.clear();
     }

@@ -26,7 +26,7 @@ void CheckedOf(const std::vector<ui::MenuItem>& items, std::vector<uint32_t>* ou
 }
 
 std::vector<uint32_t> Checked(FakeFeatureHost& host, bool usb) {
-    pemuapp::MenuCommands commands(host);
+    pemuapp::MenuCommands commands(host, host);
     std::vector<uint32_t> checked;
     CheckedOf(pemuapp::CommandMenuItems(
                   commands, usb, [](uint32_t id) { return "#" + std::to_string(id); },
@@ -84,7 +84,7 @@ TEST(CommandMenu, MarksFollowTheSettings) {
 TEST(CommandMenu, EveryItemHasItsTextAndAChoiceMovesTheMark) {
     FakeFeatureHost host;
     host.settings.autoWifi = false;
-    pemuapp::MenuCommands commands(host);
+    pemuapp::MenuCommands commands(host, host);
     auto items = pemuapp::CommandMenuItems(
         commands, true, [](uint32_t id) { return "#" + std::to_string(id); },
         [](std::string_view english) { return std::string(english); });

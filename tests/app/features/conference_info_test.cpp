@@ -194,7 +194,7 @@ TEST_F(ConferenceTest, SixParticipantsGiveFourThumbnailsAndTheTallWindow) {
     }
     AnswerOnce(ConferenceReply(people));
     host.ownAddresses = {facadetest::Ip("10.0.0.12")};
-    pemuapp::MainWindowFeatures features(host, {.thumbnailFolder = Folder().string()});
+    pemuapp::MainWindowFeatures features(host, host, {.thumbnailFolder = Folder().string()});
     pemuapp::ConferenceInfo& conference = features.Conference();
 
     features.FetchConferenceInfo();
@@ -230,7 +230,7 @@ TEST_F(ConferenceTest, OnlyAddressesWithJpgAfterTheirStartAreFetched) {
         {"dot", "10.0.0.1", ".jpg"},
         {"png", "10.0.0.2", pictures.Url("/t/png.png")},
     }));
-    pemuapp::MainWindowFeatures features(host, {.thumbnailFolder = Folder().string()});
+    pemuapp::MainWindowFeatures features(host, host, {.thumbnailFolder = Folder().string()});
     features.FetchConferenceInfo();
     features.Conference().WaitForWorkersForTest();
     features.OnCommand(pemuapp::kCmdConferenceUpdated);
@@ -245,7 +245,7 @@ TEST_F(ConferenceTest, OnlyAddressesWithJpgAfterTheirStartAreFetched) {
 TEST_F(ConferenceTest, AnEmptyAnswerKeepsTheEntries) {
     AnswerOnce(
         ConferenceReply({{"a", "10.0.0.1", ""}, {"b", "10.0.0.2", ""}, {"c", "10.0.0.3", ""}}));
-    pemuapp::ConferenceInfo conference(host, Folder().string());
+    pemuapp::ConferenceInfo conference(host, host, Folder().string());
     EXPECT_TRUE(conference.Refresh({}));
     EXPECT_FALSE(conference.Refresh({}));  // the simulator's own answer is empty
     EXPECT_EQ(conference.Entries().size(), 3u);
@@ -253,7 +253,7 @@ TEST_F(ConferenceTest, AnEmptyAnswerKeepsTheEntries) {
 }
 
 TEST_F(ConferenceTest, ReceiverNameGoesWithItsCharacterCount) {
-    pemuapp::ConferenceInfo conference(host, Folder().string());
+    pemuapp::ConferenceInfo conference(host, host, Folder().string());
     EXPECT_EQ(conference.SetDeviceName("Hall nine"), "Hall nine");
     ASSERT_TRUE(receiver.sim->WaitForFrames(1));
     receiver.sim->Settle();
@@ -395,7 +395,7 @@ TEST_F(ConferenceTest, ThumbnailsOfThoseWhoLeftAreDeleted) {
         }
         return list;
     };
-    pemuapp::MainWindowFeatures features(host, {.thumbnailFolder = Folder().string()});
+    pemuapp::MainWindowFeatures features(host, host, {.thumbnailFolder = Folder().string()});
     pemuapp::ConferenceInfo& conference = features.Conference();
     const struct {
         std::vector<Participant> present;

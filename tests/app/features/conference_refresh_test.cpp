@@ -178,7 +178,7 @@ TEST(ConferenceRefreshTest, TheStatusCommandWaitsForARequestAndTheChoice) {
 TEST(ConferenceRefreshTest, TheFeaturesReadTheStatusBetweenThePagesBeginAndEnd) {
     testsupport::TempDir dir;
     FakeFeatureHost host;
-    pemuapp::MainWindowFeatures features(host, {.thumbnailFolder = dir.File("thumbnails")});
+    pemuapp::MainWindowFeatures features(host, host, {.thumbnailFolder = dir.File("thumbnails")});
     features.RefreshSenderStatus();  // no client: nothing was read
     EXPECT_EQ(host.statusSteps, (std::vector<std::string>{"begin", "end, not read"}));
     host.statusSteps.clear();
@@ -187,10 +187,9 @@ TEST(ConferenceRefreshTest, TheFeaturesReadTheStatusBetweenThePagesBeginAndEnd) 
     EXPECT_EQ(host.statusSteps, std::vector<std::string>{"begin"});
     host.statusReadable = true;
 
-    // A tick notes the session's client for the request's worker.
+    // A tick sends the request through the session's client.
     EXPECT_TRUE(features.OnTimer(pemuapp::kTimerConference));
     features.Conference().WaitForWorkersForTest();
-    EXPECT_EQ(host.sessionClientNotes, 1);
     EXPECT_TRUE(features.Refresh().Busy());
     features.OnConnectionLost(true);
     EXPECT_TRUE(features.Refresh().Busy());

@@ -1,6 +1,7 @@
-// FakeFeatureHost: a FeatureHost for tests. Settings live in a map (the
-// struct starts from its defaults), dialogs run on a ScriptedDialogRunner,
-// and every call the features make of the window is recorded.
+// FakeFeatureHost: a FeatureHost for tests, and the SessionControl the
+// features are handed beside it. Settings live in a map (the struct starts
+// from its defaults), dialogs run on a ScriptedDialogRunner, and every call
+// the features make of the window and the session is recorded.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "app/features/feature_host.h"
 #include "app/receiver/quick_profile.h"
+#include "app/session/session_control.h"
 #include "app/settings/sender_settings.h"
 #include "platform/fake_url_opener.h"
 #include "tests/ui/dialogs/scripted_dialog_runner.h"
@@ -38,7 +40,7 @@ struct ListedRow {
     bool operator==(const ListedRow&) const = default;
 };
 
-class FakeFeatureHost : public pemuapp::FeatureHost {
+class FakeFeatureHost : public pemuapp::FeatureHost, public pemuapp::SessionControl {
 public:
     FakeFeatureHost() { env.runner = &runner; }
 
@@ -56,9 +58,6 @@ public:
         writes.emplace_back(key, value);
         return true;
     }
-    VRXClient* Client() override { return client; }
-    VRXClient* MainClient() override { return mainClient; }
-    void NoteSessionClient() override { ++sessionClientNotes; }
     void HandOverLoginCode(int mode, const std::string& code) override {
         handedCodes.push_back({mode, code});
     }
@@ -114,27 +113,60 @@ public:
     std::vector<uint32_t> OwnAddresses() override { return ownAddresses; }
     platform::Size PrimaryScreenSize() override { return primaryScreen; }
     void ResetProjectionState() override { ++projectionResets; }
-    void ShowErrorMessage(int code) override { errorMessages.push_back(code); }
     void SetMainWindowLayered(bool layered) override { layeredChanges.push_back(layered); }
     std::vector<std::pair<int, int>> DisplayModes() override { return displayModes; }
     platform::DisplaySettings* Display() override { return display; }
-    // The engine's steps, reduced to the client calls they make.
+    // --- SessionControl: the session's steps, reduced to the client calls
+    // they make.
+    pemuapp::SessionState State() const override { return state; }
+    VRXClient* ActiveClient() override { return client; }
+    ui::ConnectionProfile CurrentConnection() override { return connection; }
     bool Presentation(int position) override {
         presentations.push_back(position);
-        if (startHeld) {
+        if (startHolds > 0) {
             return false;  // the holder starts the stream itself
         }
         return client && client->StartPlayImage(static_cast<uint8_t>(position)) < 0;
     }
-    void HoldProjectionStart(bool held) override {
-        holds.push_back(held);
-        startHeld = held;
+    int StopProjection() override {
+        ++projectionStops;
+        return client ? client->StopPlayImage() : -1;
+    }
+    bool Restart(const std::function<void()>& apply, bool withUsbSharing) override {
+        restarts.push_back(withUsbSharing);
+        if (!client || client->GetStatus() != kVrxProjecting) {
+            if (apply) {
+                apply();
+            }
+            return true;
+        }
+        const uint8_t mode = client->GetPlayImageMode();
+        client->StopPlayImage();
+        if (apply) {
+            apply();
+        }
+        if (client->StartPlayImage(mode) >= 0) {
+            return true;
+        }
+        errorMessages.push_back(client->GetErrorCode());
+        return false;
+    }
+    bool StartFullScreenForSharing() override {
+        uint8_t status[2] = {};
+        if (!client || client->GetDeviceStatus(status) < 0 || (status[0] == 0 && status[1] == 0)) {
+            return false;
+        }
+        return client->StartPlayImage(128) >= 0;
     }
     void SetSpeedScreen(bool speedy) override {
         speedScreens.push_back(speedy);
-        if (client) {
-            client->SetPreBufTime(speedy ? 0 : 1000);
-        }
+        Restart(
+            [this, speedy] {
+                if (client) {
+                    client->SetPreBufTime(speedy ? 0 : 1000);
+                }
+            },
+            true);
     }
     bool LoginToReceiver(const std::string& address) override {
         logins.push_back(address);
@@ -145,7 +177,11 @@ public:
         return connectSucceeds;
     }
     void SetWifiJoined(bool joined) override { wifiJoined.push_back(joined); }
-    ui::ConnectionProfile CurrentConnection() override { return connection; }
+    void HoldStarts(bool held) override {
+        holds.push_back(held);
+        startHolds += held ? 1 : -1;
+    }
+
     void AddListedReceiver(const std::string& name, const std::string& address) override {
         listed.push_back({name, address, logins.size()});
     }
@@ -176,9 +212,8 @@ public:
     pemuapp::SenderSettings settings;
     std::map<std::string, std::string> written;
     std::vector<std::pair<std::string, std::string>> writes;
-    VRXClient* client = nullptr;
-    VRXClient* mainClient = nullptr;  // the engine's own client
-    int sessionClientNotes = 0;
+    VRXClient* client = nullptr;  // the session's active client
+    pemuapp::SessionState state = pemuapp::SessionState::kIdle;
     std::map<uint32_t, uint32_t> timers;                   // the armed timers: id, period
     std::vector<std::pair<uint32_t, uint32_t>> timerSets;  // every SetTimer, in order
     bool choiceOpen = false;
@@ -212,8 +247,10 @@ public:
     std::vector<std::pair<int, int>> displayModes = {
         {1920, 1080}, {1280, 720}, {1600, 900}, {1024, 768}};
     std::vector<int> presentations;
-    std::vector<bool> holds;  // each HoldProjectionStart, in order
-    bool startHeld = false;
+    std::vector<bool> holds;  // each StartHold's begin (true) and end (false)
+    int startHolds = 0;
+    std::vector<bool> restarts;  // each Restart: with USB sharing
+    int projectionStops = 0;
     std::vector<bool> speedScreens;
     std::vector<std::string> logins;
     std::vector<std::string> connects;  // the quick profiles' receivers connected to

@@ -62,7 +62,7 @@ TEST(GrispLauncherTest, AMissingOrUnrunnableGrispIsLoggedAndNothingStarts) {
         featuretest::LogCapture log;
         featuretest::FakeFeatureHost host;
         {
-            pemuapp::MainWindowFeatures features(host, {.grispFolder = dir.Path().string()});
+            pemuapp::MainWindowFeatures features(host, host, {.grispFolder = dir.Path().string()});
             EXPECT_TRUE(features.OnCommand(pemuapp::kCmdOpenGrisp));
             EXPECT_TRUE(features.OnCommand(pemuapp::kCmdCopyToDesktop));
             features.Grisp().WaitAll();

@@ -49,7 +49,7 @@ TEST(LoginCodeTest, FirstStartOffersACodeOnceAndAlwaysClearsTheFlag) {
                 Common(d).SetLoginCode(row.typed);
             }
         });
-        pemuapp::LoginCodeFeature feature(host);
+        pemuapp::LoginCodeFeature feature(host, host);
         feature.ShowFirstStartLoginCodeDialog();
         feature.ShowFirstStartLoginCodeDialog();  // once per installation
         EXPECT_EQ(host.runner.Records().size(), 1u);
@@ -75,7 +75,7 @@ TEST(LoginCodeTest, FirstStartOffersACodeOnceAndAlwaysClearsTheFlag) {
 TEST(LoginCodeTest, NoFirstStartDialogOnceTheFlagIsClear) {
     FakeFeatureHost host;
     host.settings.firstTimeStartApplication = false;
-    pemuapp::LoginCodeFeature feature(host);
+    pemuapp::LoginCodeFeature feature(host, host);
     feature.ShowFirstStartLoginCodeDialog();
     EXPECT_TRUE(host.runner.Records().empty());
     EXPECT_TRUE(host.writes.empty());
@@ -97,7 +97,7 @@ TEST(LoginCodeTest, ChangeStoresAndHandsOverTheCode) {
         SCOPED_TRACE(row.name);
         FakeFeatureHost host;
         host.settings.loginCode = "1234";
-        pemuapp::LoginCodeFeature feature(host);
+        pemuapp::LoginCodeFeature feature(host, host);
         std::string initial;
         host.runner.ThenType(31, row.answer, [&](ui::ModalDialog& d) {
             initial = Common(d).LoginCode();
@@ -128,7 +128,7 @@ TEST(LoginCodeTest, ACodeChangedElsewhereIsStoredAndHandedOver) {
         SCOPED_TRACE(row.name);
         FakeFeatureHost host;
         host.settings.loginCode = "1234";
-        pemuapp::LoginCodeFeature feature(host);
+        pemuapp::LoginCodeFeature feature(host, host);
         feature.Change(row.code);
         EXPECT_EQ(host.handedCodes, row.handed);
         EXPECT_EQ(feature.Code(), row.code);
@@ -138,7 +138,7 @@ TEST(LoginCodeTest, ACodeChangedElsewhereIsStoredAndHandedOver) {
 
 TEST(LoginCodeTest, ChangeCommandWhileItsDialogIsOpenOpensNoSecond) {
     FakeFeatureHost host;
-    pemuapp::LoginCodeFeature feature(host);
+    pemuapp::LoginCodeFeature feature(host, host);
     host.runner.Then(ui::kIdOk, [&](ui::ModalDialog& d) {
         feature.OnChangeLoginCode();  // the command again, from the open dialog's loop
         Common(d).SetLoginCode("7788");
@@ -160,7 +160,7 @@ TEST(LoginCodeTest, OverlayOnlyForAnOwnCode) {
         SCOPED_TRACE(row.code);
         FakeFeatureHost host;
         host.settings.loginCode = row.code;
-        pemuapp::LoginCodeFeature feature(host);
+        pemuapp::LoginCodeFeature feature(host, host);
         feature.OnShowLoginCode();
         EXPECT_EQ(host.overlays, row.overlays);
     }
@@ -180,7 +180,7 @@ TEST(LoginCodeTest, IdentityCarriesTheCutUserNameThenTheCode) {
         FakeFeatureHost host;
         host.userName = row.user;
         host.settings.loginCode = row.code;
-        pemuapp::LoginCodeFeature feature(host);
+        pemuapp::LoginCodeFeature feature(host, host);
         feature.SetupSenderIdentity();
         ASSERT_EQ(host.identities.size(), 1u);
         EXPECT_EQ(std::string(host.identities[0].senderName), row.inRecord);
@@ -193,7 +193,7 @@ TEST(LoginCodeTest, NoLogLineHoldsTheCode) {
     FakeFeatureHost host;
     host.runner.Then(ui::kIdOk, [](ui::ModalDialog& d) { Common(d).SetLoginCode("918273"); })
         .Then(ui::kIdOk, [](ui::ModalDialog& d) { Common(d).SetLoginCode("564738"); });
-    pemuapp::LoginCodeFeature feature(host);
+    pemuapp::LoginCodeFeature feature(host, host);
     feature.ShowFirstStartLoginCodeDialog();
     feature.OnChangeLoginCode();
     feature.OnShowLoginCode();

@@ -102,7 +102,7 @@ protected:
             return std::vector<pemuapp::ClientRows::Receiver>{{"Hall 9", client.get()}};
         });
         media = std::make_unique<pemuapp::MediaPlayback>(
-            host, *rows, [] { return std::make_unique<ClipFacts>(); });
+            host, host, *rows, [] { return std::make_unique<ClipFacts>(); });
         page = std::make_unique<MediaPage>(*wm, *media, *rows);
         ASSERT_TRUE(page->Show({}));
         receiver->sim->ClearFrames();

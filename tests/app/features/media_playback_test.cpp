@@ -152,7 +152,7 @@ TEST(MediaPlaybackTest, ChosenFilesAreCheckedByKind) {
         SCOPED_TRACE(row.name);
         FakeFeatureHost host;
         FakeRows rowsSeen;
-        pemuapp::MediaPlayback media(host, rowsSeen, Probe(row.facts, row.library));
+        pemuapp::MediaPlayback media(host, host, rowsSeen, Probe(row.facts, row.library));
         EXPECT_EQ(media.ChooseMediaFile(row.path), row.accepted ? row.path : "");
         EXPECT_EQ(host.runner.Records().size(), row.box ? 1u : 0u);
         if (row.box) {
@@ -178,7 +178,7 @@ TEST(MediaPlaybackTest, OneToFourCheckedReceivers) {
         FakeFeatureHost host;
         FakeRows rowsSeen;
         rowsSeen.checked = row.checked;
-        pemuapp::MediaPlayback media(host, rowsSeen, Probe({}));
+        pemuapp::MediaPlayback media(host, host, rowsSeen, Probe({}));
         EXPECT_EQ(media.CheckReceiverSelection(), row.ok);
         EXPECT_EQ(host.runner.Records().empty(), row.ok);
         if (!row.ok) {
@@ -194,7 +194,7 @@ TEST(MediaPlaybackTest, PlayArmsTheTickOnlyWithADuration) {
         StateClient client;
         host.client = &client;
         FakeRows rows;
-        pemuapp::MediaPlayback media(host, rows, Probe(Playable(playTime)));
+        pemuapp::MediaPlayback media(host, host, rows, Probe(Playable(playTime)));
         ASSERT_EQ(media.ChooseMediaFile("/v/a.mpg"), "/v/a.mpg");
         EXPECT_TRUE(media.PlayMediaFile("/v/a.mpg"));
         EXPECT_EQ(media.TickArmed(), std::string(playTime) != "0");
@@ -203,11 +203,29 @@ TEST(MediaPlaybackTest, PlayArmsTheTickOnlyWithADuration) {
     FakeFeatureHost host;
     FakeRows rows;
     rows.reached = 0;
-    pemuapp::MediaPlayback media(host, rows, Probe({}));
+    pemuapp::MediaPlayback media(host, host, rows, Probe({}));
     media.ChooseMediaFile("/a/b.mp3");
     EXPECT_FALSE(media.PlayMediaFile("/a/b.mp3"));
     EXPECT_EQ(rows.calls.back(), "PlayAudio /a/b.mp3");
     EXPECT_FALSE(media.Playing());
+}
+
+// A file takes the screen's place: the session's projection is stopped by
+// the session (its surroundings end with it), the other rows' by the rows.
+TEST(MediaPlaybackTest, AFileStopsTheSessionsProjectionThroughTheSession) {
+    for (const int status : {kVrxProjecting, kVrxIdle}) {
+        SCOPED_TRACE(status);
+        FakeFeatureHost host;
+        StateClient client;
+        client.status = status;
+        host.client = &client;
+        FakeRows rows;
+        pemuapp::MediaPlayback media(host, host, rows, Probe(Playable("0")));
+        ASSERT_EQ(media.ChooseMediaFile("/v/a.mpg"), "/v/a.mpg");
+        EXPECT_TRUE(media.PlayMediaFile("/v/a.mpg"));
+        EXPECT_EQ(host.projectionStops, status == kVrxProjecting ? 1 : 0);
+        EXPECT_EQ(rows.calls, (std::vector<std::string>{"StopPlayImage", "PlayVideo /v/a.mpg"}));
+    }
 }
 
 TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
@@ -215,7 +233,7 @@ TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
     StateClient client;
     host.client = &client;
     FakeRows rows;
-    pemuapp::MediaPlayback media(host, rows, Probe(Playable("7000")));
+    pemuapp::MediaPlayback media(host, host, rows, Probe(Playable("7000")));
     media.ChooseMediaFile("/v/a.mpg");
     media.PlayMediaFile("/v/a.mpg");
     for (int i = 0; i < 20; ++i) {
@@ -238,7 +256,7 @@ TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
     for (const Row& row : seekRows) {
         SCOPED_TRACE(row.playTime);
         FakeRows seen;
-        pemuapp::MediaPlayback m(host, seen, Probe(Playable(row.playTime)));
+        pemuapp::MediaPlayback m(host, host, seen, Probe(Playable(row.playTime)));
         m.ChooseMediaFile("/v/a.mpg");
         m.SeekMediaFile(97.0f);
         EXPECT_EQ(seen.calls, row.seeks);

@@ -85,7 +85,7 @@ TEST(MenuCommandsTest, EachCommandWritesItsKeyAndRestartsOnlyWhileProjecting) {
         {2036, true, 0, {{"CursorSize", "2"}}, {"SetCursorScale(2)"}, {}},
         {2049, true, 0, {{"CodecType", "H264"}}, {"SetImageCoding(7)", "Stop", "Start(3)"}, {}},
         {2047, false, 0, {{"CodecType", "auto"}}, {"SetImageCoding(0)"}, {}},
-        {2030, false, 0, {{"ResolutionMode", "Small"}}, {"Stop", "SetClientDisplay(1280x720)"}, {}},
+        {2030, false, 0, {{"ResolutionMode", "Small"}}, {"SetClientDisplay(1280x720)"}, {}},
         {2031,
          true,
          0,
@@ -117,7 +117,7 @@ TEST(MenuCommandsTest, EachCommandWritesItsKeyAndRestartsOnlyWhileProjecting) {
                 tv->SetVerticalOffset(40);
             }
         });
-        pemuapp::MainWindowFeatures features(host);
+        pemuapp::MainWindowFeatures features(host, host);
         EXPECT_TRUE(features.OnCommand(row.id));
         EXPECT_EQ(host.writes, row.writes);
         EXPECT_EQ(client.calls, row.calls);
@@ -136,7 +136,7 @@ TEST(MenuCommandsTest, TheTvOffsetDialogIsOwnedByTheMainWindow) {
             owner = tv->OwnerWindow();
         }
     });
-    pemuapp::MenuCommands commands(host);
+    pemuapp::MenuCommands commands(host, host);
     EXPECT_TRUE(commands.OnCommand(2027));
     EXPECT_EQ(owner, host.mainWindowId);
     EXPECT_TRUE(host.writes.empty());
@@ -150,7 +150,7 @@ TEST(MenuCommandsTest, AFailedRestartLeavesTheWindowIdleAndShowsTheClientsError)
         client.status = kVrxProjecting;
         client.startResult = -5;
         host.client = &client;
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         EXPECT_TRUE(commands.OnCommand(id));
         EXPECT_EQ(host.projectionResets, 1);
         EXPECT_EQ(host.errorMessages, std::vector<int>{77});
@@ -161,7 +161,7 @@ TEST(MenuCommandsTest, SettingsEdgeCases) {
     FakeFeatureHost host;
     RecordingClient client;
     host.client = &client;
-    pemuapp::MenuCommands commands(host);
+    pemuapp::MenuCommands commands(host, host);
     EXPECT_FALSE(commands.OnCommand(4242));
 
     // Mirror while mirroring, and an extended screen this desktop cannot
@@ -229,7 +229,7 @@ TEST(MenuCommandsTest, ExtendedScreenIsProjectedWhereTheCheckFindsOne) {
         host.extendedMessage = 65319;
         host.extendedHasDisplay = row.hasDisplay;
         host.runner.Then(ui::kIdOk);
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         EXPECT_TRUE(commands.OnCommand(2021));
         EXPECT_EQ(host.writes, row.writes);
         EXPECT_EQ(client.calls, row.calls);
@@ -243,7 +243,7 @@ TEST(MenuCommandsTest, ExtendedScreenIsProjectedWhereTheCheckFindsOne) {
     client.status = kVrxProjecting;
     host.client = &client;
     host.extendedArea = beside;
-    pemuapp::MenuCommands commands(host);
+    pemuapp::MenuCommands commands(host, host);
     commands.OnCommand(2021);
     commands.OnCommand(2021);  // chosen already: nothing more
     client.calls.clear();
@@ -268,7 +268,7 @@ TEST(MenuCommandsTest, AdvancedCaptureSwitchesTheDisplaysAccelerationAroundThePr
     client.status = kVrxProjecting;
     host.client = &client;
     host.runner.ThenType(12, ui::kIdOk);
-    pemuapp::MenuCommands commands(host);
+    pemuapp::MenuCommands commands(host, host);
     commands.OnCommand(2010);
     EXPECT_TRUE(commands.AdvancedCapture());
     EXPECT_EQ(client.calls, (Calls{"Stop", "SetCapLayer(1)", "Start(3)"}));
@@ -286,7 +286,7 @@ TEST(MenuCommandsTest, HideUiAndAdvancedCaptureAskBeforeTheyExcludeEachOther) {
         FakeFeatureHost host;
         host.settings.enableAsc = true;
         host.runner.ThenType(9, ui::kIdCancel);
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         commands.OnCommand(2009);
         EXPECT_TRUE(host.writes.empty());
         EXPECT_TRUE(host.layeredChanges.empty());
@@ -300,7 +300,7 @@ TEST(MenuCommandsTest, HideUiAndAdvancedCaptureAskBeforeTheyExcludeEachOther) {
         host.client = &client;
         host.settings.enableAsc = true;
         host.runner.ThenType(9, ui::kIdOk);
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         commands.OnCommand(2009);
         EXPECT_EQ(host.writes, (Writes{{"EnableASC", "false"}, {"UIVisible", "true"}}));
         EXPECT_EQ(client.calls, (Calls{"Stop", "SetCapLayer(0)", "Start(3)"}));
@@ -314,7 +314,7 @@ TEST(MenuCommandsTest, HideUiAndAdvancedCaptureAskBeforeTheyExcludeEachOther) {
         host.settings.enableAsc = false;
         host.written["UIVisible"] = "true";
         host.runner.ThenType(12, ui::kIdOk).ThenType(9, ui::kIdOk);
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         commands.OnCommand(2010);
         EXPECT_EQ(host.writes, (Writes{{"UIVisible", "false"}, {"EnableASC", "true"}}));
         EXPECT_EQ(host.runner.TypeMismatches(), 0);
@@ -331,7 +331,6 @@ TEST(MenuCommandsTest, LeavingTheShortestModeAsksTheLatencyQuestionUntilItsBoxIs
         Writes writes;
         Calls calls;
         std::vector<int> dialogs;
-        std::vector<int> presentations;
     } rows[] = {
         {"ticked",
          false,
@@ -339,26 +338,23 @@ TEST(MenuCommandsTest, LeavingTheShortestModeAsksTheLatencyQuestionUntilItsBoxIs
          1,
          {{"SpeedyMode", "false"}, {"AirProofQuestion", "false"}},
          {"SetPreBufTime(1000)"},
-         {20},
-         {}},
+         {20}},
         {"not ticked",
          false,
          true,
          0,
          {{"SpeedyMode", "false"}, {"AirProofQuestion", "true"}},
          {"SetPreBufTime(1000)"},
-         {20},
-         {}},
-        // Projecting: stopped, the mode set, then the presentation starts
-        // the stream again at its split position.
+         {20}},
+        // Projecting: the session restarts the stream at its split
+        // position with the new mode (USB sharing given back around it).
         {"projecting, not asked",
          true,
          false,
          0,
          {{"SpeedyMode", "false"}},
          {"Stop", "SetPreBufTime(1000)", "Start(3)"},
-         {},
-         {3}},
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -371,7 +367,7 @@ TEST(MenuCommandsTest, LeavingTheShortestModeAsksTheLatencyQuestionUntilItsBoxIs
         host.runner.ThenType(20, ui::kIdOk, [&row](ui::ModalDialog& d) {
             static_cast<ui::CQKCommonDlg&>(d).SetCheckFlag(row.tick);
         });
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         EXPECT_TRUE(commands.OnCommand(2043));
         EXPECT_EQ(host.writes, row.writes);
         EXPECT_EQ(client.calls, row.calls);
@@ -381,7 +377,7 @@ TEST(MenuCommandsTest, LeavingTheShortestModeAsksTheLatencyQuestionUntilItsBoxIs
             EXPECT_EQ(r.title, "Warning");
         }
         EXPECT_EQ(dialogs, row.dialogs);
-        EXPECT_EQ(host.presentations, row.presentations);
+        EXPECT_EQ(host.restarts, std::vector<bool>{true});
         // The engine's own mode follows, so that later logins keep it.
         EXPECT_EQ(host.speedScreens, std::vector<bool>{false});
         EXPECT_FALSE(commands.Speedy());
@@ -393,7 +389,7 @@ TEST(MenuCommandsTest, LeavingTheShortestModeAsksTheLatencyQuestionUntilItsBoxIs
         host.runner.ThenType(20, ui::kIdOk, [](ui::ModalDialog& d) {
             static_cast<ui::CQKCommonDlg&>(d).SetCheckFlag(1);
         });
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         commands.OnCommand(2043);  // off: asked
         commands.OnCommand(2043);  // on: never asked
         commands.OnCommand(2043);  // off again: not asked any more
@@ -409,7 +405,7 @@ TEST(MenuCommandsTest, OwnPowerSchemeAsksThePcAndKeepsTheChoiceWhenItHasNoPlans)
         FakeFeatureHost host;
         host.powerPlansAvailable = plans;
         featuretest::LogCapture log;
-        pemuapp::MenuCommands commands(host);
+        pemuapp::MenuCommands commands(host, host);
         commands.OnCommand(2008);  // the default is on: off
         commands.OnCommand(2008);  // on again
         EXPECT_EQ(host.powerRequests, (std::vector<bool>{false, true}));

@@ -71,7 +71,7 @@ TEST_F(ProfileCommandsTest, SaveCurrentAsPutsThePagesProfileFirstAndKeepsTheOthe
             EXPECT_EQ(page.Profiles().size(), 2u);
             page.CurrentProfile() = {row.saved, "", "192.168.1.5", "carol", "4711", ""};
         });
-        pemuapp::MainWindowFeatures features(host, {.profilePath = path});
+        pemuapp::MainWindowFeatures features(host, host, {.profilePath = path});
         EXPECT_TRUE(features.OnCommand(pemuapp::kCmdSaveProfile));
         EXPECT_EQ(FileNames(), row.file);
         EXPECT_EQ(host.runner.TypeMismatches(), 0);
@@ -99,7 +99,7 @@ TEST_F(ProfileCommandsTest, ManageProfileSavesTheListOnlyWhenItEndsWithOk) {
                 list.Profiles() = {{"Lab", "", "10.0.0.9", "bob", "", ""}};
             }
         });
-        pemuapp::MainWindowFeatures features(host, {.profilePath = path});
+        pemuapp::MainWindowFeatures features(host, host, {.profilePath = path});
         EXPECT_TRUE(features.OnCommand(pemuapp::kCmdManageProfile));
         EXPECT_EQ(FileNames(), row.file);
         EXPECT_EQ(host.runner.TypeMismatches(), 0);
@@ -148,7 +148,7 @@ TEST(ManualAddTest, TheTypedReceiverIsLoggedInToAndAFailedLoginReturnsToTheSearc
             EXPECT_EQ(page.ReceiverName(), "Receiver 7");
             page.SetIpv4(row.ipv4);
         });
-        pemuapp::MainWindowFeatures features(host);
+        pemuapp::MainWindowFeatures features(host, host);
         EXPECT_TRUE(features.OnCommand(pemuapp::kCmdManualAddDevice));
         EXPECT_EQ(host.logins, row.logins);
         EXPECT_EQ(host.projectionResets, row.resets);
@@ -164,7 +164,7 @@ TEST(ManualAddTest, TheTypedReceiverIsLoggedInToAndAFailedLoginReturnsToTheSearc
 
 TEST(ManualAddTest, TheCommandAgainWhileItsPageIsOpenOpensNoSecondPage) {
     FakeFeatureHost host;
-    pemuapp::MainWindowFeatures features(host);
+    pemuapp::MainWindowFeatures features(host, host);
     host.runner.ThenType(32, ui::kIdOk, [&](ui::ModalDialog& d) {
         EXPECT_TRUE(features.OnCommand(pemuapp::kCmdManualAddDevice));  // from the tray meanwhile
         static_cast<ui::CQKCommonDlg&>(d).SetIpv4(0x0701A8C0);
@@ -203,7 +203,7 @@ TEST(ManualAddTest, AnOpenSearchPageIsAskedToConnectByAddressInstead) {
             host.searchPage = window;
         }
         host.runner.ThenType(32, ui::kIdCancel);
-        pemuapp::MainWindowFeatures features(host);
+        pemuapp::MainWindowFeatures features(host, host);
         EXPECT_TRUE(features.OnCommand(pemuapp::kCmdManualAddDevice));
         wm->PumpPending(platform::PumpKind::kAll);
         std::vector<uint32_t> commands;

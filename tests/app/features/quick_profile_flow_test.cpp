@@ -77,7 +77,7 @@ TEST_F(QuickProfileFlowTest, TheChoiceAndTheConnectDecideTheResultAndTheStatus) 
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         FakeFeatureHost host;
-        host.mainClient = row.mainClient ? &mainClient : nullptr;
+        host.client = row.mainClient ? &mainClient : nullptr;
         host.connectSucceeds = row.reached;
         host.exiting = row.exiting;
         host.SetTimer(pemuapp::kTimerSearchAnim, 500);  // the search page's progress
@@ -87,7 +87,7 @@ TEST_F(QuickProfileFlowTest, TheChoiceAndTheConnectDecideTheResultAndTheStatus) 
             preset = dlg.CurrentProfile().name;
             dlg.CurrentProfile().serverIp = row.address;
         });
-        QuickProfileFlow flow(host, {.profilePath = Path()});
+        QuickProfileFlow flow(host, host, {.profilePath = Path()});
         EXPECT_EQ(flow.RunQuickProfile(), row.result);
         EXPECT_EQ(preset, "Office");  // the file's current profile
         EXPECT_EQ(flow.ProfileChosen(), row.answer == ui::kIdOk);
@@ -106,7 +106,7 @@ TEST_F(QuickProfileFlowTest, AnAcceptedApClientSetupClosesTheUsbNoticeAndWaitsFo
         SCOPED_TRACE(answer);
         host.SetTimer(pemuapp::kTimerNetQuality, 1000);
         host.runner.ThenType(21, answer);
-        QuickProfileFlow flow(host, {.profilePath = Path()});
+        QuickProfileFlow flow(host, host, {.profilePath = Path()});
         const size_t posted = host.Posted().size();
         flow.OnApClientSetup();
         ASSERT_FALSE(host.runner.Records().empty());

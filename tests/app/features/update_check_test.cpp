@@ -168,7 +168,7 @@ TEST(UpdateCheckTest, TheStartupCallOfTheWindowTakesOnlyANewerVersion) {
         host.written["UpdateServer"] = row.absent ? featuretest::AbsentServerBase() : server.Base();
         host.runner.ThenType(25, ui::kIdOk);
         {
-            pemuapp::MainWindowFeatures features(host);
+            pemuapp::MainWindowFeatures features(host, host);
             EXPECT_EQ(features.RunUpdateCheck(), row.taken);
             server.Release();
         }

@@ -69,7 +69,7 @@ TEST(UsbStatusTest, StatusesThatLetACallerGoOn) {
         EXPECT_FALSE(pemuapp::UsbStatusAllowsGoingOn(status, true));
     }
     FakeFeatureHost host;
-    pemuapp::UsbSharing noObject(host, nullptr);
+    pemuapp::UsbSharing noObject(host, host, nullptr);
     EXPECT_TRUE(noObject.CheckZAMPStatus(true));
 }
 
@@ -85,7 +85,7 @@ TEST_F(UsbSharingTest, PollsUntilFivePositivesOrSixtyCallsThenBinds) {
         for (int i = 0; i < row.busyAnswers; ++i) {
             sim.Script(wire::kInfoReq, {Action::kReply, kInfoBusy, 0});
         }
-        pemuapp::UsbSharing usb(host, &control, config);
+        pemuapp::UsbSharing usb(host, host, &control, config);
         EXPECT_TRUE(usb.StartSharing("127.0.0.1"));
         EXPECT_EQ(sim.CountOf(wire::kInfoReq) - pollsBefore, row.polls);
         EXPECT_EQ(sim.CountOf(wire::kBindReq) - bindsBefore, 1u);
@@ -111,7 +111,7 @@ TEST_F(UsbSharingTest, PollsUntilFivePositivesOrSixtyCallsThenBinds) {
 }
 
 TEST_F(UsbSharingTest, OnlyALossPostsTheStopOnceAndTheNoticeWaitsForTheWindow) {
-    pemuapp::UsbSharing usb(host, &control, config);
+    pemuapp::UsbSharing usb(host, host, &control, config);
     const auto reportFromAnotherThread = [](int code) {
         std::thread porvaneThread(
             [code] { EXPECT_EQ(pemuapp::UsbSharing::ZAMPMsgCallBack(nullptr, code), 0); });
@@ -149,7 +149,7 @@ TEST_F(UsbSharingTest, OnlyALossPostsTheStopOnceAndTheNoticeWaitsForTheWindow) {
 
 TEST_F(UsbSharingTest, WithoutTheBusTheUserIsToldAndNothingChanges) {
     config.vhciFolder = (dir.Path() / "no_vhci").string();
-    pemuapp::UsbSharing usb(host, &control, config);
+    pemuapp::UsbSharing usb(host, host, &control, config);
     usb.OnEnableZAMP();
     ASSERT_EQ(host.runner.Records().size(), 1u);
     EXPECT_EQ(host.runner.Records()[0].title, "Info");
@@ -163,7 +163,7 @@ TEST_F(UsbSharingTest, WithoutTheBusTheUserIsToldAndNothingChanges) {
 }
 
 TEST_F(UsbSharingTest, TheCommandTogglesTheSettingWithoutAReceiver) {
-    pemuapp::UsbSharing usb(host, &control, config);
+    pemuapp::UsbSharing usb(host, host, &control, config);
     usb.OnEnableZAMP();
     usb.OnEnableZAMP();
     EXPECT_EQ(host.writes, (std::vector<std::pair<std::string, std::string>>{
@@ -174,7 +174,7 @@ TEST_F(UsbSharingTest, TheCommandTogglesTheSettingWithoutAReceiver) {
 
 TEST_F(UsbSharingTest, ARefusedBindShowsTheFailureAndDetaches) {
     sim.Script(wire::kBindReq, {Action::kReply, 3, 0});
-    pemuapp::UsbSharing usb(host, &control, config);
+    pemuapp::UsbSharing usb(host, host, &control, config);
     EXPECT_FALSE(usb.StartSharing("127.0.0.1"));
     EXPECT_EQ(DialogTypes(), (std::vector<int>{26, 10}));  // the notice, then the failure
     EXPECT_EQ(host.runner.Records()[1].title, "Warning");
@@ -188,7 +188,7 @@ TEST_F(UsbSharingTest, ARefusedBindShowsTheFailureAndDetaches) {
 // A start that arrives while the attach's notice is up (a message dispatched
 // meanwhile) waits for the running flow instead of binding a second time.
 TEST_F(UsbSharingTest, AStartWhileTheAttachRunsBindsNoSecondTime) {
-    pemuapp::UsbSharing usb(host, &control, config);
+    pemuapp::UsbSharing usb(host, host, &control, config);
     bool reentered = false;
     host.runner.ThenType(26, ui::kIdCancel, [&](ui::ModalDialog&) {
         reentered = true;
@@ -206,7 +206,7 @@ TEST_F(UsbSharingTest, AStartWhileTheAttachRunsBindsNoSecondTime) {
 // A stop that arrives while the attach's notice is up is not lost: the
 // attach ends by detaching, and sharing is off.
 TEST_F(UsbSharingTest, AStopWhileTheAttachRunsDetachesWhenItEnds) {
-    pemuapp::UsbSharing usb(host, &control, config);
+    pemuapp::UsbSharing usb(host, host, &control, config);
     host.runner.ThenType(26, ui::kIdCancel, [&](ui::ModalDialog&) { usb.StopSharing(); });
     EXPECT_FALSE(usb.StartSharing("127.0.0.1"));
     EXPECT_EQ(sim.CountOf(wire::kBindReq), 1u);
@@ -250,7 +250,7 @@ TEST_F(UsbSharingTest, EachNoticeIsClosedByItsOwnWindowAndNoOtherInfoWindow) {
     host.onPost = [&](uint32_t id) { wm->PostCommand(mainWindow, id); };
     int closed = 0;
     {
-        pemuapp::UsbSharing usb(host, &control, config);
+        pemuapp::UsbSharing usb(host, host, &control, config);
         mainHandler.on[platform::MessageKind::kCommand] = [&](platform::WindowId,
                                                               const platform::Message& m) {
             if (m.code == pemuapp::kCmdCloseUsbNotice && usb.OnCloseNotice()) {
@@ -297,7 +297,7 @@ TEST_F(UsbSharingTest, AfterAnAttachTheInstallationsAreAwaitedWithinABound) {
         config.settleGraceMs = 200;
         featuretest::LogCapture log;
         {
-            pemuapp::UsbSharing usb(rowHost, &control, config);
+            pemuapp::UsbSharing usb(rowHost, rowHost, &control, config);
             EXPECT_TRUE(usb.StartSharing("127.0.0.1"));
             usb.StopSharing();
             EXPECT_TRUE(sim.WaitForDisconnect());
@@ -334,7 +334,7 @@ public:
     int StartPlayImage(uint8_t mode) override {
         starts.push_back(mode);
         attachRunningAtStart = usb && usb->AttachRunning();
-        heldAtStart = host && host->startHeld;
+        heldAtStart = host && host->startHolds > 0;
         return 0;
     }
     uint8_t status[2] = {};
@@ -367,7 +367,7 @@ TEST_F(UsbSharingTest, AReceiverWithADeviceStatusGetsTheFullScreenBeforeTheAttac
         client.host = &host;
         host.client = &client;
         {
-            pemuapp::UsbSharing usb(host, &control, config);
+            pemuapp::UsbSharing usb(host, host, &control, config);
             client.usb = &usb;
             EXPECT_TRUE(usb.StartSharing("127.0.0.1"));
             EXPECT_EQ(client.starts, row.starts);
@@ -378,7 +378,7 @@ TEST_F(UsbSharingTest, AReceiverWithADeviceStatusGetsTheFullScreenBeforeTheAttac
             EXPECT_EQ(client.heldAtStart, !row.starts.empty());
             EXPECT_FALSE(usb.AttachRunning());
             EXPECT_EQ(host.holds, (std::vector<bool>{true, false}));
-            EXPECT_FALSE(host.startHeld);
+            EXPECT_EQ(host.startHolds, 0);
             host.holds.clear();
             usb.StopSharing();
             EXPECT_TRUE(sim.WaitForDisconnect());
@@ -399,9 +399,11 @@ public:
 };
 
 // The features follow the receiver session: a login the search made reads
-// the conference, a projection shares the devices with the receiver, and a
-// projection that ends (stopped, stopped by the receiver, the connection
-// lost for good, the exit) gives them back; a reconnect keeps them.
+// the conference; the session's own starts and stops apply the sharing rule
+// before their requests (the moves that follow change nothing more), and
+// the ends no request of the session's makes (stopped by the receiver, the
+// connection lost for good, a reconnect that gives up, the exit while
+// projecting) give the devices back; a reconnect keeps them.
 TEST_F(UsbSharingTest, TheFeaturesFollowTheSessionsMoves) {
     using S = pemuapp::SessionState;
     CountingForwardClient client;
@@ -411,8 +413,15 @@ TEST_F(UsbSharingTest, TheFeaturesFollowTheSessionsMoves) {
     options.usbControl = &control;
     options.usb = config;
     options.thumbnailFolder = dir.File("thumbnails");
-    pemuapp::MainWindowFeatures features(host, options);
-    enum class Event { kMove, kStoppedByReceiver, kLostForGood, kLostReconnecting };
+    pemuapp::MainWindowFeatures features(host, host, options);
+    enum class Event {
+        kMove,
+        kBeforeStart,
+        kBeforeStop,
+        kStoppedByReceiver,
+        kLostForGood,
+        kLostReconnecting
+    };
     struct Row {
         const char* what;
         bool sharingBefore;
@@ -425,16 +434,20 @@ TEST_F(UsbSharingTest, TheFeaturesFollowTheSessionsMoves) {
     const Row rows[] = {
         {"the search logs in",        false, Event::kMove, S::kConnecting, S::kLoggedIn,   false, 1},
         {"a login from the list",     false, Event::kMove, S::kIdle,       S::kLoggedIn,   false, 0},
-        {"a start",                   false, Event::kMove, S::kStarting,   S::kProjecting, true,  0},
+        {"a start's request",         false, Event::kBeforeStart, S::kIdle, S::kIdle,    true,  0},
+        {"a start again",             true,  Event::kBeforeStart, S::kIdle, S::kIdle,    true,  0},
+        {"a start's move",            false, Event::kMove, S::kStarting,   S::kProjecting, false, 0},
         {"a resume",                  true,  Event::kMove, S::kPaused,     S::kProjecting, true,  0},
         {"a pause",                   true,  Event::kMove, S::kProjecting, S::kPaused,     true,  0},
-        {"a stop",                    true,  Event::kMove, S::kProjecting, S::kLoggedIn,   false, 0},
+        {"a stop's request",          true,  Event::kBeforeStop, S::kIdle, S::kIdle,     false, 0},
+        {"a stop's move",             true,  Event::kMove, S::kProjecting, S::kLoggedIn,   true,  0},
         {"a start that failed",       true,  Event::kMove, S::kStarting,   S::kLoggedIn,   true,  0},
         {"the exit while projecting", true,  Event::kMove, S::kProjecting, S::kExiting,    false, 0},
         {"the exit while logged in",  true,  Event::kMove, S::kLoggedIn,   S::kExiting,    true,  0},
         {"stopped by the receiver",   true,  Event::kStoppedByReceiver, S::kIdle, S::kIdle, false, 0},
         {"lost for good",             true,  Event::kLostForGood,       S::kIdle, S::kIdle, false, 0},
         {"lost, reconnecting",        true,  Event::kLostReconnecting,  S::kIdle, S::kIdle, true,  0},
+        {"the reconnect gives up",    true,  Event::kMove, S::kReconnecting, S::kIdle,     false, 0},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -452,6 +465,12 @@ TEST_F(UsbSharingTest, TheFeaturesFollowTheSessionsMoves) {
         switch (row.event) {
             case Event::kMove:
                 features.OnSessionStateChanged(row.from, row.to);
+                break;
+            case Event::kBeforeStart:
+                features.BeforeStart("127.0.0.1");
+                break;
+            case Event::kBeforeStop:
+                features.BeforeStop();
                 break;
             case Event::kStoppedByReceiver:
                 features.OnStoppedByReceiver();

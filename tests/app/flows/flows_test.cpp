@@ -951,6 +951,41 @@ TEST_F(Flow, ProjectionWithPowerManagementKeepsTheScreenAwake) {
     rig->SetScreenSaverTimeout(0);
 }
 
+// A projection that a second start hands over (`pemu -P`) while the search
+// page looks is the session's: the window shows that receiver instead of the
+// search page, and with "Auto Power Management" on the screen is kept awake
+// while it projects (the X screen saver, on after a second without input
+// here, stays off) until `pemu -X` stops it.
+TEST_F(Flow, HandedOverProjectionKeepsTheScreenAwakeWithPowerManagement) {
+    FlowOptions o;
+    o.discoverable = false;  // the search page stays until the hand-off
+    o.conference = ConferenceWithThisPc(1);
+    o.settings = std::string(kQuietSettings) + "AutoPowerManager=true\n";
+    if (!Stage(o)) {
+        return;
+    }
+    if (!rig->SaverActive()) {
+        CannotStage("the X server has no screen-saver extension");
+        return;
+    }
+    ASSERT_TRUE(rig->StartPemu());
+    ASSERT_TRUE(rig->WaitForDialog(kSearchWidth, kSearchHeight)) << "no search page";
+    EXPECT_EQ(rig->RunPemu({"-P", kReceiverAddress, "-o", "0", "-c", o.loginCode}), 0);
+    ASSERT_TRUE(ProjectionRuns()) << "the handed-over start projected nothing";
+    EXPECT_TRUE(rig->WaitForMainWindow()) << "the window kept the search page";
+    EXPECT_NE(rig->AppLog().find("kept awake while projecting"), std::string::npos)
+        << "nothing held the PC awake";
+    rig->SetScreenSaverTimeout(1);
+    // Three times the saver's time without input: the saver stays off.
+    EXPECT_FALSE(WaitFor([&] { return rig->SaverActive() != false; }, 3000))
+        << "the screen blanked while projecting";
+    rig->Shot("handed_over_projection_screen_awake");
+    EXPECT_EQ(rig->RunPemu({"-X", kReceiverAddress}), 0);
+    EXPECT_TRUE(WaitFor([&] { return rig->SaverActive() == true; }))
+        << "the screen saver stayed suspended after the projection ended";
+    rig->SetScreenSaverTimeout(0);
+}
+
 // A right click on the main window offers the command menu, also where no
 // tray runs; a switch chosen there is stored, and the menu marks it.
 TEST_F(Flow, CommandMenuSwitchesASettingAndMarksIt) {

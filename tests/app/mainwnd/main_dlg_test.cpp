@@ -411,6 +411,7 @@ TEST_F(MainDlgTest, TheStartupStepsComeInTheirOrder) {
 TEST_F(MainDlgTest, StartPlayCommandRefreshesSixTimesOnTimer213) {
     MakeDialog();
     ASSERT_NE(mainClient, nullptr);
+    dlg->Session().TakeOverLogin(dlg->Client());  // a login of its own
     wm->Send(dlg->Window(), Message::Command(kCmdStartPlayImage));
     EXPECT_EQ(dlg->Session().PlayPositionWord(), 0x80040000u);  // full screen before any start
     EXPECT_TRUE(dlg->Session().IsProjecting());
@@ -1181,6 +1182,26 @@ TEST_F(MainDlgTest, ASecondConnectionLossDuringTheFirstDoesNothing) {
     EXPECT_EQ(boxes.Records().size(), 2u);
 }
 
+// The USB devices lost (Porvane's report) take the window back to the search
+// page: the session it showed ends first, so no projection runs on behind
+// the search page.
+TEST_F(MainDlgTest, LostUsbDevicesEndTheSessionBeforeTheSearch) {
+    boxes.ThenType(28, ui::kIdCancel);  // the search page's choice
+    MakeDialog();
+    mainClient->status = kVrxIdle;
+    dlg->Session().TakeOverLogin(dlg->Client());
+    mainClient->status = kVrxProjecting;
+    wm->Send(dlg->Window(), Message::Command(kCmdStartPlayImage));
+    ASSERT_EQ(dlg->Session().State(), SessionState::kProjecting);
+    parts.moves.clear();
+    mainClient->status = -1;  // the facade's: logged out, disconnected
+    wm->Send(dlg->Window(), Message::Command(kCmdStopAllSharing));
+    EXPECT_EQ(parts.Moves("projecting -> idle"), 1u);
+    EXPECT_EQ(parts.Moves("idle -> connecting"), 1u);
+    EXPECT_EQ(dlg->Session().State(), SessionState::kIdle);
+    EXPECT_EQ(boxes.Unexpected(), 0);
+}
+
 // A receiver added by address is listed at once: under its address until it
 // has a name, never twice, and a name is not lost to a nameless add.
 TEST_F(MainDlgTest, AnAddedReceiverJoinsTheListAtOnce) {
@@ -1437,34 +1458,55 @@ TEST_F(MainDlgTest, TheSoundHelperStartsWithTheSystemLogPath) {
     EXPECT_EQ(argument, services.paths.logFolder + "/System.log");
 }
 
-// The client's stop notice ends the projection (and with it USB sharing,
-// which the features give back on that move) only when nothing streams any
-// more: a start replaces the running stream with a stop of its own first.
-TEST_F(MainDlgTest, AStopNoticeEndsUsbSharingOnlyWhenNothingStreams) {
+// The client's stop notice ends the projection only when nothing streams
+// any more: a start replaces the running stream with a stop of its own
+// first.
+TEST_F(MainDlgTest, AStopNoticeEndsTheProjectionOnlyWhenNothingStreams) {
     const struct {
         const char* what;
         int status;
-        bool modeSwitch;
         bool stops;
     } rows[] = {
-        {"stopped", kVrxIdle, false, true},
-        {"replaced by a new start", kVrxProjecting, false, false},
-        {"a media file plays", kVrxMediaPlaying, false, false},
-        {"a mode switch restarts", kVrxIdle, true, false},
+        {"stopped", kVrxIdle, true},
+        {"replaced by a new start", kVrxProjecting, false},
+        {"a media file plays", kVrxMediaPlaying, false},
     };
     MakeDialog();
     for (const auto& row : rows) {
-        // The client's start notice: the session projects.
+        // A login, then the client's start notice: the session projects.
+        mainClient->status = kVrxIdle;
+        dlg->Session().TakeOverLogin(dlg->Client());
         mainClient->status = kVrxProjecting;
         wm->Send(dlg->Window(), Message::Command(kCmdStartPlayImage));
         ASSERT_EQ(dlg->Session().State(), SessionState::kProjecting) << row.what;
         parts.moves.clear();
         mainClient->status = row.status;
-        dlg->Session().SetModeSwitching(row.modeSwitch);
         wm->Send(dlg->Window(), Message::Command(kCmdStopPlayImage));
         EXPECT_EQ(parts.Moves("projecting -> logged in"), row.stops ? 1u : 0u) << row.what;
-        dlg->Session().SetModeSwitching(false);
     }
+}
+
+// A restart is the session's own: its stop, whose notice may be handled
+// while the restart applies its setting, keeps the projection; the stream
+// starts again at the position it had.
+TEST_F(MainDlgSimTest, ARestartKeepsTheProjectionThroughItsOwnStop) {
+    boxes.ThenType(6, ui::kIdOk, Code("6049"));
+    MakeDialog();
+    ASSERT_TRUE(dlg->Session().LoginToReceiver(address));
+    ASSERT_FALSE(dlg->Session().Presentation(3));
+    ASSERT_EQ(dlg->Session().State(), SessionState::kProjecting);
+    parts.moves.clear();
+    int applied = 0;
+    EXPECT_TRUE(dlg->Session().Restart([&] {
+        ++applied;
+        EXPECT_NE(dlg->Client()->GetStatus(), kVrxProjecting);  // stopped meanwhile
+        wm->Send(dlg->Window(), Message::Command(kCmdStopPlayImage));
+    }));
+    EXPECT_EQ(applied, 1);
+    EXPECT_EQ(dlg->Session().State(), SessionState::kProjecting);
+    EXPECT_EQ(parts.Moves("projecting -> logged in"), 0u);
+    EXPECT_EQ(dlg->Client()->GetStatus(), kVrxProjecting);
+    EXPECT_EQ(dlg->Client()->GetPlayImageMode(), 3);
 }
 
 // While USB sharing attaches a device, Presentation sends no start request
@@ -1472,7 +1514,7 @@ TEST_F(MainDlgTest, AStopNoticeEndsUsbSharingOnlyWhenNothingStreams) {
 TEST_F(MainDlgSimTest, PresentationDuringTheUsbAttachSendsNoStart) {
     boxes.ThenType(6, ui::kIdOk, Code("6049"));
     MakeDialog();
-    dlg->Session().HoldProjectionStart(true);
+    const SessionControl::StartHold hold(dlg->Session());
     ASSERT_TRUE(dlg->Session().LoginToReceiver(address));
     EXPECT_FALSE(dlg->Session().Presentation(3));
     EXPECT_EQ(dlg->Session().PlayState(), kPlayBegun | kPlayStopped | (1u << 20));

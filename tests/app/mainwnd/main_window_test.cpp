@@ -481,7 +481,8 @@ TEST_F(MainWindowTest, AFailedLoginFromTheListKeepsThePreviousReceiverWithoutARe
 
 TEST_F(MainWindowTest, AProfileNetworkJoinsOnlyWithAutoWifiAndNotManagedTurnsItOff) {
     platform::FakeWifiProvider wifi({{"RX-Room1", "", 80, 6, "wlan0", true}});
-    QuickProfileFlow flow(*host, {.profilePath = ProfilePath(), .wifi = &wifi, .wifiSettleMs = 0});
+    QuickProfileFlow flow(*host, engine->Session(),
+                          {.profilePath = ProfilePath(), .wifi = &wifi, .wifiSettleMs = 0});
     engine->MutableSettings().autoWifi = true;
     ui::ConnectionProfile existing;
     existing.ssid = "<<Existing Network>>";
@@ -845,11 +846,13 @@ protected:
     // Another start hands over a presentation to 10.0.0.7: the command
     // runner's own client logs in and projects; the main client only names
     // the receiver. That client, answering with a conference of three.
-    RecordingClient* HandOverPresentation() {
+    // The command file's action (a Presentation, or a Login alone) to a
+    // receiver with a conference of three; its client, null when none.
+    RecordingClient* HandOverPresentation(const char* action = "Presentation") {
         laterConnectResult = 0;
-        EXPECT_EQ(engine->Runner()->Run(
-                      {.action = "Presentation", .ip = "10.0.0.7", .id = "0", .code = "6049"}),
-                  1);
+        EXPECT_EQ(
+            engine->Runner()->Run({.action = action, .ip = "10.0.0.7", .id = "0", .code = "6049"}),
+            1);
         if (later.size() != 1u) {
             return nullptr;
         }
@@ -880,15 +883,14 @@ TEST_F(MainWindowWithFeaturesTest, AMenuCommandReachesTheFeaturesThroughTheEngin
 }
 
 TEST_F(MainWindowWithFeaturesTest, AHandedOverLoginIsTheSessionAndItsConferenceFillsTheTiles) {
+    // The command file's projection, started while the session holds no
+    // login, is the session's: its client is the session's from then on,
+    // and the session projects.
     RecordingClient* handed = HandOverPresentation();
     ASSERT_NE(handed, nullptr);
     ASSERT_NE(handed->GetStatus(), kVrxDisconnected);
-    EXPECT_EQ(page->SessionClient(), client);  // another receiver's runner client is not it
-    client->receiverAddress = htonl(0x0A000007);
     EXPECT_EQ(page->SessionClient(), handed);
-    client->status = kVrxIdle;  // a main client of its own is the session
-    EXPECT_EQ(page->SessionClient(), client);
-    client->status = kVrxDisconnected;
+    EXPECT_EQ(engine->Session().State(), SessionState::kProjecting);
 
     // The refresh's tick asks for the conference through the session's
     // client; its three senders become the tiles of the tall window, and
@@ -911,14 +913,15 @@ TEST_F(MainWindowWithFeaturesTest, AHandedOverLoginIsTheSessionAndItsConferenceF
 // The search takes a handed-over login for the session's (its choice ended
 // with the receiver the runner logged in to): on that move the features
 // read the receiver's conference at once, through the runner's client that
-// the page has noted by then, not through the main client.
+// the session took over, not through the main client.
 TEST_F(MainWindowWithFeaturesTest, ATakenOverLoginReadsItsConferenceThroughTheHandedClient) {
-    RecordingClient* handed = HandOverPresentation();
+    RecordingClient* handed = HandOverPresentation("Login");
     ASSERT_NE(handed, nullptr);
-    client->receiverAddress = htonl(0x0A000007);
+    EXPECT_EQ(page->SessionClient(), client);  // a login alone is not taken yet
     engine->Session().BeginConnecting();
-    engine->Session().TakeOverLogin();
+    engine->Session().TakeOverLogin(handed);
     EXPECT_EQ(engine->Session().State(), SessionState::kLoggedIn);
+    EXPECT_EQ(page->SessionClient(), handed);
     features->Conference().WaitForWorkersForTest();
     Pump();
     EXPECT_EQ(handed->Forwarded().size(), 1u);

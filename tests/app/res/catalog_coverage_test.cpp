@@ -207,7 +207,7 @@ TEST(CatalogCoverageTest, EveryShownTextIsAProgramText) {
         need(std::string(text), "media page");
     }
     featuretest::FakeFeatureHost host;
-    const pemuapp::MenuCommands commands(host);
+    const pemuapp::MenuCommands commands(host, host);
     size_t menuTexts = 0;
     pemuapp::CommandMenuItems(
         commands, true,

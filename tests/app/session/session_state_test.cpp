@@ -25,12 +25,12 @@ TEST(SessionStateTable, EveryMoveIsAllowedExactlyAsTheMatrixSays) {
     // clang-format off
     const Row rows[] = {
         //                   idle conn login start proj pause recon exit
-        {S::kIdle,          {0,   1,   1,    0,    1,   0,    0,    1}},
+        {S::kIdle,          {0,   1,   1,    0,    0,   0,    0,    1}},
         {S::kConnecting,    {1,   0,   1,    0,    0,   0,    0,    1}},
         {S::kLoggedIn,      {1,   1,   0,    1,    1,   0,    1,    1}},
         {S::kStarting,      {1,   0,   1,    0,    1,   0,    1,    1}},
-        {S::kProjecting,    {1,   1,   1,    1,    0,   1,    1,    1}},
-        {S::kPaused,        {1,   1,   1,    1,    1,   0,    1,    1}},
+        {S::kProjecting,    {1,   0,   1,    1,    0,   1,    1,    1}},
+        {S::kPaused,        {1,   0,   1,    1,    1,   0,    1,    1}},
         {S::kReconnecting,  {1,   0,   1,    0,    1,   1,    0,    1}},
         {S::kExiting,       {0,   0,   0,    0,    0,   0,    0,    0}},
     };

@@ -108,77 +108,46 @@ private:
     std::vector<std::string>* m_log;
 };
 
-TEST(CaptureAccelerationTest, StopSwitchAndStartAgainAtThePosition) {
+// The switch itself: a running projection is left to the session's restart
+// (nothing here stops or starts it).
+TEST(CaptureAccelerationTest, TheSwitchSetsTheCaptureLayerAndTheDisplayOnly) {
     struct Row {
         const char* what;
         bool off;
         int status;
-        int startResult;
         std::vector<std::string> calls;
-        int failure;
     } rows[] = {
+        {"off", true, kVrxIdle, {"sleep 300", "SetCapLayer 1", "SetDirectDraw 1", "redraw"}},
+        {"on", false, kVrxIdle, {"SetCapLayer 0", "SetDirectDraw 0", "redraw"}},
         {"off while projecting",
          true,
          kVrxProjecting,
-         0,
-         {"StopPlayImage", "sleep 300", "SetCapLayer 1", "SetDirectDraw 1", "StartPlayImage 2",
-          "redraw"},
-         0},
-        {"on while projecting",
-         false,
-         kVrxProjecting,
-         0,
-         {"StopPlayImage", "SetCapLayer 0", "SetDirectDraw 0", "StartPlayImage 2", "redraw"},
-         0},
-        {"off while idle",
-         true,
-         kVrxIdle,
-         0,
-         {"sleep 300", "SetCapLayer 1", "SetDirectDraw 1", "redraw"},
-         0},
-        {"a restart that fails",
-         false,
-         kVrxProjecting,
-         -6528002,
-         {"StopPlayImage", "SetCapLayer 0", "SetDirectDraw 0", "StartPlayImage 2",
-          "failure -6528002", "redraw"},
-         -6528002},
+         {"sleep 300", "SetCapLayer 1", "SetDirectDraw 1", "redraw"}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         std::vector<std::string> calls;
         SwitchClient client(&calls);
         client.status = r.status;
-        client.startResult = r.startResult;
         platform::FakeDisplaySettings display;
         CaptureAccelerationContext context;
         context.client = &client;
         context.display = &display;
-        context.splitPosition = 2;
-        int failure = 0;
-        context.onStartFailure = [&](int code) {
-            failure = code;
-            calls.push_back("failure " + std::to_string(code));
-        };
         context.redraw = [&] { calls.push_back("redraw"); };
         context.sleepMs = [&](uint32_t ms) { calls.push_back("sleep " + std::to_string(ms)); };
-        // The display's calls join the client's in one order.
-        auto displayCalls = [&] {
-            for (const std::string& c : display.Calls()) {
-                calls.insert(std::find(calls.begin(), calls.end(),
-                                       r.off ? "SetCapLayer 1" : "SetCapLayer 0") +
-                                 1,
-                             c);
-            }
-        };
         if (r.off) {
             AccelerationOffForCapture(context);
         } else {
             AccelerationOnForCapture(context);
         }
-        displayCalls();
+        // The display's calls join the client's in one order.
+        for (const std::string& c : display.Calls()) {
+            calls.insert(
+                std::find(calls.begin(), calls.end(), r.off ? "SetCapLayer 1" : "SetCapLayer 0") +
+                    1,
+                c);
+        }
         EXPECT_EQ(calls, r.calls);
-        EXPECT_EQ(failure, r.failure);
     }
 }
 
