@@ -140,6 +140,41 @@ TEST_F(SenderServerFlow, AReceiverThatConnectsDuringTheSearchGetsIn) {
     }
 }
 
+// A receiver that logs in from the search page is the window's session, as
+// a login of the program's own is: the search page gives way to the main
+// window and looks no more, the receiver's start makes the session project,
+// and its leaving brings the search page back, looking again.
+TEST_F(SenderServerFlow, AReceiverThatLogsInIsTheWindowsSession) {
+    if (!SearchPageListens()) {
+        return;
+    }
+    {
+        auto visitor = rig->ReceiverToPemu(kVisitorAddress);
+        ASSERT_TRUE(visitor) << "the receiver could not connect";
+        ASSERT_TRUE(visitor->SendLogin(FlowOptions().loginCode));
+        ASSERT_EQ(visitor->WaitLoginResult(kWaitMs), 1) << LibraryLogTail();
+        ASSERT_TRUE(rig->WaitForMainWindow()) << "the window did not show the receiver\n"
+                                              << rig->Report();
+        EXPECT_FALSE(rig->WaitForDialog(kSearchWidth, kSearchHeight, 0))
+            << "the search page stayed";
+        const size_t passes = Passes();
+        ASSERT_TRUE(visitor->SendStart(0x80));
+        ASSERT_TRUE(visitor->Image()->WaitForMessages(1, kWaitMs)) << LibraryLogTail();
+        EXPECT_TRUE(WaitFor([&] {
+            return rig->AppLog().find("-> projecting") != std::string::npos;
+        })) << "the session did not follow the receiver's start\n"
+            << rig->Report();
+        rig->Shot("receiver_logged_in_to_pemu");
+        // The pass that ran at the login may end; none begins after it.
+        EXPECT_EQ(Passes(), passes) << "the search went on during the receiver's session";
+    }
+    ASSERT_TRUE(rig->WaitForDialog(kSearchWidth, kSearchHeight))
+        << "the search page did not come back when the receiver left\n"
+        << rig->Report();
+    const size_t passes = Passes();
+    EXPECT_TRUE(WaitFor([&] { return Passes() > passes; })) << "the search page looks no more";
+}
+
 // A host on the search page's network connects, sends a bare stop and a
 // start without logging in, and leaves: none of it reaches the session
 // (no "stopped by the receiver", no lost connection), and a receiver that
