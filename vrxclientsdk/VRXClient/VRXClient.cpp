@@ -127,10 +127,16 @@ int VRXClient::DeviceDiscover(std::vector<DevAnnounce>& result, const std::atomi
     if (m_Discovering.exchange(true)) {
         return 0;
     }
+    // The end is noted before the flag clears: whoever saw the pass hold
+    // the facade and then finds none running sees that one just ended.
     struct Done {
         std::atomic<bool>& flag;
-        ~Done() { flag = false; }
-    } done{m_Discovering};
+        std::atomic<std::chrono::steady_clock::rep>& endedAt;
+        ~Done() {
+            endedAt = std::chrono::steady_clock::now().time_since_epoch().count();
+            flag = false;
+        }
+    } done{m_Discovering, m_DiscoveryEndedAt};
     const auto endsBy = std::chrono::steady_clock::now() +
                         std::chrono::seconds(std::max(timeoutSeconds, 0)) +
                         std::chrono::milliseconds(kDiscoveryGraceMs);
@@ -531,6 +537,16 @@ std::optional<std::chrono::steady_clock::time_point> VRXClient::DiscoveryEndsBy(
     }
     return std::chrono::steady_clock::time_point(
         std::chrono::steady_clock::duration(m_DiscoveryEndsBy.load()));
+}
+
+bool VRXClient::DiscoveryEndedWithin(int ms) const {
+    const std::chrono::steady_clock::rep at = m_DiscoveryEndedAt.load();
+    if (at == 0 || m_Discovering.load()) {
+        return false;
+    }
+    const auto ended =
+        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(at));
+    return std::chrono::steady_clock::now() - ended < std::chrono::milliseconds(ms);
 }
 
 bool VRXClient::IsBusy() {

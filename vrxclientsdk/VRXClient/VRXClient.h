@@ -281,6 +281,9 @@ public:
     // still hold the facade (its time-out, and a moment to free its ports);
     // nullopt while none runs. Any thread.
     std::optional<std::chrono::steady_clock::time_point> DiscoveryEndsBy() const;
+    // No discovery pass runs, and the last one ended less than `ms` ago.
+    // Any thread.
+    bool DiscoveryEndedWithin(int ms) const;
     // How long past its time-out a discovery pass may still hold the facade.
     static constexpr int kDiscoveryGraceMs = 3000;
     // Whether an operation could start now (its lock free, nothing busy);
@@ -521,6 +524,7 @@ private:
     std::atomic<bool> m_Discovering{false};
     // While m_Discovering: the steady clock's count by which the pass ends.
     std::atomic<std::chrono::steady_clock::rep> m_DiscoveryEndsBy{0};
+    std::atomic<std::chrono::steady_clock::rep> m_DiscoveryEndedAt{0};  // 0: none yet
     std::atomic<int> m_BusyCount{0};
     std::atomic<bool> m_InEvent{false};
 

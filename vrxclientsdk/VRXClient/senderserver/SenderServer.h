@@ -77,6 +77,9 @@ public:
     static constexpr int kIdentifyMs = 3000;
     // How long a refused login's answer has before its connection is shut.
     static constexpr int kAnswerGraceMs = 200;
+    // How long after a discovery pass ended a command connection that met
+    // it is still held (offered again every 20 ms meanwhile).
+    static constexpr int kPassEndedMs = 1000;
     // How many accepted connections may wait for adoption at once, in all
     // and from one address (a receiver opens three).
     static constexpr size_t kMaxWaiting = 16;
