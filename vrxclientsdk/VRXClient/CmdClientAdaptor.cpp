@@ -1,6 +1,5 @@
 #include "vrxclientsdk/VRXClient/CmdClientAdaptor.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -58,18 +57,14 @@ void CmdClientAdaptor::WaitForFacade(const char* name, bool start) {
     // The discovery pass holds the facade busy (every operation fails with
     // -6527007 meanwhile); it ends by itself within its time-out. An image
     // connection on its way is adopted or given up within its hold.
-    const auto discovering = [this] {
-        const auto endsBy = m_facade.DiscoveryEndsBy();
-        return endsBy && std::chrono::steady_clock::now() < *endsBy;
-    };
     const auto waits = [&] {
-        return discovering() || (start && m_facade.AwaitsReceiverConnection());
+        return m_facade.DiscoveryHolds() || (start && m_facade.AwaitsReceiverConnection());
     };
     if (!waits()) {
         return;
     }
     QK_LOGF(LOG_INFO, "%s waits for %s", name,
-            discovering() ? "the discovery pass" : "the image connection");
+            m_facade.DiscoveryHolds() ? "the discovery pass" : "the image connection");
     while (waits() && IsRunning() && !m_facade.IsShuttingDown()) {
         platform::SleepMs(kWaitStepMs);
     }

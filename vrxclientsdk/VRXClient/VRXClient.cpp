@@ -531,12 +531,13 @@ void VRXClient::Logout() {
     m_PeerAddress = 0;
 }
 
-std::optional<std::chrono::steady_clock::time_point> VRXClient::DiscoveryEndsBy() const {
+bool VRXClient::DiscoveryHolds() const {
     if (!m_Discovering.load()) {
-        return std::nullopt;
+        return false;
     }
-    return std::chrono::steady_clock::time_point(
+    const auto endsBy = std::chrono::steady_clock::time_point(
         std::chrono::steady_clock::duration(m_DiscoveryEndsBy.load()));
+    return std::chrono::steady_clock::now() < endsBy;
 }
 
 bool VRXClient::DiscoveryEndedWithin(int ms) const {

@@ -45,7 +45,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -277,10 +276,9 @@ public:
     // True while a request waits on either channel, or discovery or a long
     // media step runs.
     virtual bool IsBusy();
-    // While a discovery pass of this facade runs: the latest time it may
-    // still hold the facade (its time-out, and a moment to free its ports);
-    // nullopt while none runs. Any thread.
-    std::optional<std::chrono::steady_clock::time_point> DiscoveryEndsBy() const;
+    // A discovery pass of this facade runs and may still hold the facade
+    // (within its time-out, and a moment to free its ports). Any thread.
+    bool DiscoveryHolds() const;
     // No discovery pass runs, and the last one ended less than `ms` ago.
     // Any thread.
     bool DiscoveryEndedWithin(int ms) const;

@@ -79,15 +79,22 @@ std::vector<std::string> LoginCodes(FlowRig& rig) {
     return codes;
 }
 
+// The stage of a MANUAL ADD: the search page stays (the receiver is reached
+// by its address), and the receiver asks for its code.
+FlowOptions ManualAddStage() {
+    FlowOptions o;
+    o.discoverable = false;
+    o.asksForCode = true;
+    o.conference = ConferenceWithThisPc(1);
+    return o;
+}
+
 // MANUAL ADD on the search page, used as a user uses it: each prompt is
 // typed into as soon as it shows, and Return confirms. A wrong code brings
 // the code prompt back, which again takes what is typed at once; the right
 // code logs in, and no login ever goes out with an empty code.
 TEST_F(Flow, ManualAddTakesWhatIsTypedAsSoonAsEachPromptShows) {
-    FlowOptions o;
-    o.discoverable = false;  // the search page stays: the receiver is reached by address
-    o.asksForCode = true;
-    o.conference = ConferenceWithThisPc(1);
+    const FlowOptions o = ManualAddStage();
     if (!Stage(o)) {
         return;
     }
@@ -110,10 +117,7 @@ TEST_F(Flow, ManualAddTakesWhatIsTypedAsSoonAsEachPromptShows) {
 // while such a pass runs is sent all the same (the login waits for the pass
 // instead of failing and bringing the address page back).
 TEST_F(Flow, ManualAddCodeConfirmedWhileTheSearchRunsLogsIn) {
-    FlowOptions o;
-    o.discoverable = false;
-    o.asksForCode = true;
-    o.conference = ConferenceWithThisPc(1);
+    const FlowOptions o = ManualAddStage();
     if (!Stage(o)) {
         return;
     }

@@ -921,6 +921,15 @@ TEST_F(Flow, WindowManagerMinimiseAndRestoreReachTheWindow) {
     EXPECT_EQ(rig->PemuExitStatus(200), -1) << "the program ended";
 }
 
+// With the X screen saver set to come on after a second without input:
+// while this PC projects it stays off for three times that (the picture is
+// kept as `shot`).
+void ExpectScreenKeptAwake(FlowRig& rig, const std::string& shot) {
+    EXPECT_FALSE(WaitFor([&] { return rig.SaverActive() != false; }, 3000))
+        << "the screen blanked while projecting";
+    rig.Shot(shot);
+}
+
 // With "Auto Power Management" on, a projection keeps the screen awake: the
 // X screen saver, which comes on after a second without input here, stays
 // off while this PC projects, and comes on again once the projection ends.
@@ -941,10 +950,7 @@ TEST_F(Flow, ProjectionWithPowerManagementKeepsTheScreenAwake) {
     rig->ClickIn(*main, kTileX[1], kTileY[1]);  // this PC's tile: project
     ASSERT_TRUE(WaitFor([&] { return Starts() > 0 && rig->Image()->MessageCount() > 0; }))
         << "the own tile started no projection";
-    // Three times the saver's time without input: the saver stays off.
-    EXPECT_FALSE(WaitFor([&] { return rig->SaverActive() != false; }, 3000))
-        << "the screen blanked while projecting";
-    rig->Shot("projecting_screen_awake");
+    ExpectScreenKeptAwake(*rig, "projecting_screen_awake");
     rig->ClickIn(*main, kTileX[1], kTileY[1]);  // stop
     EXPECT_TRUE(WaitFor([&] { return rig->SaverActive() == true; }))
         << "the screen saver stayed suspended after the projection ended";
@@ -976,10 +982,7 @@ TEST_F(Flow, HandedOverProjectionKeepsTheScreenAwakeWithPowerManagement) {
     EXPECT_NE(rig->AppLog().find("kept awake while projecting"), std::string::npos)
         << "nothing held the PC awake";
     rig->SetScreenSaverTimeout(1);
-    // Three times the saver's time without input: the saver stays off.
-    EXPECT_FALSE(WaitFor([&] { return rig->SaverActive() != false; }, 3000))
-        << "the screen blanked while projecting";
-    rig->Shot("handed_over_projection_screen_awake");
+    ExpectScreenKeptAwake(*rig, "handed_over_projection_screen_awake");
     EXPECT_EQ(rig->RunPemu({"-X", kReceiverAddress}), 0);
     EXPECT_TRUE(WaitFor([&] { return rig->SaverActive() == true; }))
         << "the screen saver stayed suspended after the projection ended";

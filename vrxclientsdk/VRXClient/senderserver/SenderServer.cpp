@@ -288,13 +288,10 @@ bool SenderServer::Ready(const ConnectionAdopter::Offered& c,
 bool SenderServer::WaitsForDiscovery() {
     // A receiver that connects while the search runs gets in once the pass
     // has ended, instead of being dropped as "busy" after its hold.
-    if (const auto endsBy = DiscoveryEndsBy()) {
-        return std::chrono::steady_clock::now() < *endsBy;
-    }
     // A pass that ended between the connection's last offer (the facade
     // busy) and this question left the facade free: the next offer takes
     // it.
-    return DiscoveryEndedWithin(kPassEndedMs);
+    return DiscoveryHolds() || DiscoveryEndedWithin(kPassEndedMs);
 }
 
 bool SenderServer::KeepHolding(const ConnectionAdopter::Offered& c,
