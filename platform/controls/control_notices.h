@@ -20,6 +20,9 @@ inline constexpr int64_t kBnClicked = 0;
 inline constexpr int64_t kCbnSelChange = 1;
 // Edit: its text changed (typing, cutting, pasting or SetText).
 inline constexpr int64_t kEnChange = 0x300;
+// Address entry: a typed number above 255 was refused (the field shows
+// 255); param2 = the number.
+inline constexpr int64_t kIpnValueRefused = -861;
 // List: clicked (param2 = the row, -1 below the last row), double-clicked
 // (param2 = the row), a column header clicked (param2 = the column).
 inline constexpr int64_t kNmClick = -2;

@@ -1,8 +1,11 @@
 #include "platform/controls/ip_address_control.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "platform/controls/control_look.h"
+#include "platform/controls/control_notices.h"
 #include "platform/draw/text_layout.h"
 #include "platform/window/window_manager.h"
 
@@ -45,6 +48,29 @@ void IpAddressControl::Apply(const IpFields::Result& result) {
         Bell();
     }
     Redraw();
+    if (result.refused >= 0) {
+        // Last: the dialog may show a message box at once.
+        Notify(kIpnValueRefused, result.refused);
+    }
+}
+
+bool IpAddressControl::OnChord(const Message& msg) {
+    switch (msg.code) {
+        case 'c':
+        case 'C':
+            if (!m_fields.IsBlank()) {
+                Wm().SetClipboardText(m_fields.Text());
+            }
+            return true;
+        case 'v':
+        case 'V': {
+            const std::optional<std::string> text = Wm().ClipboardText();
+            Apply(m_fields.Paste(text.value_or(std::string())));
+            return true;
+        }
+        default:
+            return false;
+    }
 }
 
 Rect IpAddressControl::FieldBox(const Rect& inner, int index) const {
@@ -70,7 +96,7 @@ int64_t IpAddressControl::OnMessage(WindowId self, const Message& msg) {
                     break;
                 }
             }
-            m_fields.Focus(field);
+            m_fields.SelectField(field);
             Redraw();
             return 0;
         }
@@ -81,6 +107,9 @@ int64_t IpAddressControl::OnMessage(WindowId self, const Message& msg) {
             Apply(m_fields.Type(static_cast<char32_t>(msg.code)));
             return 0;
         case MessageKind::kKeyDown:
+            if ((msg.modifiers & kModControl) && OnChord(msg)) {
+                return 0;
+            }
             switch (msg.key) {
                 case Key::kBackspace:
                     Apply(m_fields.Backspace());

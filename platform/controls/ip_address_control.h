@@ -2,8 +2,11 @@
 //
 // One control (not four child windows) with four number fields separated
 // by dots; typing follows IpFields (digits only, moving on after three
-// digits or '.', above 255 becomes 255, Backspace crossing back). A click
-// puts the caret into the field under it. The address is four bytes, the
+// digits or '.', a number above 255 refused, Backspace crossing back). A
+// click selects the field under it whole, so that typing replaces it. A
+// refused number is told to the parent (kIpnValueRefused with the number),
+// whose business the message is. Ctrl+V pastes a whole address from the
+// clipboard into the four fields; Ctrl+C copies the address. The address is four bytes, the
 // first field the most significant; Clear empties every field (the entry
 // then reads 0.0.0.0 and IsBlank holds). A disabled entry is grey and
 // takes no input.
@@ -47,6 +50,8 @@ protected:
 
 private:
     void Apply(const IpFields::Result& result);
+    // Ctrl+C and Ctrl+V; false for other chords.
+    bool OnChord(const Message& msg);
     // The field boxes inside `inner`.
     Rect FieldBox(const Rect& inner, int index) const;
 

@@ -36,12 +36,6 @@ void IpFields::Enter(int index) {
     m_selected = !m_fields[static_cast<size_t>(index)].empty();
 }
 
-void IpFields::Focus(int index) {
-    if (index >= 0 && index < kFields) {
-        Leave(index, m_fields[static_cast<size_t>(index)].size());
-    }
-}
-
 void IpFields::SelectField(int index) {
     if (index >= 0 && index < kFields) {
         Enter(index);
@@ -89,17 +83,59 @@ IpFields::Result IpFields::Type(char32_t c) {
     }
     f->insert(m_caret, 1, static_cast<char>(c));
     ++m_caret;
-    Result result{true, false};
-    if (Value(*f) > 255) {
-        *f = "255";
+    if (const int value = Value(*f); value > kMaxValue) {
+        // Refused: the field shows the largest value, selected, so that
+        // what is typed next replaces it.
+        *f = std::to_string(kMaxValue);
         m_caret = f->size();
-        result.bell = true;
+        m_selected = true;
+        return {.changed = true, .refused = value};
     }
     if (f->size() == kDigits && m_caret == kDigits && m_current + 1 < kFields) {
         Enter(m_current + 1);
         m_advanced = true;
     }
-    return result;
+    return {.changed = true};
+}
+
+std::optional<uint32_t> IpFields::ParseAddress(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    uint32_t address = 0;
+    for (int i = 0; i < kFields; ++i) {
+        const size_t end = i + 1 < kFields ? text.find('.') : text.size();
+        if (end == std::string_view::npos || end == 0 || end > kDigits) {
+            return std::nullopt;
+        }
+        int value = 0;
+        for (char c : text.substr(0, end)) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (value > kMaxValue) {
+            return std::nullopt;
+        }
+        address = (address << 8) | static_cast<uint32_t>(value);
+        text.remove_prefix(i + 1 < kFields ? end + 1 : end);
+    }
+    return address;
+}
+
+IpFields::Result IpFields::Paste(std::string_view text) {
+    m_advanced = false;
+    const std::optional<uint32_t> address = ParseAddress(text);
+    if (!address) {
+        return {.bell = true};
+    }
+    SetAddress(*address);
+    Leave(kFields - 1, kDigits);
+    return {.changed = true};
 }
 
 IpFields::Result IpFields::Backspace() {

@@ -1,15 +1,19 @@
 // The four number fields of an IPv4 address entry and what typing does to
 // them, without a window.
 //
-// Each field holds up to three digits. Typing a digit into a full field at
-// its end goes on in the next field; the third digit of a field moves on by
-// itself, and so does '.' typed after digits (right after that move, or in
-// an empty field, it does nothing, so that "192.168" typed whole fills two
-// fields, also over an address shown before). A number above 255 becomes 255 (and
-// rings the bell). Backspace at the start of a field crosses back to the end of the previous one;
-// Left and Right cross fields at their edges. Entering a field by typing or crossing selects it
-// whole, so that typing replaces it. A field left behind shows its number without leading zeros.
-// Anything else typed is refused (the bell).
+// Each field holds up to three digits; a user types an address as it reads.
+// Entering a field (a click, the keyboard, a dot) selects it whole, so that
+// typing replaces it. The third digit of a field moves on by itself, and so
+// does '.' typed after digits (right after that move, or in an empty field,
+// it does nothing, so that "192.168" typed whole fills two fields, also over
+// an address shown before). A digit typed at the end of a full field goes on
+// in the next one. A number above 255 is refused: the field shows 255,
+// selected, and the caret stays (the entry tells its dialog, which says the
+// valid range). Backspace at the start of a field crosses back to the end of
+// the previous one; Left and Right cross fields at their edges. A field left
+// behind shows its number without leading zeros. Anything else typed is
+// refused (the bell). A pasted address (blanks around it ignored) fills all
+// four fields; pasted text that is no dotted address is refused (the bell).
 //
 // The address: four bytes, the first field the most significant. Empty
 // fields count as 0; a blank entry (all empty) reads 0.0.0.0.
@@ -18,20 +22,29 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 class IpFields {
 public:
     static constexpr int kFields = 4;
+    static constexpr int kMaxValue = 255;
 
-    // What a keystroke did: changed a field, and/or refused input or
-    // clamped a number (the entry then rings the bell).
+    // What a keystroke did: changed a field, refused input (the entry then
+    // rings the bell), or refused a number above 255 (`refused`, -1 when
+    // none; the entry then tells its dialog).
     struct Result {
         bool changed = false;
         bool bell = false;
+        int refused = -1;
     };
+
+    // "a.b.c.d" with blanks around it, each part one to three digits of at
+    // most 255; the address (first part most significant), else nullopt.
+    static std::optional<uint32_t> ParseAddress(std::string_view text);
 
     Result Type(char32_t c);
     Result Backspace();
@@ -40,11 +53,12 @@ public:
     void Right();
     void Home();
     void End();
-    // Puts the caret into field `index` (at its end, the field not selected).
-    void Focus(int index);
-    // Moves into field `index` with the field selected whole, as the
-    // keyboard enters the entry: typing replaces it.
+    // Moves into field `index` with the field selected whole, as a click
+    // or the keyboard enters it: typing replaces it.
     void SelectField(int index);
+    // Clipboard text: a whole address fills the four fields (the caret at
+    // the end of the last one); anything else changes nothing.
+    Result Paste(std::string_view text);
 
     void SetAddress(uint32_t address);
     uint32_t Address() const;

@@ -111,6 +111,9 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             SelectedRowOk();
             break;
         case ClickAction::kConfirmPrompt:
+            if (!AcceptPromptInput()) {
+                break;
+            }
             if (type == kDlgLoginCodePrompt || type == kDlgChangePassword) {
                 StoreTypedPassword();
             } else if (type == kDlgAudioSettings) {
@@ -164,6 +167,9 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             ConfirmProfileKey();
             break;
         case ClickAction::kQuickConnectSave:
+            if (!AcceptPromptInput()) {
+                break;
+            }
             if (type == kDlgQuickConnect) {
                 StoreQuickConnect();
             } else if (pages) {

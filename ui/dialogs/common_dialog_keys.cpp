@@ -258,11 +258,17 @@ void CommonDialogWindow::OnEnter() {
             EndDialog(kIdOk);
             break;
         case EnterAction::kStorePasswordCloseShadowOk:
+            if (!AcceptPromptInput()) {
+                break;
+            }
             StoreTypedPassword();
             CloseShadow();
             EndDialog(kIdOk);
             break;
         case EnterAction::kStoreAddressOk:
+            if (!AcceptPromptInput()) {
+                break;
+            }
             if (PageOperations* pages = m_dialog.Environment().pages) {
                 pages->StorePromptInput(m_dialog);
             } else {

@@ -837,6 +837,10 @@ void CommonDialogWindow::RemoveSeparatorFromEdit(uint32_t id) {
 void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
     const int type = m_dialog.Type();
     PageOperations* pages = m_dialog.Environment().pages;
+    if (code == platform::kIpnValueRefused && FindControl(id)) {
+        RefuseAddressValue(id, param2);
+        return;
+    }
     if (id == kListId && code == platform::kNmDblClk) {
         if (type == kDlgProfileConnect) {
             TakeSelectedProfileOk();

@@ -184,6 +184,13 @@ private:
     void CloseShadow();
     void Beep();
     void ShowBox(int type, const std::string& title, const std::string& text);
+    // What a prompt or the profile page has typed is fit to be taken (the
+    // typed address trimmed in its box); otherwise says why, puts the
+    // keyboard back in the box with its text selected, and is false.
+    bool AcceptPromptInput();
+    void RefuseTypedText(uint32_t id, const std::string& reason);
+    // Address field `id` refused a number above 255: says which numbers it takes.
+    void RefuseAddressValue(uint32_t id, int64_t value);
     void RunLanguageMenu();
     void StartSelfCheck();
     // MANUAL ADD: the address page and its login (page code).

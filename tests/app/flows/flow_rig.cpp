@@ -875,6 +875,15 @@ void FlowRig::Key(const std::string& name) {
     XSync(d, False);
 }
 
+void FlowRig::KeyWithControl(const std::string& name) {
+    ::Display* d = X(m_x);
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    XTestFakeKeyEvent(d, control, True, CurrentTime);
+    Key(name);
+    XTestFakeKeyEvent(d, control, False, CurrentTime);
+    XSync(d, False);
+}
+
 void FlowRig::Type(const std::string& text) {
     for (char c : text) {
         std::string name(1, c);

@@ -302,6 +302,8 @@ public:
     void Key(const std::string& name);
     // Types plain text (letters, digits, space, a few signs).
     void Type(const std::string& text);
+    // One key by its X name with Ctrl held ("a" for Ctrl+A).
+    void KeyWithControl(const std::string& name);
     // The pixel at (x, y) of the screen (0xRRGGBB); -1 when unreadable.
     long Pixel(int x, int y);
     // The pixels (0xRRGGBB) of the screen's rectangle, row by row; empty
