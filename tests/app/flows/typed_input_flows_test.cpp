@@ -204,9 +204,10 @@ TEST_F(TypedInputFlow, PastedAddressFillsTheAddressFields) {
 // "Enter IP Address" (MANUAL ADD on the search page): a number above 255 is
 // refused with a message and the page stays, its text selected; the address
 // typed again with blanks around it is taken, and the receiver's code is
-// asked for.
+// asked for. (In German: the message speaks the user's language.)
 TEST_F(TypedInputFlow, EnterIpAddressPageSaysWhyAnAddressIsRefused) {
     FlowOptions o;
+    o.settings = std::string(kQuietSettings) + "LanguageID=German\n";
     o.discoverable = false;
     o.asksForCode = true;
     o.conference = ConferenceWithThisPc(1);
@@ -237,8 +238,11 @@ TEST_F(TypedInputFlow, EnterIpAddressPageSaysWhyAnAddressIsRefused) {
 
 // "Change Password" of the settings panel: a code that is not six digits
 // is refused with a message and nothing is stored; six digits are taken.
+// (In Russian: the message speaks the user's language.)
 TEST_F(TypedInputFlow, ChangePasswordTakesSixDigitsOnly) {
-    std::optional<XWindow> main = InConference(1, 0);
+    FlowOptions o;
+    o.settings = std::string(kQuietSettings) + "LanguageID=Russian\n";
+    std::optional<XWindow> main = InConference(1, 0, o);
     if (!main) {
         return;
     }
