@@ -1,0 +1,119 @@
+// Flows of the tray and the search page: the tray icon and its menu as the
+// user sees them, the search page and the main window taking turns, the
+// receivers the page offers and how soon the first one is asked for.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/app/flows/flow_fixture.h"
+#include "tests/app/flows/flow_rig.h"
+
+namespace flows {
+namespace {
+
+// The tray's panel once it shows the program's icon at its size.
+std::optional<XWindow> TrayPanel(FlowRig& rig) {
+    std::optional<XWindow> panel;
+    WaitFor([&] {
+        panel = rig.WaitForWindow("trayer", {}, 0);
+        return panel && panel->width >= 16;
+    });
+    return panel && panel->width >= 16 ? panel : std::nullopt;
+}
+
+// The middle of the tray's panel: what the icon's picture shows (the
+// program's pictures are 16 x 16, centred in their slot).
+std::vector<uint32_t> TrayPixels(FlowRig& rig, const XWindow& panel) {
+    constexpr int kSide = 12;
+    return rig.Area(panel.x + (panel.width - kSide) / 2, panel.y + (panel.height - kSide) / 2,
+                    kSide, kSide);
+}
+
+bool OneColour(const std::vector<uint32_t>& pixels) {
+    return pixels.empty() || std::all_of(pixels.begin(), pixels.end(),
+                                         [&](uint32_t p) { return p == pixels.front(); });
+}
+
+// The tray icon shows the skin's picture, not a square of one colour, and
+// its picture follows the session: it changes when a receiver is logged in.
+TEST_F(Flow, TrayIconShowsThePictureOfTheSessionState) {
+    FlowOptions o;
+    o.receiverUp = false;
+    if (!Stage(o)) {
+        return;
+    }
+    ASSERT_TRUE(rig->StartPemu());
+    std::optional<XWindow> panel = TrayPanel(*rig);
+    ASSERT_TRUE(panel) << "the tray shows no icon";
+    std::vector<uint32_t> idle;
+    EXPECT_TRUE(WaitFor([&] {
+        idle = TrayPixels(*rig, *panel);
+        return !OneColour(idle);
+    })) << "the idle tray icon is a square of one colour";
+    rig->Shot("tray_icon_idle");
+    ASSERT_TRUE(rig->StartReceiver());
+    ASSERT_TRUE(rig->WaitForMainWindow()) << "the receiver was not logged in to";
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint32_t> now = TrayPixels(*rig, *panel);
+        return !OneColour(now) && now != idle;
+    })) << "the tray icon did not change with the login";
+    rig->Shot("tray_icon_logged_in");
+}
+
+// The tray menu (a right click on the tray icon) and the tray's part of the
+// main window's command menu speak the language chosen: "Exit", their last
+// item, reads "Beenden" in German, much wider in the same font.
+TEST_F(Flow, TrayMenuSpeaksTheChosenLanguage) {
+    constexpr int kLastItemHeight = 18;  // the bottom band of a menu: its last item
+    const struct {
+        const char* name;  // LanguageID
+    } rows[] = {{"English"}, {"German"}};
+    int trayExit[2] = {0, 0};
+    int commandExit[2] = {0, 0};
+    auto lastItemInk = [&](const XWindow& menu) {
+        return rig->InkWidth(menu.x + 2, menu.y + menu.height - kLastItemHeight, menu.width - 4,
+                             kLastItemHeight - 4);
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        FlowOptions o;
+        o.settings = std::string(kQuietSettings) + "LanguageID=" + rows[i].name + "\n";
+        if (!Stage(o)) {
+            return;
+        }
+        std::optional<XWindow> main = LoggedIn();
+        ASSERT_TRUE(main);
+        std::optional<XWindow> panel = TrayPanel(*rig);
+        ASSERT_TRUE(panel) << "the tray shows no icon";
+        rig->RightClickIn(*panel, panel->width / 2, panel->height / 2);
+        std::optional<XWindow> menu = rig->WaitForWindow("BitmapMenu");
+        ASSERT_TRUE(menu) << "no tray menu";
+        ASSERT_TRUE(rig->WaitForStill(*menu));
+        rig->Shot(std::string("tray_menu_") + rows[i].name);
+        trayExit[i] = lastItemInk(*menu);
+        rig->Key("Escape");
+        ASSERT_TRUE(WaitFor([&] { return rig->Viewable("BitmapMenu").empty(); }));
+
+        rig->RightClickIn(*main, kBlankX, kBlankY);
+        menu = rig->WaitForWindow("BitmapMenu");
+        ASSERT_TRUE(menu) << "no command menu";
+        ASSERT_TRUE(rig->WaitForStill(*menu));
+        rig->Shot(std::string("command_menu_") + rows[i].name);
+        commandExit[i] = lastItemInk(*menu);
+        rig->Key("Escape");
+        rig.reset();
+    }
+    EXPECT_GT(trayExit[0], 10) << "the tray menu shows no \"Exit\"";
+    EXPECT_GT(trayExit[1], trayExit[0] + 10) << "the tray menu's \"Exit\" stayed English";
+    EXPECT_GT(commandExit[0], 10) << "the command menu shows no \"Exit\"";
+    EXPECT_GT(commandExit[1], commandExit[0] + 10) << "the command menu's \"Exit\" stayed English";
+}
+
+}  // namespace
+}  // namespace flows
