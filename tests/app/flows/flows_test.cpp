@@ -1217,8 +1217,8 @@ TEST_F(Flow, ExtendedScreenIsAMonitorBesideTheScreenThatTheReceiverShows) {
 
 // Without a window manager: the first right click on the main window opens
 // its command menu (the window's focus, taken at the click, is no loss of
-// it), and a search started there shows the login box over the main window,
-// which keeps its page drawn around the box.
+// it), and a search started there shows the login box alone, as at start;
+// the main window comes back with the login, its page drawn.
 TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     constexpr int kLoginWidth = 270, kLoginHeight = 130;  // the login box
     constexpr int kQuickWidth = 350, kQuickHeight = 199;  // the quick connect page
@@ -1249,13 +1249,19 @@ TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     rig->ClickIn(*quick, kRescanX, kRescanY);
     box = rig->WaitForDialog(kLoginWidth, kLoginHeight, 40000);
     ASSERT_TRUE(box) << "the search found the receiver, asked for no code";
-    main = rig->MainWindow();
-    ASSERT_TRUE(main && main->viewable) << "the main window is not behind the login box";
-    ASSERT_TRUE(rig->WaitForStill(*main));
     rig->Shot("no_window_manager_login");
+    main = rig->MainWindow();
+    EXPECT_TRUE(main && !main->viewable) << "the old main window is behind the login box";
+    ASSERT_TRUE(rig->WaitForFocus(*box));
+    rig->Type(o.loginCode);
+    rig->Key("Return");
+    main = rig->WaitForMainWindow();
+    ASSERT_TRUE(main) << "the login with the code failed";
+    ASSERT_TRUE(rig->WaitForStill(*main));
+    rig->Shot("no_window_manager_logged_in_again");
     const int black = rig->BlackPixels(main->x, main->y, main->width, main->height);
     EXPECT_LT(black, main->width * main->height / 50)
-        << black << " of the main window's pixels are black behind the login box";
+        << black << " of the main window's pixels are black after the login";
 }
 
 }  // namespace

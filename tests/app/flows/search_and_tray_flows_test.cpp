@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -113,6 +114,67 @@ TEST_F(Flow, TrayMenuSpeaksTheChosenLanguage) {
     EXPECT_GT(trayExit[1], trayExit[0] + 10) << "the tray menu's \"Exit\" stayed English";
     EXPECT_GT(commandExit[0], 10) << "the command menu shows no \"Exit\"";
     EXPECT_GT(commandExit[1], commandExit[0] + 10) << "the command menu's \"Exit\" stayed English";
+}
+
+constexpr int kLoginBoxWidth = 270, kLoginBoxHeight = 130;    // the login box
+constexpr int kQuickPageWidth = 350, kQuickPageHeight = 199;  // the quick connect page
+constexpr int kQuickRescanX = 225, kQuickRescanY = 170;       // its Rescan
+
+// The search page and the main window take turns, as at start: after
+// "Search Remote Box" and the quick connect page left with Escape, or with
+// its Rescan, the search page and then the receiver's login box show alone,
+// without the old window (its name and empty tiles) under them; the login
+// brings the window back.
+TEST_F(Flow, SearchPageAndMainWindowShowOneAtATime) {
+    FlowOptions o;
+    o.asksForCode = true;
+    o.conference = ConferenceWithThisPc(1);
+    if (!Stage(o)) {
+        return;
+    }
+    ASSERT_TRUE(rig->StartPemu());
+    std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+    ASSERT_TRUE(box) << "no login box";
+    ASSERT_TRUE(rig->WaitForFocus(*box));
+    rig->Type(o.loginCode);
+    rig->Key("Return");
+    std::optional<XWindow> main = rig->WaitForMainWindow();
+    ASSERT_TRUE(main) << "the login with the code failed";
+    struct Way {
+        const char* name;
+        std::function<void(const XWindow& quick)> leave;  // leaves the quick connect page
+    };
+    const Way ways[] = {
+        {"Escape", [&](const XWindow&) { rig->Key("Escape"); }},
+        {"Rescan",
+         [&](const XWindow& quick) { rig->ClickIn(quick, kQuickRescanX, kQuickRescanY); }},
+    };
+    int menuX = kBlankX;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(ChooseFromCommandMenu(*rig, *main, MenuChoice{.item = kMenuSearch, .x = menuX}))
+            << "no command menu";
+        menuX += 100;  // the next right click is no double click
+        std::optional<XWindow> quick = rig->WaitForDialog(kQuickPageWidth, kQuickPageHeight);
+        ASSERT_TRUE(quick) << "no quick connect page";
+        ASSERT_TRUE(rig->WaitForFocus(*quick));
+        way.leave(*quick);
+        std::optional<XWindow> page = rig->WaitForDialog(kSearchWidth, kSearchHeight);
+        ASSERT_TRUE(page) << "no search page";
+        main = rig->MainWindow();
+        EXPECT_TRUE(main && !main->viewable) << "the old main window is under the search page";
+        rig->Shot(std::string("search_page_alone_") + way.name);
+        box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+        ASSERT_TRUE(box) << "the search found the receiver, asked for no code";
+        main = rig->MainWindow();
+        EXPECT_TRUE(main && !main->viewable) << "the old main window is under the login box";
+        ASSERT_TRUE(rig->WaitForFocus(*box));
+        rig->Shot(std::string("login_box_alone_") + way.name);
+        rig->Type(o.loginCode);
+        rig->Key("Return");
+        main = rig->WaitForMainWindow();
+        ASSERT_TRUE(main) << "the window did not come back with the login";
+    }
 }
 
 }  // namespace
