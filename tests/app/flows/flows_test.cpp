@@ -1220,7 +1220,6 @@ TEST_F(Flow, ExtendedScreenIsAMonitorBesideTheScreenThatTheReceiverShows) {
 // it), and a search started there shows the login box alone, as at start;
 // the main window comes back with the login, its page drawn.
 TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
-    constexpr int kLoginWidth = 270, kLoginHeight = 130;  // the login box
     constexpr int kQuickWidth = 350, kQuickHeight = 199;  // the quick connect page
     constexpr int kRescanX = 225, kRescanY = 170;         // its Rescan
     FlowOptions o;
@@ -1231,14 +1230,8 @@ TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     if (!Stage(o)) {
         return;
     }
-    ASSERT_TRUE(rig->StartPemu());
-    std::optional<XWindow> box = rig->WaitForDialog(kLoginWidth, kLoginHeight);
-    ASSERT_TRUE(box) << "no login box";
-    ASSERT_TRUE(rig->WaitForFocus(*box));
-    rig->Type(o.loginCode);
-    rig->Key("Return");
-    std::optional<XWindow> main = rig->WaitForMainWindow();
-    ASSERT_TRUE(main) << "the login with the code failed";
+    std::optional<XWindow> main = LoggedInWithCode(o.loginCode);
+    ASSERT_TRUE(main);
     // "Search Remote Box" from the command menu: with no connection profile
     // the quick connect page offers the search (Rescan).
     ASSERT_TRUE(ChooseFromCommandMenu(*rig, *main, kMenuSearch))
@@ -1247,7 +1240,7 @@ TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     ASSERT_TRUE(quick) << "no quick connect page";
     ASSERT_TRUE(rig->WaitForFocus(*quick));
     rig->ClickIn(*quick, kRescanX, kRescanY);
-    box = rig->WaitForDialog(kLoginWidth, kLoginHeight, 40000);
+    std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight, 40000);
     ASSERT_TRUE(box) << "the search found the receiver, asked for no code";
     rig->Shot("no_window_manager_login");
     main = rig->MainWindow();

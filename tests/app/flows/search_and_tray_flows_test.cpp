@@ -116,7 +116,6 @@ TEST_F(Flow, TrayMenuSpeaksTheChosenLanguage) {
     EXPECT_GT(commandExit[1], commandExit[0] + 10) << "the command menu's \"Exit\" stayed English";
 }
 
-constexpr int kLoginBoxWidth = 270, kLoginBoxHeight = 130;    // the login box
 constexpr int kQuickPageWidth = 350, kQuickPageHeight = 199;  // the quick connect page
 constexpr int kQuickRescanX = 225, kQuickRescanY = 170;       // its Rescan
 
@@ -132,14 +131,8 @@ TEST_F(Flow, SearchPageAndMainWindowShowOneAtATime) {
     if (!Stage(o)) {
         return;
     }
-    ASSERT_TRUE(rig->StartPemu());
-    std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
-    ASSERT_TRUE(box) << "no login box";
-    ASSERT_TRUE(rig->WaitForFocus(*box));
-    rig->Type(o.loginCode);
-    rig->Key("Return");
-    std::optional<XWindow> main = rig->WaitForMainWindow();
-    ASSERT_TRUE(main) << "the login with the code failed";
+    std::optional<XWindow> main = LoggedInWithCode(o.loginCode);
+    ASSERT_TRUE(main);
     struct Way {
         const char* name;
         std::function<void(const XWindow& quick)> leave;  // leaves the quick connect page
@@ -164,7 +157,7 @@ TEST_F(Flow, SearchPageAndMainWindowShowOneAtATime) {
         main = rig->MainWindow();
         EXPECT_TRUE(main && !main->viewable) << "the old main window is under the search page";
         rig->Shot(std::string("search_page_alone_") + way.name);
-        box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+        std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
         ASSERT_TRUE(box) << "the search found the receiver, asked for no code";
         main = rig->MainWindow();
         EXPECT_TRUE(main && !main->viewable) << "the old main window is under the login box";
