@@ -127,9 +127,12 @@ public:
     // One discovery pass through the session's client (worker thread): the
     // number of listed receivers, -1 none (or no client), 0 another pass
     // runs, -2 the search is closing. The lists are handed to the UI thread.
-    int DeviceDiscover();
+    // With `firstOnly` the pass ends at the first answer.
+    int DeviceDiscover(bool firstOnly = false);
     // A pass for a dialog, on a worker while the window's messages run: the
-    // records found (as the dialog's discovery asks), the lists kept.
+    // records found (as the dialog's discovery asks), the lists kept. The
+    // search page's pass ends at the first answer unless the page passes
+    // receivers over.
     int RunDeviceDiscover(std::vector<DevAnnounce>& result);
     // Starts background discovery A (search page) or B (list page).
     void StartDiscoveryThread(bool listPage);
@@ -149,7 +152,7 @@ private:
         std::vector<ReceiverRow> rows;
         std::vector<DevAnnounce> records;
     };
-    DiscoveryResult Discover(CQKVRXClientEx& client);
+    DiscoveryResult Discover(CQKVRXClientEx& client, bool firstOnly);
     // The candidate loop: the receiver choice, then the login to the chosen
     // receiver, asked again after a failed login; true when one finished.
     bool TryListedReceivers();

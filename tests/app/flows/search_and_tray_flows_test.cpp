@@ -170,5 +170,34 @@ TEST_F(Flow, SearchPageAndMainWindowShowOneAtATime) {
     }
 }
 
+// The first receiver's login box comes as soon as its first discovery
+// answer is there: the search page's pass ends with that answer, before the
+// pass sends its queries from the next port (a burst every half second, from
+// the ports in turn), instead of collecting answers for five seconds.
+TEST_F(Flow, FirstReceiverIsAskedForAsSoonAsItAnswers) {
+    FlowOptions o;
+    o.asksForCode = true;
+    if (!Stage(o)) {
+        return;
+    }
+    ASSERT_TRUE(rig->StartPemu());
+    std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+    ASSERT_TRUE(box) << "no login box";
+    const std::vector<receiver_sim::AnnounceQuery> queries = rig->DiscoveryQueries();
+    ASSERT_FALSE(queries.empty()) << "the receiver was asked for without discovery";
+    std::vector<uint16_t> ports;
+    for (const receiver_sim::AnnounceQuery& q : queries) {
+        if (std::find(ports.begin(), ports.end(), q.sourcePort) == ports.end()) {
+            ports.push_back(q.sourcePort);
+        }
+    }
+    EXPECT_EQ(ports.size(), 1u) << "the login box waited for " << ports.size()
+                                << " ports' bursts of queries (" << queries.size() << " answered)";
+    ASSERT_TRUE(rig->WaitForFocus(*box));
+    rig->Type(o.loginCode);
+    rig->Key("Return");
+    EXPECT_TRUE(rig->WaitForMainWindow()) << "the login with the code failed";
+}
+
 }  // namespace
 }  // namespace flows
