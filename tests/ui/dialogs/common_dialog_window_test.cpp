@@ -411,7 +411,8 @@ TEST_F(CommonDialogTest, SecurityKeyCheckBoxesBeepsOrAccepts) {
 }
 
 // The profile security page's key edits are 1005 and 1010: OK and Enter take
-// any key both agree on (no length rule), and a mismatch only beeps.
+// any key both agree on (no length rule); keys that differ are said to be
+// "not identical" (the network security page's words) and the page stays.
 TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
     struct Case {
         const char* key;
@@ -427,7 +428,7 @@ TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
         {"wpa-home-key", "wpa-home-kex", false, false},
         {"wpa-home-key", "", true, false},
     };
-    int bells = 0;
+    size_t boxes = 0;
     for (const Case& c : cases) {
         CQKCommonDlg& d = Dialog(14);
         d.CurrentProfile().key = "old";
@@ -449,19 +450,25 @@ TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
         } else {
             EXPECT_FALSE(w.Ended()) << what;
             EXPECT_EQ(d.CurrentProfile().key, "old") << what;
-            EXPECT_EQ(headless->BellCount(), ++bells) << what;
+            ASSERT_EQ(runner.Records().size(), ++boxes) << what;
+            EXPECT_EQ(runner.Records().back().type, 10) << what;
+            EXPECT_EQ(runner.Records().back().text,
+                      "The security keys entered are not identical. Please check again.")
+                << what;
         }
-        EXPECT_EQ(headless->BellCount(), bells) << what;
+        EXPECT_EQ(runner.Records().size(), boxes) << what;
+        EXPECT_EQ(headless->BellCount(), 0) << what;
         if (!w.Ended()) {
             wm->Destroy(w.Window());
             Pump();
         }
     }
-    // The profile manager's OK has the same id: it confirms, with no beep.
+    // The profile manager's OK has the same id: it confirms, with no word.
     CommonDialogWindow& manager = Open(13);
     ClickWidget(manager, 10248);
     EXPECT_EQ(manager.EndResult(), std::optional<int>(ui::kIdOk));
-    EXPECT_EQ(headless->BellCount(), bells);
+    EXPECT_EQ(headless->BellCount(), 0);
+    EXPECT_EQ(runner.Records().size(), boxes);
 }
 
 // The key box opens with its keys hidden and "Hide characters" checked; each
