@@ -471,6 +471,25 @@ TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
     EXPECT_EQ(runner.Records().size(), boxes);
 }
 
+// The box that sets this sender's own code has a title of its own, in every
+// language: not the words of the prompt for a receiver's code.
+TEST_F(CommonDialogTest, OwnCodeBoxIsTitledApartFromTheReceiversPrompt) {
+    using appres::Translator;
+    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    CommonDialogWindow& own = Open(31);
+    CommonDialogWindow& prompt = Open(30);
+    EXPECT_EQ(own.FindWidget(10199)->Caption(), "Set Login Code");
+    EXPECT_EQ(prompt.FindWidget(10199)->Caption(), "Enter Password");
+    for (const char* language : {"de_DE", "es_ES", "fr_FR", "it_IT", "ja_JA", "ko_KO", "pt_BR",
+                                 "ru_RU", "zh_CN", "zh_TW"}) {
+        SCOPED_TRACE(language);
+        Translator::SelectLanguage(language);
+        const std::string title = own.FindWidget(10199)->Caption();
+        EXPECT_NE(title, "Set Login Code") << "left in English";
+        EXPECT_NE(title, prompt.FindWidget(10199)->Caption());
+    }
+}
+
 // The key box opens with its keys hidden and "Hide characters" checked; each
 // click of the check box then shows or hides both keys as its mark says.
 TEST_F(CommonDialogTest, HideCharactersStartsCheckedAndTheKeysFollowItsMark) {
