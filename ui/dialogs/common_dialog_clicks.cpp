@@ -398,19 +398,24 @@ void CommonDialogWindow::RunLanguageMenu() {
 
 void CommonDialogWindow::StartSelfCheck() {
     PageOperations* pages = m_dialog.Environment().pages;
-    // One check at a time per page; the next one starts once its result came.
-    if (!pages || m_checkRunning) {
+    DialogRunner* runner = m_dialog.Environment().runner;
+    // One check at a time per page; the next one starts once its result
+    // came. A check whose box the user closed is waited for again, its box
+    // shown again: its result is this request's.
+    if (!pages || (m_checkRunning && !(m_checkAbandoned && runner))) {
         return;
     }
-    m_checkRunning = true;
-    platform::WindowManager* wm = m_wm;
-    const platform::WindowId window = m_window;
-    pages->StartNetworkCheck([wm, window](int result) {
-        // 0 passed; 1 no valid address; 2 no answer.
-        const int code = result == 0 ? 0 : (result == -1 ? 1 : 2);
-        wm->PostCommand(window, kCommandCheckResult, code);
-    });
-    DialogRunner* runner = m_dialog.Environment().runner;
+    if (!m_checkRunning) {
+        m_checkRunning = true;
+        platform::WindowManager* wm = m_wm;
+        const platform::WindowId window = m_window;
+        pages->StartNetworkCheck([wm, window](int result) {
+            // 0 passed; 1 no valid address; 2 no answer.
+            const int code = result == 0 ? 0 : (result == -1 ? 1 : 2);
+            wm->PostCommand(window, kCommandCheckResult, code);
+        });
+    }
+    m_checkAbandoned = false;
     if (!runner) {
         return;
     }
@@ -423,6 +428,9 @@ void CommonDialogWindow::StartSelfCheck() {
     m_checkBox = &box;
     runner->DoModal(box);
     m_checkBox = nullptr;
+    // Closed by the user (Escape, its close) before the result came: the
+    // user no longer waits for it, and it shows nothing.
+    m_checkAbandoned = m_checkRunning;
 }
 
 int CommonDialogWindow::VolumeValue() const {

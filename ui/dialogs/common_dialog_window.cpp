@@ -896,8 +896,13 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
         return;
     }
     if (id == kCommandCheckResult) {
-        // Close the "checking" box, then show the result.
+        // Close the "checking" box, then show the result, unless the user
+        // closed the box before it came.
         m_checkRunning = false;
+        if (m_checkAbandoned) {
+            m_checkAbandoned = false;
+            return;
+        }
         if (m_checkBox && m_wm->IsAlive(m_checkBox->Window())) {
             m_wm->Post(m_checkBox->Window(), Message::Close());
         }

@@ -227,6 +227,8 @@ private:
     // The self-check runs on the page code's worker; its "checking" box
     // while that is open.
     bool m_checkRunning = false;
+    // The user closed the running check's box: its result shows nothing.
+    bool m_checkAbandoned = false;
     CQKCommonDlg* m_checkBox = nullptr;
     // List 1009's row pictures; outlives the controls (destroyed after them).
     std::unique_ptr<platform::ImageList> m_listImages;
