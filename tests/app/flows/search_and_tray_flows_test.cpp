@@ -199,5 +199,59 @@ TEST_F(Flow, FirstReceiverIsAskedForAsSoonAsItAnswers) {
     EXPECT_TRUE(rig->WaitForMainWindow()) << "the login with the code failed";
 }
 
+// The tray's "Change password" while the settings panel is open brings the
+// panel forward, with no second password box over it; the panel's own
+// password button sets the code, and its note that receivers need one goes.
+TEST_F(Flow, TrayChangePasswordBringsTheOpenSettingsPanelForward) {
+    constexpr int kPanelPasswordX = 209, kPanelPasswordY = 91;  // the panel's password button
+    std::string settings = kQuietSettings;
+    const std::string coded = "LoginCode=6049\n";
+    settings.replace(settings.find(coded), coded.size(), "LoginCode=\n");
+    FlowOptions o;
+    o.settings = settings;
+    if (!Stage(o)) {
+        return;
+    }
+    std::optional<XWindow> main = LoggedIn();
+    ASSERT_TRUE(main);
+    rig->ClickIn(*main, kSettingsX, kSettingsY);
+    std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
+    ASSERT_TRUE(panel) << "no settings panel";
+    ASSERT_TRUE(rig->WaitForFocus(*panel));
+    auto note = [&] {
+        return rig->InkWidth(panel->x + kNoteX, panel->y + kNoteY, kNoteWidth, kNoteHeight);
+    };
+    ASSERT_TRUE(WaitFor([&] { return note() > 150; })) << "the panel says nothing of the code";
+
+    std::optional<XWindow> tray = TrayPanel(*rig);
+    ASSERT_TRUE(tray) << "the tray shows no icon";
+    rig->RightClickIn(*tray, tray->width / 2, tray->height / 2);
+    ASSERT_TRUE(rig->WaitForWindow("BitmapMenu")) << "no tray menu";
+    rig->Key("Down");  // "Change password"
+    rig->Key("Return");
+    auto secondBox = [&] { return rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight, 0); };
+    ASSERT_TRUE(WaitFor([&] {
+        return secondBox() ||
+               rig->AppLog().find("the settings panel comes forward") != std::string::npos;
+    })) << "the tray's item did nothing";
+    rig->Shot("tray_change_password_over_panel");
+    EXPECT_FALSE(secondBox()) << "a second password box opened over the settings panel";
+    ASSERT_TRUE(rig->WaitForFocus(*panel)) << "the panel did not come forward";
+
+    rig->ClickIn(*panel, kPanelPasswordX, kPanelPasswordY);
+    std::optional<XWindow> prompt = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+    ASSERT_TRUE(prompt) << "the panel's password button asked for nothing";
+    ASSERT_TRUE(rig->WaitForFocus(*prompt));
+    rig->Type("135790");
+    rig->Key("Return");
+    ASSERT_TRUE(WaitFor([&] { return !secondBox(); })) << "Return left the prompt";
+    EXPECT_TRUE(WaitFor([&] { return note() < 10; }))
+        << "the panel still says that receivers need a code";
+    ASSERT_TRUE(rig->WaitForFocus(*panel));
+    rig->Key("Return");
+    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "135790"; }))
+        << rig->SettingsText();
+}
+
 }  // namespace
 }  // namespace flows
