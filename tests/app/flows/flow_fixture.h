@@ -43,6 +43,14 @@ constexpr int kLoginBoxWidth = 270, kLoginBoxHeight = 130;  // the receiver's lo
 constexpr int kBoxWidth = 340, kBoxHeight = 128;            // message boxes
 constexpr int kBoxOkX = 169, kBoxOkY = 108;                 // their OK
 
+// The quiet settings with no login code (as shipped).
+inline std::string SettingsWithoutLoginCode() {
+    std::string settings = kQuietSettings;
+    const std::string coded = "LoginCode=6049\n";
+    settings.replace(settings.find(coded), coded.size(), "LoginCode=\n");
+    return settings;
+}
+
 // Settings of the very first start (its code box and language choice).
 constexpr const char* kFirstStartSettings =
     "[Quorvane_Sender]\nFirstTimeStartApplication=true\nLogFile=flow_sdk.log\n"
@@ -90,6 +98,11 @@ protected:
             ADD_FAILURE() << "the login with the code failed";
         }
         return main;
+    }
+    // How wide the settings panel's note that receivers need a login code
+    // is drawn (about 230 pixels in English; none with a code).
+    int NoteInk(const XWindow& panel) {
+        return rig->InkWidth(panel.x + kNoteX, panel.y + kNoteY, kNoteWidth, kNoteHeight);
     }
     // Projection starts the receiver got.
     size_t Starts() { return rig->Requests(kStartPlayImage) + rig->Requests(kStartPlayAckImage); }

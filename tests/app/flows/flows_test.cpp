@@ -72,11 +72,8 @@ TEST_F(Flow, SettingsPanelOpensAtTheFirstClickAndCancelKeepsTheSettings) {
 // receivers cannot connect until one is set, below its language and password
 // buttons; with a code (the other flows) that place stays empty.
 TEST_F(Flow, SettingsPanelSaysReceiversNeedALoginCodeWhileThereIsNone) {
-    std::string settings = kQuietSettings;
-    const std::string coded = "LoginCode=6049\n";
-    settings.replace(settings.find(coded), coded.size(), "LoginCode=\n");
     FlowOptions o;
-    o.settings = settings;
+    o.settings = SettingsWithoutLoginCode();
     if (!Stage(o)) {
         return;
     }
@@ -85,9 +82,7 @@ TEST_F(Flow, SettingsPanelSaysReceiversNeedALoginCodeWhileThereIsNone) {
     rig->ClickIn(*main, kSettingsX, kSettingsY);
     std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
     ASSERT_TRUE(panel) << "no settings panel";
-    auto ink = [&] {
-        return rig->InkWidth(panel->x + kNoteX, panel->y + kNoteY, kNoteWidth, kNoteHeight);
-    };
+    auto ink = [&] { return NoteInk(*panel); };
     // The English line is about 230 pixels wide.
     EXPECT_TRUE(WaitFor([&] { return ink() > 150; }, 5000))
         << "no note in the panel (ink " << ink() << " pixels wide)";

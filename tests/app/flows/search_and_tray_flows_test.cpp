@@ -204,11 +204,8 @@ TEST_F(Flow, FirstReceiverIsAskedForAsSoonAsItAnswers) {
 // password button sets the code, and its note that receivers need one goes.
 TEST_F(Flow, TrayChangePasswordBringsTheOpenSettingsPanelForward) {
     constexpr int kPanelPasswordX = 209, kPanelPasswordY = 91;  // the panel's password button
-    std::string settings = kQuietSettings;
-    const std::string coded = "LoginCode=6049\n";
-    settings.replace(settings.find(coded), coded.size(), "LoginCode=\n");
     FlowOptions o;
-    o.settings = settings;
+    o.settings = SettingsWithoutLoginCode();
     if (!Stage(o)) {
         return;
     }
@@ -218,9 +215,7 @@ TEST_F(Flow, TrayChangePasswordBringsTheOpenSettingsPanelForward) {
     std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
     ASSERT_TRUE(panel) << "no settings panel";
     ASSERT_TRUE(rig->WaitForFocus(*panel));
-    auto note = [&] {
-        return rig->InkWidth(panel->x + kNoteX, panel->y + kNoteY, kNoteWidth, kNoteHeight);
-    };
+    auto note = [&] { return NoteInk(*panel); };
     ASSERT_TRUE(WaitFor([&] { return note() > 150; })) << "the panel says nothing of the code";
 
     std::optional<XWindow> tray = TrayPanel(*rig);
