@@ -751,11 +751,11 @@ void CommonDialogWindow::OnTimer(uint32_t id) {
                 m_dialog.Type() == kDlgLookingForReceiver ? m_dialog.FirstReceiverToHandOver() : -1;
             if (handOver >= 0) {
                 // Receivers found: the page hands them over to be listed.
-                m_dialog.SetListOnly(true);
-                m_dialog.SetSelectedRow(handOver);
-                CloseShadow();
-                EndDialog(kIdOk);
+                ChooseReceiver(handOver);
                 break;
+            }
+            if (m_dialog.Type() == kDlgLookingForReceiver) {
+                OfferFoundReceivers();
             }
             m_wm->SetTimer(m_window, kTimerSearch, running ? 60000 : 5000);
             if (passwordWanted && m_dialog.Environment().runner) {
@@ -908,6 +908,15 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
         }
         if (pages) {
             pages->ShowCheckResult(m_dialog, static_cast<int>(code));
+        }
+        return;
+    }
+    if (id >= kCommandOfferedReceiver && id < kCommandOfferedReceiver + kMaxOfferedReceivers &&
+        type == kDlgLookingForReceiver) {
+        // A receiver chosen from the offer's menu.
+        const int row = static_cast<int>(id - kCommandOfferedReceiver);
+        if (row < static_cast<int>(m_dialog.Receivers().size())) {
+            ChooseReceiver(row);
         }
         return;
     }

@@ -199,6 +199,46 @@ TEST_F(Flow, FirstReceiverIsAskedForAsSoonAsItAnswers) {
     EXPECT_TRUE(rig->WaitForMainWindow()) << "the login with the code failed";
 }
 
+// CANCEL at the first login box does not lose the receiver: the search page
+// that follows offers it, named in its caption, and a click there asks for
+// the code again.
+TEST_F(Flow, DeclinedReceiverIsOfferedAgainByTheSearchPage) {
+    constexpr int kCancelBoxX = 215, kCancelBoxY = 101;  // the login box's CANCEL
+    // The search page's caption, where it offers what it found.
+    constexpr int kCaptionX = 304, kCaptionY = 51, kCaptionWidth = 222, kCaptionHeight = 40;
+    FlowOptions o;
+    o.asksForCode = true;
+    o.conference = ConferenceWithThisPc(1);
+    if (!Stage(o)) {
+        return;
+    }
+    ASSERT_TRUE(rig->StartPemu());
+    std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+    ASSERT_TRUE(box) << "no login box";
+    ASSERT_TRUE(rig->WaitForFocus(*box));
+    rig->ClickIn(*box, kCancelBoxX, kCancelBoxY);
+    std::optional<XWindow> page = rig->WaitForDialog(kSearchWidth, kSearchHeight);
+    ASSERT_TRUE(page) << "no search page after CANCEL";
+    auto caption = [&] {
+        return rig->Area(page->x + kCaptionX, page->y + kCaptionY, kCaptionWidth, kCaptionHeight);
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        return rig->InkWidth(page->x + kCaptionX, page->y + kCaptionY, kCaptionWidth,
+                             kCaptionHeight) > 0;
+    })) << "the page shows no caption";
+    const std::vector<uint32_t> searching = caption();
+    ASSERT_TRUE(WaitFor([&] { return caption() != searching; }))
+        << "the search page never offered the receiver it finds";
+    rig->Shot("search_page_offers_receiver");
+    rig->ClickIn(*page, kCaptionX + 100, kCaptionY + 8);
+    box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+    ASSERT_TRUE(box) << "a click on the offer asked for no code";
+    ASSERT_TRUE(rig->WaitForFocus(*box));
+    rig->Type(o.loginCode);
+    rig->Key("Return");
+    EXPECT_TRUE(rig->WaitForMainWindow()) << "the login with the code failed";
+}
+
 // The tray's "Change password" while the settings panel is open brings the
 // panel forward, with no second password box over it; the panel's own
 // password button sets the code, and its note that receivers need one goes.
