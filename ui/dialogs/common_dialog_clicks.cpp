@@ -412,7 +412,7 @@ void CommonDialogWindow::OnOfferClicked() {
     const std::optional<platform::Point> at =
         m_wm->ClientToScreen(m_window, {r.left, r.top + caption->TextSize() + 6});
     CGradientMenu menu{MenuModel(std::move(items))};
-    menu.TrackPopupMenu(m_window, at.value_or(platform::Point{}), std::nullopt, kMenuFirstItemHot);
+    menu.TrackPopupMenu(m_window, at.value_or(platform::Point{}), std::nullopt, 0);
 }
 
 void CommonDialogWindow::ShowWorkInProgress(const std::optional<std::string>& text) {

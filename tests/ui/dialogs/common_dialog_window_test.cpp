@@ -998,6 +998,53 @@ TEST_F(CommonDialogTest, SearchPageEndsWithWhatItFoundOrAddedAndItsExitClosesIt)
     }
 }
 
+// Receivers the page found but passes over (declined in this search) are
+// offered in its caption until a pass finds none; a click on the offer of
+// several opens a menu of them, and the one chosen ends the page.
+TEST_F(CommonDialogTest, SearchPageOffersTheReceiversItPassesOver) {
+    std::vector<ui::DiscoveredReceiver> found = {{"Room A", "10.0.0.5"}, {"Room B", "10.0.0.6"}};
+    pages.onCall = [&found](CQKCommonDlg& d, const std::string& line) {
+        if (line == "SearchPageClients") {
+            d.Receivers() = found;
+            d.ReceiverRecords().clear();
+            for (const ui::DiscoveredReceiver& r : found) {
+                d.ReceiverRecords().push_back(RecordAt(r.ip.c_str()));
+            }
+        }
+    };
+    CQKCommonDlg& d = Dialog(28);
+    d.SetPassedOver({"10.0.0.5", "10.0.0.6"});
+    CommonDialogWindow& w = Open(d);
+    const std::string searching = w.FindWidget(30218)->Caption();
+    auto pass = [&] {
+        clock.Advance(5000);
+        Pump();
+    };
+    pass();
+    ASSERT_FALSE(w.Ended());
+    EXPECT_EQ(w.FindWidget(30218)->Caption(), "Room A, Room B found: click here to connect");
+    found.clear();
+    pass();
+    EXPECT_EQ(w.FindWidget(30218)->Caption(), searching) << "a receiver gone is still offered";
+    ClickWidget(w, 30218);
+    EXPECT_FALSE(w.Ended()) << "a click on the page's own caption chose something";
+
+    found = {{"Room A", "10.0.0.5"}, {"Room B", "10.0.0.6"}};
+    pass();
+    // The menu opens with no row marked: the first Down marks the first.
+    OnIdleSteps(headless, clock, {[&] {
+                    Key(platform::Key::kDown);
+                    Key(platform::Key::kDown);
+                    Key(platform::Key::kReturn);
+                }});
+    ClickWidget(w, 30218);
+    Pump();
+    EXPECT_EQ(w.EndResult(), std::optional<int>(ui::kIdOk));
+    EXPECT_EQ(d.SelectedRow(), 1);
+    EXPECT_TRUE(d.ListOnly());
+    headless->SetIdleHandler(nullptr);
+}
+
 // A login made elsewhere while the page runs (a hand-off from another start)
 // ends it with that receiver, list-only; a second one does not replace it.
 // A page that does not run is not touched.
