@@ -162,6 +162,9 @@ private:
     // `address` (network order): the main one, or one of the command
     // file's; null when none is.
     CQKVRXClientEx* LoggedInTo(uint32_t address);
+    // A client of the command file's that is logged in (the first); null
+    // when none is.
+    CQKVRXClientEx* HandedOffClient();
 
     platform::WindowManager& m_wm;
     ui::DialogEnvironment& m_env;
@@ -198,6 +201,8 @@ private:
     bool m_listOnly = false;
     std::string m_chosenIp;                 // the chosen row's dotted address
     std::vector<std::string> m_passedOver;  // declined or failed in this search
+    // A login made elsewhere ended the code prompt: the search takes it over.
+    bool m_handedOff = false;
     // The receiver choice while it runs modally (null otherwise).
     ui::CQKCommonDlg* m_choice = nullptr;
     std::string m_enteredReceiverText;
