@@ -16,6 +16,7 @@
 #include "app/startup/command_runner.h"
 #include "platform/child_process.h"
 #include "platform/clock.h"
+#include "platform/draw/image_loader.h"
 #include "platform/dynload.h"
 #include "platform/file_lock.h"
 #include "platform/log.h"
@@ -58,10 +59,24 @@ EngineFeatures& Detached() {
     return none;
 }
 
+// The tray's menu texts in the language in use, and its pictures from the
+// skin folder (the program's folder when none is given).
+ui::MenuTextLoader TrayTexts() {
+    return [](uint32_t id) { return appres::Translator::LoadString(id); };
+}
+
+ui::CTrayDialog::IconLoader TrayIcons(const std::string& skinFolder) {
+    const std::string folder = skinFolder.empty() ? platform::ProgramFolder() : skinFolder;
+    return [folder](uint32_t id) {
+        return platform::ImageLoader(folder).LoadPngResource(static_cast<int>(id));
+    };
+}
+
 }  // namespace
 
 CQKinMainDlg::CQKinMainDlg(platform::WindowManager& wm, MainWindowParts& parts, Services services)
-    : m_wm(wm),
+    : ui::CTrayDialog(TrayTexts(), TrayIcons(services.skinFolder)),
+      m_wm(wm),
       m_parts(parts),
       m_features(&Detached()),
       m_services(std::move(services)),
@@ -139,6 +154,8 @@ void CQKinMainDlg::ApplyLanguageName(const std::string& name) {
     if (m_language) {
         m_language->ApplyLanguageName(name);
     }
+    // The tray menu speaks the new language too.
+    ui::FillTrayMenuTexts(TrayMenu(), TrayTexts());
 }
 
 void CQKinMainDlg::StoreDeviceNameAndWifiKey(const std::string& key) {

@@ -33,11 +33,21 @@ void CQKinMainDlg::ShowSearchPage() {
 
 void CQKinMainDlg::Connecting() {
     KillTimer(kTimerSearchAnim);
-    if (m_search.Look() == ReceiverSearch::LookResult::kToTray) {
+    // The search page stands alone, as at start: the window of the receiver
+    // left goes while the page and the login it leads to run, and comes
+    // back when they end.
+    const bool shown = !m_search.Looking() && m_wm.IsVisible(Window());
+    if (shown) {
+        HideMain();
+    }
+    const ReceiverSearch::LookResult result = m_search.Look();
+    if (result == ReceiverSearch::LookResult::kToTray) {
         // The choice went to the tray: the window stays there until the
         // tray icon brings it back.
         m_keepHidden = true;
         HideMain();
+    } else if (shown) {
+        ShowMain();
     }
 }
 

@@ -305,6 +305,8 @@ private:
     bool m_drawing = true;
     bool m_listShown = false;
     bool m_refusal = false;
+    // The settings panel while it runs (null otherwise).
+    ui::CQKCommonDlg* m_settingsPanel = nullptr;
     bool m_tileLock = false;
     std::array<bool, kTileCount> m_tileLocks{};
     int m_currentTile = -1;

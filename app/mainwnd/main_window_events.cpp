@@ -388,6 +388,15 @@ bool MainWindow::OnPageCommand(uint32_t id) {
         OnSettingsPanel();
         return true;
     }
+    // The tray's "Change password" while the settings panel is open: the
+    // panel, which has its own password button and says whether a code is
+    // set, comes forward instead of a second box over it.
+    if (id == kCmdChangeLoginCode && m_settingsPanel && m_settingsPanel->Window()) {
+        QK_LOG(LogOf(m_engine), LOG_DEBUG, "change password: the settings panel comes forward");
+        m_wm.Raise(m_settingsPanel->Window());
+        m_wm.SetFocus(m_settingsPanel->Window());
+        return true;
+    }
     return false;
 }
 
@@ -444,7 +453,9 @@ void MainWindow::OnSettingsPanel() {
     CQKVRXClientEx* client = m_engine->Client();
     dlg.SetClient(client);
     dlg.SetReceiverName(client ? client->receiverName : std::string());
+    m_settingsPanel = &dlg;
     const bool ok = m_engine->DialogEnv().runner->DoModal(dlg) == ui::kIdOk;
+    m_settingsPanel = nullptr;
     bool restart = false;
     if (ok) {
         // The page has written the volume keys the user changed itself.

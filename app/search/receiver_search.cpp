@@ -100,16 +100,16 @@ bool ReceiverSearch::OnTimer(uint32_t id) {
 }
 
 // One pass on a worker: the results are built here and handed over whole.
-ReceiverSearch::DiscoveryResult ReceiverSearch::Discover(CQKVRXClientEx& client) {
+ReceiverSearch::DiscoveryResult ReceiverSearch::Discover(CQKVRXClientEx& client, bool firstOnly) {
     DiscoveryResult result;
     std::vector<DevAnnounce> found;
-    client.DeviceDiscover(found, &m_abort, false, kFirstDiscoveryPort, kLastDiscoveryPort,
+    client.DeviceDiscover(found, &m_abort, firstOnly, kFirstDiscoveryPort, kLastDiscoveryPort,
                           m_discoverySeconds);
     ListReceivers(found, m_log, &result.records, &result.rows);
     return result;
 }
 
-int ReceiverSearch::DeviceDiscover() {
+int ReceiverSearch::DeviceDiscover(bool firstOnly) {
     QK_LOG(m_log, LOG_DEBUG, "DeviceDiscover()");
     if (m_passRunning.exchange(true)) {
         return 0;
@@ -127,7 +127,7 @@ int ReceiverSearch::DeviceDiscover() {
         m_searchEnded.wait_for(lock, std::chrono::seconds(m_discoverySeconds + 3),
                                [this] { return !(m_threadA || m_threadB) || m_abort; });
     }
-    DiscoveryResult result = Discover(*client);
+    DiscoveryResult result = Discover(*client, firstOnly);
     if (m_abort) {
         return -2;  // closing: the lists stay as they are
     }
@@ -161,7 +161,7 @@ void ReceiverSearch::StartDiscoveryThread(bool listPage) {
     const platform::WindowId window = m_window;
     std::shared_ptr<CQKVRXClientEx> shared(std::move(client));
     auto pass = [this, listPage, window, c = std::move(shared)]() mutable {
-        DiscoveryResult result = Discover(*c);
+        DiscoveryResult result = Discover(*c, false);
         c.reset();
         if (!m_abort) {
             {
@@ -229,8 +229,12 @@ void ReceiverSearch::AddListedReceiver(const ReceiverRow& row) {
 int ReceiverSearch::RunDeviceDiscover(std::vector<DevAnnounce>& result) {
     std::atomic<bool> done{false};
     std::atomic<int> rc{0};
+    // The search page hands over the first receiver it finds: its pass ends
+    // with the first answer, so that the login follows at once. While it
+    // passes receivers over, it waits out the whole pass for the others.
+    const bool firstOnly = ChoiceOpen() && m_passedOver.empty();
     std::unique_ptr<std::thread> worker = platform::StartThread("discover", [&] {
-        rc = DeviceDiscover();
+        rc = DeviceDiscover(firstOnly);
         done = true;
     });
     if (!worker) {

@@ -127,9 +127,12 @@ public:
     // One discovery pass through the session's client (worker thread): the
     // number of listed receivers, -1 none (or no client), 0 another pass
     // runs, -2 the search is closing. The lists are handed to the UI thread.
-    int DeviceDiscover();
+    // With `firstOnly` the pass ends at the first answer.
+    int DeviceDiscover(bool firstOnly = false);
     // A pass for a dialog, on a worker while the window's messages run: the
-    // records found (as the dialog's discovery asks), the lists kept.
+    // records found (as the dialog's discovery asks), the lists kept. The
+    // search page's pass ends at the first answer unless the page passes
+    // receivers over.
     int RunDeviceDiscover(std::vector<DevAnnounce>& result);
     // Starts background discovery A (search page) or B (list page).
     void StartDiscoveryThread(bool listPage);
@@ -149,7 +152,7 @@ private:
         std::vector<ReceiverRow> rows;
         std::vector<DevAnnounce> records;
     };
-    DiscoveryResult Discover(CQKVRXClientEx& client);
+    DiscoveryResult Discover(CQKVRXClientEx& client, bool firstOnly);
     // The candidate loop: the receiver choice, then the login to the chosen
     // receiver, asked again after a failed login; true when one finished.
     bool TryListedReceivers();
@@ -159,6 +162,9 @@ private:
     // `address` (network order): the main one, or one of the command
     // file's; null when none is.
     CQKVRXClientEx* LoggedInTo(uint32_t address);
+    // A client of the command file's that is logged in (the first); null
+    // when none is.
+    CQKVRXClientEx* HandedOffClient();
 
     platform::WindowManager& m_wm;
     ui::DialogEnvironment& m_env;
@@ -195,6 +201,8 @@ private:
     bool m_listOnly = false;
     std::string m_chosenIp;                 // the chosen row's dotted address
     std::vector<std::string> m_passedOver;  // declined or failed in this search
+    // A login made elsewhere ended the code prompt: the search takes it over.
+    bool m_handedOff = false;
     // The receiver choice while it runs modally (null otherwise).
     ui::CQKCommonDlg* m_choice = nullptr;
     std::string m_enteredReceiverText;

@@ -3,6 +3,7 @@
 // and the entry of a receiver's name or address.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/client/vrx_client_ex.h"
 #include "app/receiver/address_text.h"
@@ -57,6 +58,7 @@ ReceiverSearch::LookResult ReceiverSearch::Look() {
     m_looking = true;
     m_toTray = false;
     m_passedOver.clear();  // a new search offers every receiver again
+    m_handedOff = false;
     // The search page, then the receiver choice and the login it leads to.
     m_wm.Invalidate(m_window);
     m_wm.SetTimer(m_window, kTimerSearchBlink, 500);
@@ -154,6 +156,13 @@ bool ReceiverSearch::TryListedReceivers() {
             loggedIn = true;
             break;
         }
+        if (std::exchange(m_handedOff, false)) {
+            if (CQKVRXClientEx* other = HandedOffClient()) {
+                m_session.TakeOverLogin(other);
+                loggedIn = true;
+                break;
+            }
+        }
         // Not logged in: back to the search page, and the choice again. A
         // receiver the page handed over by itself is not handed over again
         // in this search (the user declined its code, or it failed).
@@ -182,7 +191,17 @@ bool ReceiverSearch::AskReceiverEntry() {
 }
 
 void ReceiverSearch::EndChoiceAfterHandOff() {
-    if (!m_choice || m_session.Exiting()) {
+    if (m_session.Exiting()) {
+        return;
+    }
+    if (!m_choice) {
+        // The choice has handed a receiver over and its code is asked for:
+        // the login made elsewhere ends that question, and the search takes
+        // the login over.
+        if (m_looking && HandedOffClient() && m_session.CloseLoginPrompt()) {
+            m_handedOff = true;
+            QK_LOG(m_log, LOG_DEBUG, "a login made elsewhere: the code prompt ends");
+        }
         return;
     }
     std::vector<ui::DiscoveredReceiver> rows;
@@ -215,6 +234,17 @@ void ReceiverSearch::EndChoiceAfterHandOff() {
     if (m_choice->EndWithReceivers(std::move(rows), std::move(records))) {
         QK_LOG(m_log, LOG_DEBUG, "a login made elsewhere: the choice ends");
     }
+}
+
+CQKVRXClientEx* ReceiverSearch::HandedOffClient() {
+    for (size_t i = 0; m_runner && i < m_runner->ClientCount(); ++i) {
+        const CommandRunner::ClientEntry& entry = m_runner->Client(i);
+        if (entry.client && entry.client->GetStatus() != kVrxDisconnected) {
+            // The runner's clients are made by the session's factory.
+            return dynamic_cast<CQKVRXClientEx*>(entry.client.get());
+        }
+    }
+    return nullptr;
 }
 
 CQKVRXClientEx* ReceiverSearch::LoggedInTo(uint32_t address) {

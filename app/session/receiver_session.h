@@ -231,6 +231,9 @@ public:
     // window goes back to the search afterwards.
     bool RunReconnectNotice();
     bool ReconnectNoticeOpen() const { return m_reconnectNotice != nullptr; }
+    // Cancels the receiver's code prompt of LoginToReceiver while it is
+    // open (that login then fails); false when none is open.
+    bool CloseLoginPrompt();
     // Closes the open reconnect notice; false when none is open.
     bool CloseReconnectNotice();
     // The reconnect worker's end, on the user-interface thread: a session
@@ -333,6 +336,8 @@ private:
     int m_reconnectStarts = 0;
     // The reconnect notice while it runs modally (null otherwise).
     ui::CQKCommonDlg* m_reconnectNotice = nullptr;
+    // The code prompt of LoginToReceiver while it runs (null otherwise).
+    ui::CQKCommonDlg* m_loginPrompt = nullptr;
 };
 
 // Keeps `observer` added to `session` for its own lifetime.

@@ -122,7 +122,10 @@ bool ReceiverSession::LoginToReceiver(const std::string& addressText) {
             prompt.SetType(ui::kDlgReceiverPassword);
             prompt.SetReceiverName(record.GetName());
             prompt.SetReference(m_window);
-            if (m_env.runner->DoModal(prompt) != ui::kIdOk) {
+            m_loginPrompt = &prompt;
+            const int asked = m_env.runner->DoModal(prompt);
+            m_loginPrompt = nullptr;
+            if (asked != ui::kIdOk) {
                 return false;
             }
             code = prompt.LoginCode();
@@ -148,6 +151,10 @@ bool ReceiverSession::LoginToReceiver(const std::string& addressText) {
     SetVrxSpecFunc();
     SetState(SessionState::kLoggedIn);
     return true;
+}
+
+bool ReceiverSession::CloseLoginPrompt() {
+    return m_loginPrompt && m_loginPrompt->CloseRunning();
 }
 
 bool ReceiverSession::ConnectReceiverByIp(const QuickProfile& profile) {

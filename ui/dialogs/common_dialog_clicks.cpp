@@ -12,6 +12,7 @@
 #include "platform/controls/ip_address_control.h"
 #include "platform/controls/list_control.h"
 #include "platform/draw/painter.h"
+#include "platform/log.h"
 #include "platform/socket.h"
 #include "platform/window/window_limits.h"
 #include "platform/window/window_manager.h"
@@ -23,9 +24,11 @@
 #include "ui/dialogs/dialog_types.h"
 #include "ui/dialogs/main_window_services.h"
 #include "ui/dialogs/page_operations.h"
+#include "ui/widgets/gradient_menu.h"
 #include "ui/widgets/language_menu_hook.h"
 #include "ui/widgets/qk_button.h"
 #include "ui/widgets/qk_list_view.h"
+#include "ui/widgets/qk_text.h"
 #include "ui/widgets/template_controls.h"
 #include "ui/widgets/widget_events.h"
 #include "ui/widgets/wnd_shadow.h"
@@ -34,6 +37,8 @@ namespace ui {
 namespace {
 
 using platform::Message;
+
+constexpr uint32_t kPageCaptionId = 30218;
 
 }  // namespace
 
@@ -46,6 +51,11 @@ void CommonDialogWindow::OnItemClicked(CQKin& widget, uint32_t flags) {
     }
     if (flags == kEventPress || flags == kEventPressLoginKey) {
         return;  // presses that carry no action here
+    }
+    if (flags == kEventTextClick && widget.ControlId() == kPageCaptionId &&
+        m_dialog.Type() == kDlgLookingForReceiver) {
+        OnOfferClicked();
+        return;
     }
     OnClick(widget);
 }
@@ -347,13 +357,76 @@ void CommonDialogWindow::ManualAddFromPage() {
     }
 }
 
+void CommonDialogWindow::ChooseReceiver(int row) {
+    m_dialog.SetListOnly(true);
+    m_dialog.SetSelectedRow(row);
+    CloseShadow();
+    EndDialog(kIdOk);
+}
+
+void CommonDialogWindow::OfferFoundReceivers() {
+    auto* caption = dynamic_cast<CQKText*>(FindWidget(kPageCaptionId));
+    if (!caption || m_ended) {
+        return;
+    }
+    const std::vector<DiscoveredReceiver>& found = m_dialog.Receivers();
+    if (found.empty()) {
+        if (m_captionBeforeOffer) {
+            caption->SetCaption(*m_captionBeforeOffer);
+            m_captionBeforeOffer.reset();
+        }
+        caption->SetClickable(false);
+    } else {
+        std::string names;
+        for (size_t i = 0; i < found.size() && i < kMaxOfferedReceivers; ++i) {
+            names += (i ? ", " : "") + (found[i].name.empty() ? found[i].ip : found[i].name);
+        }
+        if (!m_captionBeforeOffer) {
+            m_captionBeforeOffer = caption->Caption();
+        }
+        caption->SetCaption(FillFirstPlaceholder(
+            appres::Translator::Translate(std::string_view("%s found: click here to connect")),
+            names));
+        caption->SetClickable(true);
+        platform::Log(platform::LogLevel::kInfo, "dialog", "search page: offers %zu receivers",
+                      found.size());
+    }
+    DrawElements();
+    m_wm->Invalidate(m_window);
+}
+
+void CommonDialogWindow::OnOfferClicked() {
+    const std::vector<DiscoveredReceiver>& found = m_dialog.Receivers();
+    auto* caption = dynamic_cast<CQKText*>(FindWidget(kPageCaptionId));
+    if (!caption || !caption->Clickable() || found.empty() || m_ended) {
+        return;
+    }
+    if (found.size() == 1) {
+        ChooseReceiver(0);
+        return;
+    }
+    // Several: the user picks one from a menu under the caption; the choice
+    // comes back as a command.
+    std::vector<MenuItem> items;
+    for (size_t i = 0; i < found.size() && i < kMaxOfferedReceivers; ++i) {
+        MenuItem item;
+        item.id = kCommandOfferedReceiver + static_cast<uint32_t>(i);
+        item.text = (found[i].name.empty() ? found[i].ip : found[i].name + "  " + found[i].ip);
+        items.push_back(std::move(item));
+    }
+    const platform::Rect r = caption->GetRect();
+    const std::optional<platform::Point> at =
+        m_wm->ClientToScreen(m_window, {r.left, r.top + caption->TextSize() + 6});
+    CGradientMenu menu{MenuModel(std::move(items))};
+    menu.TrackPopupMenu(m_window, at.value_or(platform::Point{}), std::nullopt, 0);
+}
+
 void CommonDialogWindow::ShowWorkInProgress(const std::optional<std::string>& text) {
-    constexpr uint32_t kPageCaption = 30218;
     if (!m_wm) {
         return;
     }
     m_wm->SetOverrideCursor(text ? std::optional(platform::CursorShape::kWait) : std::nullopt);
-    CQKin* caption = FindWidget(kPageCaption);
+    CQKin* caption = FindWidget(kPageCaptionId);
     if (!caption) {
         return;
     }
@@ -404,19 +477,24 @@ void CommonDialogWindow::RunLanguageMenu() {
 
 void CommonDialogWindow::StartSelfCheck() {
     PageOperations* pages = m_dialog.Environment().pages;
-    // One check at a time per page; the next one starts once its result came.
-    if (!pages || m_checkRunning) {
+    DialogRunner* runner = m_dialog.Environment().runner;
+    // One check at a time per page; the next one starts once its result
+    // came. A check whose box the user closed is waited for again, its box
+    // shown again: its result is this request's.
+    if (!pages || (m_checkRunning && !(m_checkAbandoned && runner))) {
         return;
     }
-    m_checkRunning = true;
-    platform::WindowManager* wm = m_wm;
-    const platform::WindowId window = m_window;
-    pages->StartNetworkCheck([wm, window](int result) {
-        // 0 passed; 1 no valid address; 2 no answer.
-        const int code = result == 0 ? 0 : (result == -1 ? 1 : 2);
-        wm->PostCommand(window, kCommandCheckResult, code);
-    });
-    DialogRunner* runner = m_dialog.Environment().runner;
+    if (!m_checkRunning) {
+        m_checkRunning = true;
+        platform::WindowManager* wm = m_wm;
+        const platform::WindowId window = m_window;
+        pages->StartNetworkCheck([wm, window](int result) {
+            // 0 passed; 1 no valid address; 2 no answer.
+            const int code = result == 0 ? 0 : (result == -1 ? 1 : 2);
+            wm->PostCommand(window, kCommandCheckResult, code);
+        });
+    }
+    m_checkAbandoned = false;
     if (!runner) {
         return;
     }
@@ -429,6 +507,9 @@ void CommonDialogWindow::StartSelfCheck() {
     m_checkBox = &box;
     runner->DoModal(box);
     m_checkBox = nullptr;
+    // Closed by the user (Escape, its close) before the result came: the
+    // user no longer waits for it, and it shows nothing.
+    m_checkAbandoned = m_checkRunning;
 }
 
 int CommonDialogWindow::VolumeValue() const {

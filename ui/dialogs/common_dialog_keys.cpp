@@ -317,10 +317,11 @@ void CommonDialogWindow::KeyCheckThenOk() {
 
 void CommonDialogWindow::ConfirmProfileKey() {
     // The profile security page's key and confirmation (1005, 1010) only
-    // have to agree: a profile may keep any key, an empty one included.
+    // have to agree: a profile may keep any key, an empty one included. Keys
+    // that differ are said to, as on the network security page.
     const std::string key = ControlText(1005);
     if (key != ControlText(1010)) {
-        Beep();
+        ShowBox(kDlgMessageBox, LoadTranslatedString(65292), LoadTranslatedString(65340));
         return;
     }
     m_dialog.CurrentProfile().key = key;

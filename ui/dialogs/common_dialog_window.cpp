@@ -751,11 +751,11 @@ void CommonDialogWindow::OnTimer(uint32_t id) {
                 m_dialog.Type() == kDlgLookingForReceiver ? m_dialog.FirstReceiverToHandOver() : -1;
             if (handOver >= 0) {
                 // Receivers found: the page hands them over to be listed.
-                m_dialog.SetListOnly(true);
-                m_dialog.SetSelectedRow(handOver);
-                CloseShadow();
-                EndDialog(kIdOk);
+                ChooseReceiver(handOver);
                 break;
+            }
+            if (m_dialog.Type() == kDlgLookingForReceiver) {
+                OfferFoundReceivers();
             }
             m_wm->SetTimer(m_window, kTimerSearch, running ? 60000 : 5000);
             if (passwordWanted && m_dialog.Environment().runner) {
@@ -900,13 +900,27 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
         return;
     }
     if (id == kCommandCheckResult) {
-        // Close the "checking" box, then show the result.
+        // Close the "checking" box, then show the result, unless the user
+        // closed the box before it came.
         m_checkRunning = false;
+        if (m_checkAbandoned) {
+            m_checkAbandoned = false;
+            return;
+        }
         if (m_checkBox && m_wm->IsAlive(m_checkBox->Window())) {
             m_wm->Post(m_checkBox->Window(), Message::Close());
         }
         if (pages) {
             pages->ShowCheckResult(m_dialog, static_cast<int>(code));
+        }
+        return;
+    }
+    if (id >= kCommandOfferedReceiver && id < kCommandOfferedReceiver + kMaxOfferedReceivers &&
+        type == kDlgLookingForReceiver) {
+        // A receiver chosen from the offer's menu.
+        const int row = static_cast<int>(id - kCommandOfferedReceiver);
+        if (row < static_cast<int>(m_dialog.Receivers().size())) {
+            ChooseReceiver(row);
         }
         return;
     }

@@ -62,6 +62,10 @@ inline constexpr uint32_t kTimerFixedProfile = 210;    // page code: remove a fi
 inline constexpr uint32_t kCommandCheckResult = 1035;        // param: 0, 1 or 2
 inline constexpr uint32_t kCommandLanguageChosen = 10392;    // the language menu's choice
 inline constexpr uint32_t kCommandConnectByAddress = 10383;  // the menu's manual add
+// The search page's menu of the receivers it offers: the first row's
+// command, one more per row.
+inline constexpr uint32_t kCommandOfferedReceiver = 10500;
+inline constexpr uint32_t kMaxOfferedReceivers = 32;
 
 class CommonDialogWindow final : public platform::WindowHandler,
                                  public WidgetHost,
@@ -195,6 +199,14 @@ private:
     void StartSelfCheck();
     // MANUAL ADD: the address page and its login (page code).
     void ManualAddFromPage();
+    // The search page's caption offers the receivers its last pass found
+    // and did not hand over by itself (the user declined them in this
+    // search): their names, clickable; none: the page's own caption.
+    void OfferFoundReceivers();
+    // A click on the offer: the one receiver offered, or a menu of them.
+    void OnOfferClicked();
+    // The page ends with row `row` of its receivers chosen.
+    void ChooseReceiver(int row);
     void AdvanceDots();
     std::string ControlText(uint32_t id) const;
     void RemoveSeparatorFromEdit(uint32_t id);
@@ -221,6 +233,9 @@ private:
     bool m_volumeDisabled = false;
     // The caption that ShowWorkInProgress replaced.
     std::optional<std::string> m_captionBeforeWork;
+    // The search page's caption before it offered receivers (none while it
+    // offers none).
+    std::optional<std::string> m_captionBeforeOffer;
     // The skinned button that has the keyboard (0: none; then the window
     // layer's focus tells which control has it).
     uint32_t m_keyWidget = 0;
@@ -234,6 +249,8 @@ private:
     // The self-check runs on the page code's worker; its "checking" box
     // while that is open.
     bool m_checkRunning = false;
+    // The user closed the running check's box: its result shows nothing.
+    bool m_checkAbandoned = false;
     CQKCommonDlg* m_checkBox = nullptr;
     // List 1009's row pictures; outlives the controls (destroyed after them).
     std::unique_ptr<platform::ImageList> m_listImages;

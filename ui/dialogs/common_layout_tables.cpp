@@ -391,7 +391,8 @@ constexpr LayoutElement kType30[] = {
 };
 constexpr LayoutElement kType31[] = {
     E(10375, u"LOGIN_TITLE_LEFT_IMAGE", u"CQKImage", 0, 0, 270, 130, u"", 5224, 1, u"", 0, 1),
-    E(10199, u"LOGIN_NAME_TEXT", u"CQKText", 0, 25, 268, 30, u"", 0, 0, u"Enter Password", 0, 1),
+    // This sender's own code: not the receiver's prompt, whose words it had.
+    E(10199, u"LOGIN_NAME_TEXT", u"CQKText", 0, 25, 268, 30, u"", 0, 0, u"Set Login Code", 0, 1),
     E(1005, u"PASSWORD", u"CEdit", 20, 46, 228, 28, u"PNG", 5209, 1, u"", 0, 1),
     E(10203, u"LOGIN_OK_BUTTON", u"CQKButton", 113, 93, 128, 16, u"PNG", 5208, 2, u"CONFIRM", 0, 1),
     E(30091, u"LOGIN_CENCEL_BUTTON", u"CQKButton", 183, 93, 128, 16, u"PNG", 5208, 2, u"CANCEL", 0,

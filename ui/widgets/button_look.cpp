@@ -22,12 +22,10 @@ bool OneOf(uint32_t id, std::initializer_list<uint32_t> ids) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// The flat buttons with a blue active look, and the grey-active pair.
+// The flat buttons with a blue active look (the first-start box's ENTER and
+// SKIP among them: they take input from the start, so they look it).
 bool IsBlueFlat(uint32_t id) {
-    return OneOf(id, {30127, 30128, 20234, 20235, 10203, 30091});
-}
-bool IsGreyFlat(uint32_t id) {
-    return OneOf(id, {30198, 30199});
+    return OneOf(id, {30127, 30128, 20234, 20235, 10203, 30091, 30198, 30199});
 }
 bool IsActive(int state) {
     return state == kButtonHover || state == kButtonPressed;
@@ -71,8 +69,8 @@ int ButtonFrame(int frames, int state, int fixedFrame, bool alwaysFirstFrame) {
 }
 
 bool IsFlatButton(uint32_t id, int frames) {
-    return OneIfNone(frames) == 1 && (IsBlueFlat(id) || IsGreyFlat(id) || id == 20230 ||
-                                      ChoiceIsBlue(id, -1, -1).has_value());
+    return OneIfNone(frames) == 1 &&
+           (IsBlueFlat(id) || id == 20230 || ChoiceIsBlue(id, -1, -1).has_value());
 }
 
 std::optional<FlatLook> FlatButtonLook(uint32_t id, int frames, int state, int firstChoice,
@@ -80,9 +78,6 @@ std::optional<FlatLook> FlatButtonLook(uint32_t id, int frames, int state, int f
     const int n = OneIfNone(frames);
     if (n == 2 && IsBlueFlat(id)) {
         return FlatLook{IsActive(state) ? kActiveFill : kWhite, Argb(0xFF1A6BBCu)};
-    }
-    if (n == 2 && IsGreyFlat(id)) {
-        return FlatLook{IsActive(state) ? Grey(0x9A) : kWhite, Grey(0xCB)};
     }
     if (n != 1) {
         return std::nullopt;
@@ -113,9 +108,6 @@ Argb ButtonTextColour(const ButtonTextInput& in) {
     }
     if (in.frames > 1 && IsBlueFlat(in.id)) {
         c = IsActive(state) ? kWhite : kAccent;
-    }
-    if (in.frames > 1 && IsGreyFlat(in.id)) {
-        c = IsActive(state) ? kWhite : Grey(0x9A);
     }
     if (std::optional<bool> blue = ChoiceIsBlue(in.id, in.firstChoice, in.secondChoice)) {
         c = *blue ? kWhite : Grey(0x90);

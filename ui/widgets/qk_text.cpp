@@ -118,6 +118,8 @@ int64_t CQKText::OnLButtonUp(Point p) {
         }
     } else if (ControlId() == kClickableTextId) {
         SendToMainDialog(kEventTextClick);
+    } else if (m_clickable) {
+        DispatchToOwner(kEventTextClick);
     } else {
         // The dialog ends a drag begun on this text; it gets the point in
         // its own client coordinates.

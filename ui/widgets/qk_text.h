@@ -6,7 +6,8 @@
 //
 // Events: the device-name text (id 30207) reports hover and leave to the
 // main dialog, and is pressed and released as part of its row; text 30221
-// reports a click to the main dialog (kEventTextClick); the dialog's drag
+// reports a click to the main dialog (kEventTextClick), and a text made
+// clickable (SetClickable) to the dialog it is on; the dialog's drag
 // handles (kDragHandleIds) pass a press on to the dialog window in its
 // client coordinates, so the dialog moves; other top-level texts pass their
 // release on to the dialog window.
@@ -52,6 +53,9 @@ public:
     // Kept, not drawn.
     platform::ColorRef SecondColour() const { return m_second; }
     void SetSecondColour(platform::ColorRef colour) { m_second = colour; }
+    // A clickable text reports a click (kEventTextClick) like a link.
+    bool Clickable() const { return m_clickable; }
+    void SetClickable(bool on) { m_clickable = on; }
 
     // Draws the caption when visible, then shows or hides the window by the
     // visible flag. 0.
@@ -71,6 +75,7 @@ private:
     platform::ColorRef m_second;
     bool m_hovered = false;
     bool m_tracking = false;
+    bool m_clickable = false;
 };
 
 }  // namespace ui

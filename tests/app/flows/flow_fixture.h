@@ -39,8 +39,17 @@ constexpr int kFirstStartWidth = 526, kFirstStartHeight = 230;
 constexpr int kEnterX = 376, kEnterY = 209;                // the first-start box's ENTER
 constexpr int kTroubleshootX = 376, kTroubleshootY = 212;  // the search page's TROUBLESHOOT
 constexpr int kOwnTileBesidePanelX = 450;  // this PC's tile (tile 2) where the panel leaves it
-constexpr int kBoxWidth = 340, kBoxHeight = 128;  // message boxes
-constexpr int kBoxOkX = 169, kBoxOkY = 108;       // their OK
+constexpr int kLoginBoxWidth = 270, kLoginBoxHeight = 130;  // the receiver's login box
+constexpr int kBoxWidth = 340, kBoxHeight = 128;            // message boxes
+constexpr int kBoxOkX = 169, kBoxOkY = 108;                 // their OK
+
+// The quiet settings with no login code (as shipped).
+inline std::string SettingsWithoutLoginCode() {
+    std::string settings = kQuietSettings;
+    const std::string coded = "LoginCode=6049\n";
+    settings.replace(settings.find(coded), coded.size(), "LoginCode=\n");
+    return settings;
+}
 
 // Settings of the very first start (its code box and language choice).
 constexpr const char* kFirstStartSettings =
@@ -69,6 +78,31 @@ protected:
             ADD_FAILURE() << "the main window never showed the receiver";
         }
         return main;
+    }
+    // Starts pemu, answers the receiver's login box with `code` as soon as
+    // it has the keyboard, and waits for the main window, logged in.
+    std::optional<XWindow> LoggedInWithCode(const std::string& code) {
+        if (!rig->StartPemu()) {
+            ADD_FAILURE() << "pemu did not start";
+            return std::nullopt;
+        }
+        std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+        if (!box || !rig->WaitForFocus(*box)) {
+            ADD_FAILURE() << "no login box";
+            return std::nullopt;
+        }
+        rig->Type(code);
+        rig->Key("Return");
+        std::optional<XWindow> main = rig->WaitForMainWindow();
+        if (!main) {
+            ADD_FAILURE() << "the login with the code failed";
+        }
+        return main;
+    }
+    // How wide the settings panel's note that receivers need a login code
+    // is drawn (about 230 pixels in English; none with a code).
+    int NoteInk(const XWindow& panel) {
+        return rig->InkWidth(panel.x + kNoteX, panel.y + kNoteY, kNoteWidth, kNoteHeight);
     }
     // Projection starts the receiver got.
     size_t Starts() { return rig->Requests(kStartPlayImage) + rig->Requests(kStartPlayAckImage); }

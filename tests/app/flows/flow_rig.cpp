@@ -347,6 +347,10 @@ bool FlowRig::StartReceiver() {
     return m_announcer->Start() == 0;
 }
 
+std::vector<receiver_sim::AnnounceQuery> FlowRig::DiscoveryQueries() {
+    return m_announcer ? m_announcer->Queries() : std::vector<receiver_sim::AnnounceQuery>{};
+}
+
 void FlowRig::StopReceiver() {
     if (m_announcer) {
         m_announcer->Stop();

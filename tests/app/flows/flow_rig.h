@@ -174,6 +174,8 @@ public:
     receiver::ImageReceiver* Image() { return m_image.get(); }
     // Requests with `code` so far (all connections).
     size_t Requests(uint8_t code);
+    // The discovery queries the receiver answered so far, in order.
+    std::vector<receiver_sim::AnnounceQuery> DiscoveryQueries();
     // The payloads of the forwarded messages the sender wrote, as text.
     std::vector<std::string> ForwardedTexts();
     // The first forwarded text that holds `part`; nullopt when none.

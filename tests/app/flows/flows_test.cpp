@@ -72,11 +72,8 @@ TEST_F(Flow, SettingsPanelOpensAtTheFirstClickAndCancelKeepsTheSettings) {
 // receivers cannot connect until one is set, below its language and password
 // buttons; with a code (the other flows) that place stays empty.
 TEST_F(Flow, SettingsPanelSaysReceiversNeedALoginCodeWhileThereIsNone) {
-    std::string settings = kQuietSettings;
-    const std::string coded = "LoginCode=6049\n";
-    settings.replace(settings.find(coded), coded.size(), "LoginCode=\n");
     FlowOptions o;
-    o.settings = settings;
+    o.settings = SettingsWithoutLoginCode();
     if (!Stage(o)) {
         return;
     }
@@ -85,9 +82,7 @@ TEST_F(Flow, SettingsPanelSaysReceiversNeedALoginCodeWhileThereIsNone) {
     rig->ClickIn(*main, kSettingsX, kSettingsY);
     std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
     ASSERT_TRUE(panel) << "no settings panel";
-    auto ink = [&] {
-        return rig->InkWidth(panel->x + kNoteX, panel->y + kNoteY, kNoteWidth, kNoteHeight);
-    };
+    auto ink = [&] { return NoteInk(*panel); };
     // The English line is about 230 pixels wide.
     EXPECT_TRUE(WaitFor([&] { return ink() > 150; }, 5000))
         << "no note in the panel (ink " << ink() << " pixels wide)";
@@ -1217,10 +1212,9 @@ TEST_F(Flow, ExtendedScreenIsAMonitorBesideTheScreenThatTheReceiverShows) {
 
 // Without a window manager: the first right click on the main window opens
 // its command menu (the window's focus, taken at the click, is no loss of
-// it), and a search started there shows the login box over the main window,
-// which keeps its page drawn around the box.
+// it), and a search started there shows the login box alone, as at start;
+// the main window comes back with the login, its page drawn.
 TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
-    constexpr int kLoginWidth = 270, kLoginHeight = 130;  // the login box
     constexpr int kQuickWidth = 350, kQuickHeight = 199;  // the quick connect page
     constexpr int kRescanX = 225, kRescanY = 170;         // its Rescan
     FlowOptions o;
@@ -1231,14 +1225,8 @@ TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     if (!Stage(o)) {
         return;
     }
-    ASSERT_TRUE(rig->StartPemu());
-    std::optional<XWindow> box = rig->WaitForDialog(kLoginWidth, kLoginHeight);
-    ASSERT_TRUE(box) << "no login box";
-    ASSERT_TRUE(rig->WaitForFocus(*box));
-    rig->Type(o.loginCode);
-    rig->Key("Return");
-    std::optional<XWindow> main = rig->WaitForMainWindow();
-    ASSERT_TRUE(main) << "the login with the code failed";
+    std::optional<XWindow> main = LoggedInWithCode(o.loginCode);
+    ASSERT_TRUE(main);
     // "Search Remote Box" from the command menu: with no connection profile
     // the quick connect page offers the search (Rescan).
     ASSERT_TRUE(ChooseFromCommandMenu(*rig, *main, kMenuSearch))
@@ -1247,15 +1235,21 @@ TEST_F(Flow, WithoutAWindowManagerTheWindowWorksBehindTheLoginBox) {
     ASSERT_TRUE(quick) << "no quick connect page";
     ASSERT_TRUE(rig->WaitForFocus(*quick));
     rig->ClickIn(*quick, kRescanX, kRescanY);
-    box = rig->WaitForDialog(kLoginWidth, kLoginHeight, 40000);
+    std::optional<XWindow> box = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight, 40000);
     ASSERT_TRUE(box) << "the search found the receiver, asked for no code";
-    main = rig->MainWindow();
-    ASSERT_TRUE(main && main->viewable) << "the main window is not behind the login box";
-    ASSERT_TRUE(rig->WaitForStill(*main));
     rig->Shot("no_window_manager_login");
+    main = rig->MainWindow();
+    EXPECT_TRUE(main && !main->viewable) << "the old main window is behind the login box";
+    ASSERT_TRUE(rig->WaitForFocus(*box));
+    rig->Type(o.loginCode);
+    rig->Key("Return");
+    main = rig->WaitForMainWindow();
+    ASSERT_TRUE(main) << "the login with the code failed";
+    ASSERT_TRUE(rig->WaitForStill(*main));
+    rig->Shot("no_window_manager_logged_in_again");
     const int black = rig->BlackPixels(main->x, main->y, main->width, main->height);
     EXPECT_LT(black, main->width * main->height / 50)
-        << black << " of the main window's pixels are black behind the login box";
+        << black << " of the main window's pixels are black after the login";
 }
 
 }  // namespace

@@ -258,6 +258,24 @@ TEST_F(MainDlgTest, LogFileGivesTheApplicationLogInOurLogFolder) {
     EXPECT_NE(text.str().find("End of Quorvane Sender Log"), std::string::npos);
 }
 
+// The tray: the skin's picture of the session state (not a blank icon), and
+// its menu in the language in use, also after the language changes.
+TEST_F(MainDlgTest, TrayShowsTheSkinsPictureAndSpeaksTheLanguageInUse) {
+    services.settings.languageId = "English";
+    services.settings.firstTimeStartApplication = false;
+    MakeDialog();
+    const platform::HeadlessBackend::TrayIcon* icon =
+        headless->Tray(dlg->Window(), ui::kTrayIconId);
+    ASSERT_NE(icon, nullptr) << "no tray icon";
+    EXPECT_NE(icon->picture, nullptr) << "the tray icon has no picture";
+    const std::vector<ui::MenuItem>& items = dlg->TrayMenu().Items();
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items.back().text, "Exit");
+    dlg->ApplyLanguageName("German");
+    EXPECT_EQ(dlg->TrayMenu().Items().back().text, "Beenden");
+    EXPECT_EQ(dlg->TrayMenu().Items().front().text, "Passwort ändern");
+}
+
 // The interface language at start: LANG of the registry file over
 // LanguageID; an unknown code gives English.
 TEST_F(MainDlgTest, LangInTheRegistryFileIsTheLanguage) {

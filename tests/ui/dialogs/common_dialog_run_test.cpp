@@ -244,6 +244,77 @@ TEST_F(CommonDialogTest, TroubleshootResultClosesItsOwnBoxAndTheNextOneChecksAga
     pages.JoinChecks();
 }
 
+// The "checking" box closed with Escape before the result came: the
+// result shows no box, and the next TROUBLESHOOT checks again and shows its
+// own.
+TEST_F(CommonDialogTest, ACheckingBoxClosedBeforeItsResultShowsNoResult) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    pages.checkGate = [gate] {
+        std::unique_lock<std::mutex> lock(gate->mutex);
+        // The bound only keeps a faulty page from hanging the test.
+        gate->cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+    };
+    OpenDialogs runner;
+    env.runner = &runner;
+    CQKCommonDlg page(env);
+    page.SetType(28);
+    auto clickTroubleshoot = [&] {
+        clock.Advance(2000);  // a user's pause: no double click
+        const Point p = WidgetPoint(*page.RunningWindow(), 30127);
+        headless->MoveMouse(p);
+        headless->Click(platform::MouseButton::kLeft, p);
+    };
+    RunStepsWhenIdle(
+        headless, clock, wm.get(),
+        {[&] {
+             clickTroubleshoot();
+             return true;
+         },
+         [&] {
+             if (runner.open.size() != 2) {
+                 return false;  // the checking box is not up yet
+             }
+             headless->PressKey(platform::Key::kEscape);
+             headless->ReleaseKey(platform::Key::kEscape);
+             return true;
+         },
+         [&] {
+             if (runner.open.size() != 1) {
+                 return false;
+             }
+             {
+                 std::lock_guard<std::mutex> lock(gate->mutex);
+                 gate->open = true;
+             }
+             gate->cv.notify_all();
+             // The check ends and posts its result, which the
+             // page takes before the next step.
+             pages.JoinChecks();
+             return true;
+         },
+         [&] {
+             EXPECT_EQ(CountOf(pages.Calls(), "ShowCheckResult 0"), 0u)
+                 << "the result of a check whose box was closed showed";
+             clickTroubleshoot();
+             return true;
+         },
+         [&] {
+             if (CountOf(pages.Calls(), "ShowCheckResult 0") != 1 || runner.open.size() != 1) {
+                 return false;
+             }
+             page.RunningWindow()->EndDialog(ui::kIdOk);
+             return true;
+         }});
+    EXPECT_EQ(runner.DoModal(page), ui::kIdOk);
+    EXPECT_EQ(CountOf(pages.Calls(), "CheckNetwork"), 2u);
+    pages.JoinChecks();
+}
+
 // A page that ends while its check still runs does not wait for it.
 TEST_F(CommonDialogTest, APageEndingDuringItsCheckDoesNotWaitForIt) {
     struct Gate {

@@ -411,7 +411,8 @@ TEST_F(CommonDialogTest, SecurityKeyCheckBoxesBeepsOrAccepts) {
 }
 
 // The profile security page's key edits are 1005 and 1010: OK and Enter take
-// any key both agree on (no length rule), and a mismatch only beeps.
+// any key both agree on (no length rule); keys that differ are said to be
+// "not identical" (the network security page's words) and the page stays.
 TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
     struct Case {
         const char* key;
@@ -427,7 +428,7 @@ TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
         {"wpa-home-key", "wpa-home-kex", false, false},
         {"wpa-home-key", "", true, false},
     };
-    int bells = 0;
+    size_t boxes = 0;
     for (const Case& c : cases) {
         CQKCommonDlg& d = Dialog(14);
         d.CurrentProfile().key = "old";
@@ -449,19 +450,44 @@ TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
         } else {
             EXPECT_FALSE(w.Ended()) << what;
             EXPECT_EQ(d.CurrentProfile().key, "old") << what;
-            EXPECT_EQ(headless->BellCount(), ++bells) << what;
+            ASSERT_EQ(runner.Records().size(), ++boxes) << what;
+            EXPECT_EQ(runner.Records().back().type, 10) << what;
+            EXPECT_EQ(runner.Records().back().text,
+                      "The security keys entered are not identical. Please check again.")
+                << what;
         }
-        EXPECT_EQ(headless->BellCount(), bells) << what;
+        EXPECT_EQ(runner.Records().size(), boxes) << what;
+        EXPECT_EQ(headless->BellCount(), 0) << what;
         if (!w.Ended()) {
             wm->Destroy(w.Window());
             Pump();
         }
     }
-    // The profile manager's OK has the same id: it confirms, with no beep.
+    // The profile manager's OK has the same id: it confirms, with no word.
     CommonDialogWindow& manager = Open(13);
     ClickWidget(manager, 10248);
     EXPECT_EQ(manager.EndResult(), std::optional<int>(ui::kIdOk));
-    EXPECT_EQ(headless->BellCount(), bells);
+    EXPECT_EQ(headless->BellCount(), 0);
+    EXPECT_EQ(runner.Records().size(), boxes);
+}
+
+// The box that sets this sender's own code has a title of its own, in every
+// language: not the words of the prompt for a receiver's code.
+TEST_F(CommonDialogTest, OwnCodeBoxIsTitledApartFromTheReceiversPrompt) {
+    using appres::Translator;
+    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    CommonDialogWindow& own = Open(31);
+    CommonDialogWindow& prompt = Open(30);
+    EXPECT_EQ(own.FindWidget(10199)->Caption(), "Set Login Code");
+    EXPECT_EQ(prompt.FindWidget(10199)->Caption(), "Enter Password");
+    for (const char* language : {"de_DE", "es_ES", "fr_FR", "it_IT", "ja_JA", "ko_KO", "pt_BR",
+                                 "ru_RU", "zh_CN", "zh_TW"}) {
+        SCOPED_TRACE(language);
+        Translator::SelectLanguage(language);
+        const std::string title = own.FindWidget(10199)->Caption();
+        EXPECT_NE(title, "Set Login Code") << "left in English";
+        EXPECT_NE(title, prompt.FindWidget(10199)->Caption());
+    }
 }
 
 // The key box opens with its keys hidden and "Hide characters" checked; each
@@ -970,6 +996,53 @@ TEST_F(CommonDialogTest, SearchPageEndsWithWhatItFoundOrAddedAndItsExitClosesIt)
         wm->Destroy(w.Window());
         Pump();
     }
+}
+
+// Receivers the page found but passes over (declined in this search) are
+// offered in its caption until a pass finds none; a click on the offer of
+// several opens a menu of them, and the one chosen ends the page.
+TEST_F(CommonDialogTest, SearchPageOffersTheReceiversItPassesOver) {
+    std::vector<ui::DiscoveredReceiver> found = {{"Room A", "10.0.0.5"}, {"Room B", "10.0.0.6"}};
+    pages.onCall = [&found](CQKCommonDlg& d, const std::string& line) {
+        if (line == "SearchPageClients") {
+            d.Receivers() = found;
+            d.ReceiverRecords().clear();
+            for (const ui::DiscoveredReceiver& r : found) {
+                d.ReceiverRecords().push_back(RecordAt(r.ip.c_str()));
+            }
+        }
+    };
+    CQKCommonDlg& d = Dialog(28);
+    d.SetPassedOver({"10.0.0.5", "10.0.0.6"});
+    CommonDialogWindow& w = Open(d);
+    const std::string searching = w.FindWidget(30218)->Caption();
+    auto pass = [&] {
+        clock.Advance(5000);
+        Pump();
+    };
+    pass();
+    ASSERT_FALSE(w.Ended());
+    EXPECT_EQ(w.FindWidget(30218)->Caption(), "Room A, Room B found: click here to connect");
+    found.clear();
+    pass();
+    EXPECT_EQ(w.FindWidget(30218)->Caption(), searching) << "a receiver gone is still offered";
+    ClickWidget(w, 30218);
+    EXPECT_FALSE(w.Ended()) << "a click on the page's own caption chose something";
+
+    found = {{"Room A", "10.0.0.5"}, {"Room B", "10.0.0.6"}};
+    pass();
+    // The menu opens with no row marked: the first Down marks the first.
+    OnIdleSteps(headless, clock, {[&] {
+                    Key(platform::Key::kDown);
+                    Key(platform::Key::kDown);
+                    Key(platform::Key::kReturn);
+                }});
+    ClickWidget(w, 30218);
+    Pump();
+    EXPECT_EQ(w.EndResult(), std::optional<int>(ui::kIdOk));
+    EXPECT_EQ(d.SelectedRow(), 1);
+    EXPECT_TRUE(d.ListOnly());
+    headless->SetIdleHandler(nullptr);
 }
 
 // A login made elsewhere while the page runs (a hand-off from another start)

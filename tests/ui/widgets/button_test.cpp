@@ -140,7 +140,9 @@ TEST_F(ButtonTest, FlatButtonsAreFilledAndOutlined) {
         {30157, 1, 0, blue, Argb(0xFFAEAEAEu)},  // second choice is 0
         {30127, 2, 0, white, blue},
         {30127, 2, 1, Argb(0xFF0073A9u), blue},
-        {30198, 2, 2, Argb(0xFF9A9A9Au), Argb(0xFFCBCBCBu)},
+        // The first-start box's ENTER looks as enabled as the search page's.
+        {30198, 2, 0, white, blue},
+        {30198, 2, 2, Argb(0xFF0073A9u), blue},
         {20240, 1, 0, white, white},  // a language entry: white under its text
     };
     for (const Row& r : rows) {
@@ -173,7 +175,8 @@ TEST(ButtonLookTest, CaptionColours) {
         {"highlighted 10300", {.id = 10300, .highlight = true}, Argb(0xFF005A91u)},
         {"flat blue strip, hover", {.id = 30091, .frames = 2, .state = 1}, Argb(0xFFFFFFFFu)},
         {"flat blue strip, normal", {.id = 30091, .frames = 2}, Argb(0xFF1A6BBCu)},
-        {"flat grey strip", {.id = 30199, .frames = 2}, Argb(0xFF9A9A9Au)},
+        {"first start's SKIP, normal", {.id = 30199, .frames = 2}, Argb(0xFF1A6BBCu)},
+        {"first start's ENTER, hover", {.id = 30198, .frames = 2, .state = 1}, Argb(0xFFFFFFFFu)},
         {"chosen", {.id = 30158, .secondChoice = 1}, Argb(0xFFFFFFFFu)},
         {"not chosen", {.id = 30158, .secondChoice = 0}, Argb(0xFF909090u)},
         {"language entry", {.id = 20236, .state = 3}, Argb(0xFF1A6BBCu)},
