@@ -47,6 +47,17 @@ constexpr const char* kFirstStartSettings =
     "[Quorvane_Sender]\nFirstTimeStartApplication=true\nLogFile=flow_sdk.log\n"
     "ShowResolutionConfirm=false\nEnableZAMP=false\n";
 
+// A PC whose screen, 1024 wide, may grow by a monitor of its size beside it
+// (the extended screen), logged in to a receiver whose conference lists it
+// after one other sender.
+inline FlowOptions ExtendableScreenOptions() {
+    FlowOptions o;
+    o.conference = ConferenceWithThisPc(1);
+    o.screenWidth = 2048;
+    o.shownWidth = 1024;
+    return o;
+}
+
 class Flow : public testing::Test {
 protected:
     // Builds the stage; false (the test skipped) when it cannot stand.
