@@ -169,16 +169,17 @@ void WindowManager::OnBackendEvent(const BackendEvent& event) {
 }
 
 // A screen that shrank (a monitor gone) may leave windows partly or wholly
-// outside it, their title bars and close buttons out of reach: each one the
-// user places (not menus, tips or shadows, which follow their owners) moves
-// in as far as it must.
+// outside it, their title bars and close buttons out of reach: each shown
+// one the user places (not menus, tips or shadows, which follow their
+// owners) moves in as far as it must. Hidden windows are placed again when
+// they are shown.
 void WindowManager::KeepTopLevelsOnScreen(const Rect& screen) {
     if (screen.IsEmpty()) {
         return;
     }
     for (WindowId id : m_tree.TopLevels()) {
         const WindowNode* n = m_tree.Find(id);
-        if (!n || n->popup || n->clickThrough || n->messageOnly) {
+        if (!n || !n->visible || n->popup || n->clickThrough || n->messageOnly) {
             continue;
         }
         const Rect outer = WithFrame(n->rect, n->framed ? kFrameAllowance : FrameMargins{});

@@ -187,19 +187,25 @@ TEST_F(MediaFlow, AReceiverThatWentAwayIsNoLongerTickedOnTheMediaPage) {
 // The media page and the TV offset dialog open beside the main window,
 // within the screen and clear of the main window's title bar (its media,
 // settings and close buttons), in a frame of the window manager's with
-// their titles; Escape closes them.
+// their titles; Escape closes them, also when they open again.
 TEST_F(MediaFlow, SmallWindowsOpenFramedBesideTheMainWindowAndCloseWithEscape) {
     struct Row {
         const char* name;
         const char* className;
         const char* title;
-        std::function<void(FlowRig&, const XWindow&)> open;
+        // Opens it the first or the second time (elsewhere on the same
+        // button or window: a second click on the spot soon after the first
+        // would be a double click).
+        std::function<void(FlowRig&, const XWindow&, int)> open;
     } rows[] = {
         {"media page", "PEMU_MEDIA", "Media",
-         [](FlowRig& r, const XWindow& main) { r.ClickIn(main, kMediaButtonX, kMediaButtonY); }},
+         [](FlowRig& r, const XWindow& main, int time) {
+             r.ClickIn(main, kMediaButtonX - 8 + 16 * time, kMediaButtonY);
+         }},
         {"tv offset", "pemu", "TV Offset Compensation",
-         [](FlowRig& r, const XWindow& main) {
-             ASSERT_TRUE(ChooseFromCommandMenu(r, main, kMenuTvOffset));
+         [](FlowRig& r, const XWindow& main, int time) {
+             ASSERT_TRUE(ChooseFromCommandMenu(
+                 r, main, MenuChoice{.item = kMenuTvOffset, .x = kBlankX + 100 * time}));
          }},
     };
     if (!Stage()) {
@@ -209,30 +215,32 @@ TEST_F(MediaFlow, SmallWindowsOpenFramedBesideTheMainWindowAndCloseWithEscape) {
     ASSERT_TRUE(main);
     const int screenWidth = rig->ScreenWidth();
     const int screenHeight = FlowOptions().screenHeight;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        row.open(*rig, *main);
-        std::optional<XWindow> w = rig->WaitForWindow(row.className, row.title);
-        ASSERT_TRUE(w) << "no window titled \"" << row.title << "\"\n" << rig->Report();
-        ASSERT_TRUE(rig->WaitForFocus(*w));
-        ASSERT_TRUE(rig->WaitForStill(*w));
-        w = rig->WaitForWindow(row.className, row.title);  // where the frame put it
-        ASSERT_TRUE(w);
-        rig->Shot(std::string("beside_main_") + row.className);
-        const std::optional<FlowRig::Frame> frame = rig->FrameOf(*w);
-        ASSERT_TRUE(frame) << "the window manager keeps no frame extents";
-        EXPECT_GT(frame->top, 10) << "no title bar";
-        const Outer outer = OuterOf(*w, *frame);
-        EXPECT_TRUE(outer.left >= 0 && outer.top >= 0 && outer.right <= screenWidth &&
-                    outer.bottom <= screenHeight)
-            << "off the screen: " << outer.left << "," << outer.top << " - " << outer.right << ","
-            << outer.bottom;
-        EXPECT_FALSE(
-            Meet(outer, main->x, main->y, main->x + main->width, main->y + kMainTitleHeight))
-            << "over the main window's buttons: " << outer.left << "," << outer.top;
-        rig->Key("Escape");
-        EXPECT_TRUE(WaitFor([&] { return rig->Viewable(row.className, row.title).empty(); }))
-            << "Escape left it open";
+    for (int time = 0; time < 2; ++time) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (time == 0 ? ", first time" : ", again"));
+            row.open(*rig, *main, time);
+            std::optional<XWindow> w = rig->WaitForWindow(row.className, row.title);
+            ASSERT_TRUE(w) << "no window titled \"" << row.title << "\"\n" << rig->Report();
+            ASSERT_TRUE(rig->WaitForFocus(*w));
+            ASSERT_TRUE(rig->WaitForStill(*w));
+            w = rig->WaitForWindow(row.className, row.title);  // where the frame put it
+            ASSERT_TRUE(w);
+            rig->Shot(std::string("beside_main_") + row.className);
+            const std::optional<FlowRig::Frame> frame = rig->FrameOf(*w);
+            ASSERT_TRUE(frame) << "the window manager keeps no frame extents";
+            EXPECT_GT(frame->top, 10) << "no title bar";
+            const Outer outer = OuterOf(*w, *frame);
+            EXPECT_TRUE(outer.left >= 0 && outer.top >= 0 && outer.right <= screenWidth &&
+                        outer.bottom <= screenHeight)
+                << "off the screen: " << outer.left << "," << outer.top << " - " << outer.right
+                << "," << outer.bottom;
+            EXPECT_FALSE(
+                Meet(outer, main->x, main->y, main->x + main->width, main->y + kMainTitleHeight))
+                << "over the main window's buttons: " << outer.left << "," << outer.top;
+            rig->Key("Escape");
+            EXPECT_TRUE(WaitFor([&] { return rig->Viewable(row.className, row.title).empty(); }))
+                << "Escape left it open";
+        }
     }
 }
 

@@ -64,7 +64,7 @@ protected:
 
 // The screen shrinks back after a monitor beside it went: a window that lay
 // partly on the monitor moves in wholly, a framed one with its title bar; a
-// window within the screen and a menu stay where they are.
+// window within the screen, a hidden one and a menu stay where they are.
 TEST_F(ScreenChangeTest, WindowsComeBackWhollyOntoAScreenThatShrank) {
     headless->ResizeScreen(Rect::FromXywh(0, 0, 2048, 720));
     wm->PumpPending(PumpKind::kAll);
@@ -73,11 +73,13 @@ TEST_F(ScreenChangeTest, WindowsComeBackWhollyOntoAScreenThatShrank) {
     WindowOptions framedOptions;
     framedOptions.rect = Rect::FromXywh(1500, 5, 380, 300);
     framedOptions.framed = true;
+    framedOptions.visible = true;
     framedOptions.handler = &h;
     const WindowId framed = wm->Create(framedOptions);
+    const WindowId hidden = TopLevel(Rect::FromXywh(-10000, -10000, 526, 230), &h, false);
     const WindowId menu =
         wm->Create(PopupWindowOptions(across, Rect::FromXywh(1200, 300, 100, 100), &h));
-    ASSERT_TRUE(across && inside && framed && menu);
+    ASSERT_TRUE(across && inside && framed && hidden && menu);
 
     headless->ResizeScreen(Rect::FromXywh(0, 0, 1024, 720));
     wm->PumpPending(PumpKind::kAll);
@@ -87,6 +89,7 @@ TEST_F(ScreenChangeTest, WindowsComeBackWhollyOntoAScreenThatShrank) {
     // the frame on every side.
     EXPECT_EQ(wm->GetRect(framed), Rect::FromXywh(1024 - 6 - 380 - 6, 0, 380, 300));
     EXPECT_EQ(wm->GetRect(menu), Rect::FromXywh(1200, 300, 100, 100));
+    EXPECT_EQ(wm->GetRect(hidden), Rect::FromXywh(-10000, -10000, 526, 230));
     EXPECT_EQ(h.Of(MessageKind::kMove).size(), 2u);
 }
 
