@@ -183,14 +183,32 @@ bool MediaPage::Show(platform::WindowId owner) {
     m_wm.Raise(m_window);
     // The path box takes what is typed as soon as the page shows, unless
     // the keyboard is in the page already (it was shown before).
-    const platform::WindowId focus = m_wm.Focus();
-    if (!focus || m_wm.TopLevelOf(focus) != m_window) {
-        if (auto* edit = m_controls->Get<platform::Edit>(kMediaPathEdit)) {
-            edit->SetFocus();
-            edit->SetSelection(0, std::numeric_limits<size_t>::max());
-        }
+    if (!HasKeyboard()) {
+        FocusPath();
     }
     return true;
+}
+
+bool MediaPage::HasKeyboard() const {
+    const platform::WindowId focus = m_wm.Focus();
+    return focus && m_wm.TopLevelOf(focus) == m_window;
+}
+
+void MediaPage::FocusPath() {
+    if (auto* edit = m_controls ? m_controls->Get<platform::Edit>(kMediaPathEdit) : nullptr) {
+        edit->SetFocus();
+        edit->SetSelection(0, std::numeric_limits<size_t>::max());
+    }
+}
+
+void MediaPage::TakeKeyboardBack() {
+    // A message box belongs to the main window, which has the keyboard once
+    // the box ends: the page the user works in takes it back, in the path
+    // box, so that the path can be mended or typed again at once.
+    if (m_wm.IsVisible(m_window) && !HasKeyboard()) {
+        m_wm.Raise(m_window);
+        FocusPath();
+    }
 }
 
 void MediaPage::RereadTexts() {
@@ -269,6 +287,7 @@ void MediaPage::OnOpen() {
     platform::Edit* edit = m_controls ? m_controls->Get<platform::Edit>(kMediaPathEdit) : nullptr;
     m_chosen = m_media.ChooseTypedFile(edit ? edit->Text() : std::string());
     ShowProgress();
+    TakeKeyboardBack();
 }
 
 void MediaPage::OnPlay() {
@@ -281,6 +300,7 @@ void MediaPage::OnPlay() {
     // Only the receivers there now: one that went away is no longer ticked.
     FillReceivers();
     if (!m_media.CheckReceiverSelection()) {
+        TakeKeyboardBack();
         return;
     }
     if (m_media.PlayMediaFile(m_chosen) && m_media.TickArmed()) {

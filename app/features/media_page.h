@@ -77,6 +77,11 @@ private:
     // Where the page goes: beside `owner` within the screen.
     platform::Rect Place(platform::WindowId owner) const;
     void FillReceivers();
+    bool HasKeyboard() const;
+    // The keyboard to the path box, its text selected.
+    void FocusPath();
+    // The keyboard back in the page after a message box it caused.
+    void TakeKeyboardBack();
     void OnOpen();
     void OnPlay();
     void OnPause();

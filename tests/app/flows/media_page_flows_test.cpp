@@ -105,10 +105,10 @@ protected:
             return true;
         });
     }
-    // Replaces the path box's last `count` characters with `text`, as a user
-    // mends the end of a path: a click on the box, End, Backspace.
-    void MendPathEnd(const XWindow& page, int count, const std::string& text) {
-        rig->ClickIn(page, kPathX, kPathY);
+    // Replaces the last `count` characters of the path box, which has the
+    // keyboard, with `text`, as a user mends the end of a path: End,
+    // Backspace, the new end.
+    void MendPathEnd(int count, const std::string& text) {
         rig->Key("End");
         for (int i = 0; i < count; ++i) {
             rig->Key("BackSpace");
@@ -140,14 +140,17 @@ TEST_F(MediaFlow, MediaPageSaysWhatItCannotPlayAndPlaysTheMendedPath) {
         << "no message said the file is not there";
     EXPECT_EQ(rig->Requests(kPlayVideo), 0u) << "the receiver was asked to play a missing file";
 
-    MendPathEnd(*page, 7, "clip.mp4");
+    // The keyboard is back in the path box once the message has gone.
+    ASSERT_TRUE(rig->WaitForFocus(*page)) << "the keyboard did not come back to the page";
+    MendPathEnd(7, "clip.mp4");
     rig->ClickIn(*page, kPlayX, kButtonsY);
     ASSERT_TRUE(WaitFor([&] { return rig->Requests(kPlayVideo) > 0; })) << "no play request";
     const std::optional<std::string> played = rig->PlayedFile();
     ASSERT_TRUE(played) << "the receiver could not fetch the file";
     EXPECT_TRUE(*played == bytes) << played->size() << " of " << bytes.size() << " bytes";
 
-    MendPathEnd(*page, 8, "notes.mp4");
+    rig->ClickIn(*page, kPathX, kPathY);  // from the Play button to the path
+    MendPathEnd(8, "notes.mp4");
     rig->ClickIn(*page, kPlayX, kButtonsY);
     ASSERT_TRUE(MessageShownAndClosed("media_page_not_media"))
         << "no message said the file is no media";
@@ -156,7 +159,8 @@ TEST_F(MediaFlow, MediaPageSaysWhatItCannotPlayAndPlaysTheMendedPath) {
 
 // A receiver that went away leaves the media page: its row is no longer
 // shown ticked, and Play asks it for nothing (the page says no receiver is
-// chosen).
+// chosen); after that message the page has the keyboard again, and Escape
+// closes it.
 TEST_F(MediaFlow, AReceiverThatWentAwayIsNoLongerTickedOnTheMediaPage) {
     if (!Stage()) {
         return;
@@ -182,6 +186,11 @@ TEST_F(MediaFlow, AReceiverThatWentAwayIsNoLongerTickedOnTheMediaPage) {
     EXPECT_TRUE(MessageShownAndClosed("media_page_no_receiver"))
         << "Play said nothing without a receiver";
     EXPECT_EQ(rig->Requests(kPlayVideo), 0u);
+    // The keyboard is back in the page: Escape closes it.
+    ASSERT_TRUE(rig->WaitForFocus(*page)) << "the keyboard did not come back to the page";
+    rig->Key("Escape");
+    EXPECT_TRUE(WaitFor([&] { return rig->Viewable("PEMU_MEDIA").empty(); }))
+        << "Escape left the page open";
 }
 
 // The media page and the TV offset dialog open beside the main window,
