@@ -26,6 +26,9 @@ constexpr int kPlayX = 48, kButtonsY = 188;
 constexpr int kRowX = 24, kRowY = 84, kRowWidth = 344, kRowHeight = 18;  // its first receiver
 constexpr uint8_t kPlayVideo = 0xa0;
 constexpr int kMenuTvOffset = 19;
+// The middle of a title bar's close button, from the frame's inner right
+// edge (the window manager's theme puts it at the right end).
+constexpr int kCloseFromRight = 10;
 
 // A folder of media for one flow; the paths are typed, so they hold no
 // capital letter.
@@ -196,7 +199,8 @@ TEST_F(MediaFlow, AReceiverThatWentAwayIsNoLongerTickedOnTheMediaPage) {
 // The media page and the TV offset dialog open beside the main window,
 // within the screen and clear of the main window's title bar (its media,
 // settings and close buttons), in a frame of the window manager's with
-// their titles; Escape closes them, also when they open again.
+// their titles; Escape closes them, and so does the title bar's close button
+// when they open again.
 TEST_F(MediaFlow, SmallWindowsOpenFramedBesideTheMainWindowAndCloseWithEscape) {
     struct Row {
         const char* name;
@@ -226,7 +230,7 @@ TEST_F(MediaFlow, SmallWindowsOpenFramedBesideTheMainWindowAndCloseWithEscape) {
     const int screenHeight = FlowOptions().screenHeight;
     for (int time = 0; time < 2; ++time) {
         for (const Row& row : rows) {
-            SCOPED_TRACE(std::string(row.name) + (time == 0 ? ", first time" : ", again"));
+            SCOPED_TRACE(std::string(row.name) + (time == 0 ? ", Escape" : ", close button"));
             row.open(*rig, *main, time);
             std::optional<XWindow> w = rig->WaitForWindow(row.className, row.title);
             ASSERT_TRUE(w) << "no window titled \"" << row.title << "\"\n" << rig->Report();
@@ -246,9 +250,15 @@ TEST_F(MediaFlow, SmallWindowsOpenFramedBesideTheMainWindowAndCloseWithEscape) {
             EXPECT_FALSE(
                 Meet(outer, main->x, main->y, main->x + main->width, main->y + kMainTitleHeight))
                 << "over the main window's buttons: " << outer.left << "," << outer.top;
-            rig->Key("Escape");
+            if (time == 0) {
+                rig->Key("Escape");
+            } else {
+                // The title bar's close button, at its right end.
+                rig->Click(outer.right - frame->right - kCloseFromRight,
+                           outer.top + frame->top / 2);
+            }
             EXPECT_TRUE(WaitFor([&] { return rig->Viewable(row.className, row.title).empty(); }))
-                << "Escape left it open";
+                << (time == 0 ? "Escape" : "the close button") << " left it open";
         }
     }
 }
