@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,21 @@ inline FlowOptions ExtendableScreenOptions() {
     o.screenWidth = 2048;
     o.shownWidth = 1024;
     return o;
+}
+
+// Starts pemu for a user whose LANG is `locale` ("de_DE.UTF-8"); false when
+// it cannot start.
+inline bool StartPemuInLocale(FlowRig& rig, const char* locale) {
+    const char* old = std::getenv("LANG");
+    const std::string saved = old ? old : "";
+    setenv("LANG", locale, 1);
+    const bool started = rig.StartPemu();
+    if (old) {
+        setenv("LANG", saved.c_str(), 1);
+    } else {
+        unsetenv("LANG");
+    }
+    return started;
 }
 
 class Flow : public testing::Test {

@@ -500,16 +500,7 @@ TEST_F(Flow, TheChosenLanguageSpeaksFromTheLoginBoxOn) {
         if (!Stage(o)) {
             return;
         }
-        const char* old = std::getenv("LANG");
-        const std::string saved = old ? old : "";
-        setenv("LANG", rows[i].locale, 1);
-        const bool started = rig->StartPemu();
-        if (old) {
-            setenv("LANG", saved.c_str(), 1);
-        } else {
-            unsetenv("LANG");
-        }
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(StartPemuInLocale(*rig, rows[i].locale));
         std::optional<XWindow> box = rig->WaitForDialog(kLoginWidth, kLoginHeight);
         ASSERT_TRUE(box) << "no login box";
         ASSERT_TRUE(rig->WaitForFocus(*box));

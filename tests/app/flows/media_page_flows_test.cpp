@@ -121,21 +121,26 @@ protected:
 };
 
 // The media page plays the path its box shows: a mistyped one is named as
-// missing and nothing goes to the receiver; the same box mended plays, and
-// the receiver fetches the mended file; a text file named like a clip is
-// refused with a word, and the receiver is asked for nothing more.
+// missing, in the user's language (German here), and nothing goes to the
+// receiver; the same box mended plays, and the receiver fetches the mended
+// file; a text file named like a clip is refused with a word, and the
+// receiver is asked for nothing more.
 TEST_F(MediaFlow, MediaPageSaysWhatItCannotPlayAndPlaysTheMendedPath) {
-    if (!Stage()) {
+    FlowOptions o;
+    o.settings = std::string(kQuietSettings) + "LanguageID=German\n";
+    if (!Stage(o)) {
         return;
     }
     MediaFolder folder;
     ASSERT_TRUE(folder.MakeClip("clip.mp4"));
     std::ofstream(folder.File("notes.mp4")) << "a shopping list, not a clip\n";
     const std::string bytes = testsupport::ReadFile(folder.File("clip.mp4"));
-    std::optional<XWindow> main = LoggedIn();
-    ASSERT_TRUE(main);
+    ASSERT_TRUE(StartPemuInLocale(*rig, "de_DE.UTF-8"));
+    std::optional<XWindow> main = rig->WaitForMainWindow();
+    ASSERT_TRUE(main) << "the main window never showed the receiver";
     std::optional<XWindow> page = OpenMediaPage(*main);
     ASSERT_TRUE(page);
+    EXPECT_EQ(page->title, "Medien");
 
     rig->Type(folder.File("clp.mp4"));
     rig->ClickIn(*page, kPlayX, kButtonsY);
