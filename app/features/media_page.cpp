@@ -19,6 +19,7 @@
 #include "platform/draw/surface.h"
 #include "platform/window/window_manager.h"
 #include "platform/window/window_options.h"
+#include "platform/window/window_placement.h"
 
 namespace pemuapp {
 namespace {
@@ -106,21 +107,21 @@ platform::Button* MediaPage::ButtonOf(uint32_t id) const {
     return m_controls ? m_controls->Get<platform::Button>(id) : nullptr;
 }
 
-bool MediaPage::Create(platform::WindowId owner) {
-    const Rect screen = m_wm.ScreenArea();
-    Rect place = Rect::FromXywh(screen.left + (screen.Width() - kMediaPageWidth) / 2,
-                                screen.top + (screen.Height() - kMediaPageHeight) / 2,
-                                kMediaPageWidth, kMediaPageHeight);
+Rect MediaPage::Place(platform::WindowId owner) const {
+    // Beside the main window, clear of its buttons; centred without one.
+    const Rect screen = m_wm.WorkArea();
     if (const std::optional<Rect> ownerRect = m_wm.GetRect(owner)) {
-        // Below the main window when the screen has room, else centred.
-        const Rect below = Rect::FromXywh(ownerRect->left, ownerRect->bottom + 8, kMediaPageWidth,
-                                          kMediaPageHeight);
-        if (below.bottom <= screen.bottom) {
-            place = below;
-        }
+        return platform::PlaceFramedBeside(*ownerRect, kMediaPageWidth, kMediaPageHeight, screen);
     }
-    platform::WindowOptions o = platform::DialogWindowOptions(owner, place, this);
+    return Rect::FromXywh(screen.left + (screen.Width() - kMediaPageWidth) / 2,
+                          screen.top + (screen.Height() - kMediaPageHeight) / 2, kMediaPageWidth,
+                          kMediaPageHeight);
+}
+
+bool MediaPage::Create(platform::WindowId owner) {
+    platform::WindowOptions o = platform::DialogWindowOptions(owner, Place(owner), this);
     o.className = kMediaPageClass;
+    o.framed = true;  // a title bar to move it by, and a close button
     o.title = appres::Translator::Translate(std::string_view(kPageTitle));
     m_window = m_wm.Create(o);
     if (!m_window) {
@@ -167,8 +168,13 @@ bool MediaPage::Create(platform::WindowId owner) {
 }
 
 bool MediaPage::Show(platform::WindowId owner) {
-    if (!m_window && !Create(owner)) {
-        return false;
+    if (!m_window) {
+        if (!Create(owner)) {
+            return false;
+        }
+    } else if (!m_wm.IsVisible(m_window)) {
+        // The main window may have moved since the page was last shown.
+        m_wm.Move(m_window, Place(owner));
     }
     FillReceivers();
     ShowButtons();
@@ -177,14 +183,32 @@ bool MediaPage::Show(platform::WindowId owner) {
     m_wm.Raise(m_window);
     // The path box takes what is typed as soon as the page shows, unless
     // the keyboard is in the page already (it was shown before).
-    const platform::WindowId focus = m_wm.Focus();
-    if (!focus || m_wm.TopLevelOf(focus) != m_window) {
-        if (auto* edit = m_controls->Get<platform::Edit>(kMediaPathEdit)) {
-            edit->SetFocus();
-            edit->SetSelection(0, std::numeric_limits<size_t>::max());
-        }
+    if (!HasKeyboard()) {
+        FocusPath();
     }
     return true;
+}
+
+bool MediaPage::HasKeyboard() const {
+    const platform::WindowId focus = m_wm.Focus();
+    return focus && m_wm.TopLevelOf(focus) == m_window;
+}
+
+void MediaPage::FocusPath() {
+    if (auto* edit = m_controls ? m_controls->Get<platform::Edit>(kMediaPathEdit) : nullptr) {
+        edit->SetFocus();
+        edit->SetSelection(0, std::numeric_limits<size_t>::max());
+    }
+}
+
+void MediaPage::TakeKeyboardBack() {
+    // A message box belongs to the main window, which has the keyboard once
+    // the box ends: the page the user works in takes it back, in the path
+    // box, so that the path can be mended or typed again at once.
+    if (m_wm.IsVisible(m_window) && !HasKeyboard()) {
+        m_wm.Raise(m_window);
+        FocusPath();
+    }
 }
 
 void MediaPage::RereadTexts() {
@@ -200,6 +224,13 @@ void MediaPage::RereadTexts() {
         }
     }
     Redraw();
+}
+
+void MediaPage::RereadReceivers() {
+    if (m_controls && m_wm.IsAlive(m_window)) {
+        FillReceivers();
+        Redraw();
+    }
 }
 
 void MediaPage::FillReceivers() {
@@ -254,18 +285,22 @@ void MediaPage::Redraw() {
 
 void MediaPage::OnOpen() {
     platform::Edit* edit = m_controls ? m_controls->Get<platform::Edit>(kMediaPathEdit) : nullptr;
-    m_chosen = m_media.ChooseMediaFile(edit ? edit->Text() : std::string());
+    m_chosen = m_media.ChooseTypedFile(edit ? edit->Text() : std::string());
     ShowProgress();
+    TakeKeyboardBack();
 }
 
 void MediaPage::OnPlay() {
+    // The file is the one the path box shows now, checked again: a path
+    // corrected after a Play is the one played.
+    OnOpen();
     if (m_chosen.empty()) {
-        OnOpen();
-        if (m_chosen.empty()) {
-            return;
-        }
+        return;
     }
+    // Only the receivers there now: one that went away is no longer ticked.
+    FillReceivers();
     if (!m_media.CheckReceiverSelection()) {
+        TakeKeyboardBack();
         return;
     }
     if (m_media.PlayMediaFile(m_chosen) && m_media.TickArmed()) {

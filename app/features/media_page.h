@@ -6,7 +6,9 @@
 // (0 to 138). A one-second timer moves the position while a file plays.
 //
 // Every operation is MediaPlayback's, on the rows of ClientRows; the page
-// only shows their state. Closing the window hides it: playback goes on.
+// only shows their state. The page opens beside the main window, in a frame
+// of the window manager's (its title and a close button); closing it, or
+// Escape, hides it: playback goes on.
 //
 // THREADING: user-interface thread only.
 #pragma once
@@ -18,6 +20,7 @@
 
 #include "app/res/translator.h"
 #include "platform/controls/control_set.h"
+#include "platform/draw/geometry.h"
 #include "platform/window/window_handler.h"
 #include "platform/window/window_id.h"
 
@@ -66,10 +69,19 @@ public:
 
     // The texts in the language now chosen (runs on every change).
     void RereadTexts();
+    // The receivers listed again, when they change (one logged in or gone).
+    void RereadReceivers();
 
 private:
     bool Create(platform::WindowId owner);
+    // Where the page goes: beside `owner` within the screen.
+    platform::Rect Place(platform::WindowId owner) const;
     void FillReceivers();
+    bool HasKeyboard() const;
+    // The keyboard to the path box, its text selected.
+    void FocusPath();
+    // The keyboard back in the page after a message box it caused.
+    void TakeKeyboardBack();
     void OnOpen();
     void OnPlay();
     void OnPause();

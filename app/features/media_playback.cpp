@@ -1,6 +1,8 @@
 #include "app/features/media_playback.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/features/feature_host.h"
@@ -34,8 +36,11 @@ std::string MediaPlayback::ChooseMediaFile(const std::string& path) {
     if (audio || container) {
         m_audioFile = audio;
         m_duration = 0;
-        if (probe && probe->Open(path) &&
-            (IsMediaEncrypted(*probe) || !IsAudioCodecListSupported(*probe))) {
+        // A file the library cannot read, or reads as no format it knows
+        // (a text renamed .mp4), is no media file whatever its name says.
+        if (probe && (!probe->Open(path) || probe->Get(MediaStream::kGeneral, "Format").empty() ||
+                      IsMediaEncrypted(*probe) || !IsAudioCodecListSupported(*probe))) {
+            m_audioFile = false;
             return Refuse();
         }
         return path;
@@ -49,6 +54,17 @@ std::string MediaPlayback::ChooseMediaFile(const std::string& path) {
     }
     m_duration = static_cast<int>(std::min<int64_t>(GetMediaPlayTime(*probe) / 1000, INT32_MAX));
     return path;
+}
+
+std::string MediaPlayback::ChooseTypedFile(const std::string& path) {
+    // "m4t" keeps its silent refusal, there or not.
+    std::error_code error;
+    if (MediaExtension(path) != "m4t" && !std::filesystem::is_regular_file(path, error)) {
+        m_audioFile = false;
+        ShowFeatureMessage(m_host, 65292, kMsgMediaFileMissing);
+        return {};
+    }
+    return ChooseMediaFile(path);
 }
 
 bool MediaPlayback::CheckReceiverSelection() {

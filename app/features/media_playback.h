@@ -25,6 +25,8 @@ class SessionControl;
 inline constexpr float kSliderWidth = 194.0f;
 inline constexpr float kSliderTickLimit = 188.0f;
 inline constexpr uint32_t kCmdToggleRepeat = 2011;
+// "The file does not exist. Please check its path." (string table).
+inline constexpr uint32_t kMsgMediaFileMissing = 65471;
 
 // The checked projector rows of the receiver list. Each operation acts on
 // every checked row whose receiver is connected and returns how many rows
@@ -57,6 +59,10 @@ public:
     // empty when it is refused ("Unsupported file format!" shown, except
     // for "m4t", which is refused silently).
     std::string ChooseMediaFile(const std::string& path);
+    // A path the user typed: a file that is not there gets its message
+    // (kMsgMediaFileMissing) and an empty text; one that is goes through
+    // ChooseMediaFile.
+    std::string ChooseTypedFile(const std::string& path);
     // 1 to 4 checked rows; otherwise the warning and false.
     bool CheckReceiverSelection();
     bool PlayMediaFile(const std::string& path);

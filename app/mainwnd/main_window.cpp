@@ -102,6 +102,10 @@ bool MainWindow::Connected() const {
 
 void MainWindow::OnSessionStateChanged(SessionState, SessionState) {
     RefreshPage();
+    // The media page lists the receivers there now.
+    if (m_mediaPage) {
+        m_mediaPage->RereadReceivers();
+    }
 }
 
 void MainWindow::OnPlayStateChanged(uint32_t) {

@@ -71,6 +71,15 @@ void HeadlessBackend::TypeChar(uint32_t codePoint) {
     m_pending.push_back(e);
 }
 
+void HeadlessBackend::ResizeScreen(const Rect& screen) {
+    m_screen = screen;
+    m_workArea = screen;
+    BackendEvent e;
+    e.kind = BackendEventKind::kScreenChanged;
+    e.rect = screen;
+    m_pending.push_back(e);
+}
+
 void HeadlessBackend::RequestClose(WindowId topLevel) {
     BackendEvent e;
     e.kind = BackendEventKind::kCloseRequest;

@@ -65,6 +65,9 @@ public:
     void WindowManagerSetsIconic(WindowId topLevel, bool iconic);
     void Expose(WindowId topLevel, const Rect& area);
     void TrayInput(WindowId owner, uint32_t iconId, TrayAction action, Point screen = {});
+    // The screen takes a new size (a monitor came or went); the work area
+    // becomes the whole screen.
+    void ResizeScreen(const Rect& screen);
 
     // Runs instead of a blocking wait; gets the wait's time-out (negative:
     // none). Borrowed callbacks stay until replaced.

@@ -33,6 +33,7 @@ struct TopLevelSpec {
     bool toolWindow = false;
     bool clickThrough = false;
     bool perPixelAlpha = false;
+    bool framed = false;  // the window manager's title bar and borders
 };
 
 enum class BackendEventKind : uint8_t {
@@ -54,6 +55,8 @@ enum class BackendEventKind : uint8_t {
     // asked it, not the program).
     kMinimized,
     kRestored,
+    // The screen's size changed (a monitor came or went); topLevel is null.
+    kScreenChanged,
 };
 
 struct BackendEvent {

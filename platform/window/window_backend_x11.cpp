@@ -243,9 +243,11 @@ bool WindowBackendX11::CreateTopLevel(const TopLevelSpec& spec) {
     hints->height = height;
     XSetWMNormalHints(m_display, window, hints);
     XFree(hints);
-    MotifHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
-    XChangeProperty(m_display, window, a.motifWmHints, a.motifWmHints, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&motif), 5);
+    if (!spec.framed) {
+        MotifHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
+        XChangeProperty(m_display, window, a.motifWmHints, a.motifWmHints, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&motif), 5);
+    }
     Atom type = spec.popup ? a.netWmWindowTypePopupMenu
                            : (spec.owner ? a.netWmWindowTypeDialog : a.netWmWindowTypeNormal);
     XChangeProperty(m_display, window, a.netWmWindowType, XA_ATOM, 32, PropModeReplace,

@@ -175,6 +175,13 @@ void WindowBackendX11::HandleEvent(XEvent& event) {
         }
         return;
     }
+    if (event.type == ConfigureNotify && event.xconfigure.window == m_root) {
+        BackendEvent screen;
+        screen.kind = BackendEventKind::kScreenChanged;
+        screen.rect = Rect::FromXywh(0, 0, event.xconfigure.width, event.xconfigure.height);
+        Emit(screen);
+        return;
+    }
     if (TrayIcon* icon = FindTrayByWindow(event.xany.window)) {
         HandleTrayEvent(*icon, event);
         return;

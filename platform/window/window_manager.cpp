@@ -94,7 +94,8 @@ WindowId WindowManager::Create(const WindowOptions& options) {
                           node->popup,
                           node->toolWindow,
                           node->clickThrough,
-                          node->perPixelAlpha};
+                          node->perPixelAlpha,
+                          node->framed};
         if (!m_backend->CreateTopLevel(spec)) {
             WindowLog("the display refused top-level \"%s\"", node->title.c_str());
             m_tree.Remove(id);

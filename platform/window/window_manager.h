@@ -225,6 +225,7 @@ private:
     uint64_t Now() const { return m_clock->NowMs(); }
     bool CheckUi(const char* what) const;
     void OnBackendEvent(const BackendEvent& event) override;
+    void KeepTopLevelsOnScreen(const Rect& screen);
     void RouteInput(const BackendEvent& event);
     // Takes and dispatches one message; false when nothing was pending.
     bool ProcessOne(PumpKind kind);

@@ -6,6 +6,7 @@
 
 #include "platform/draw/surface.h"
 #include "platform/window/window_log.h"
+#include "platform/window/window_placement.h"
 
 namespace platform {
 
@@ -160,8 +161,36 @@ void WindowManager::OnBackendEvent(const BackendEvent& event) {
                 out.push_back(m);
             }
             break;
+        case BackendEventKind::kScreenChanged:
+            KeepTopLevelsOnScreen(event.rect);
+            break;
     }
     PostAll(out);
+}
+
+// A screen that shrank (a monitor gone) may leave windows partly or wholly
+// outside it, their title bars and close buttons out of reach: each shown
+// one the user places (not menus, tips or shadows, which follow their
+// owners) moves in as far as it must. Hidden windows are placed again when
+// they are shown.
+void WindowManager::KeepTopLevelsOnScreen(const Rect& screen) {
+    if (screen.IsEmpty()) {
+        return;
+    }
+    for (WindowId id : m_tree.TopLevels()) {
+        const WindowNode* n = m_tree.Find(id);
+        if (!n || !n->visible || n->popup || n->clickThrough || n->messageOnly) {
+            continue;
+        }
+        const Rect outer = WithFrame(n->rect, n->framed ? kFrameAllowance : FrameMargins{});
+        const Rect kept = KeptOnScreen(outer, screen);
+        if (kept != outer) {
+            WindowLog("top-level \"%s\" moved onto the screen of %dx%d", n->title.c_str(),
+                      screen.Width(), screen.Height());
+            // A framed window's frame goes where it is asked to go.
+            Move(id, Rect::FromXywh(kept.left, kept.top, n->rect.Width(), n->rect.Height()));
+        }
+    }
 }
 
 bool WindowManager::SetCapture(WindowId id) {

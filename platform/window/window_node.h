@@ -37,6 +37,7 @@ struct WindowNode {
     bool perPixelAlpha = false;
     bool dialogKeys = false;
     bool messageOnly = false;
+    bool framed = false;
     bool doubleClicks = true;
     bool tabStop = false;
     WindowLayer layer = WindowLayer::kWidget;

@@ -43,6 +43,10 @@ struct WindowOptions {
     bool perPixelAlpha = false;  // presented alpha is shown (needs layered windows)
     bool dialogKeys = false;     // Tab moves the focus, Enter and Escape send kCommandOk/Cancel
     bool messageOnly = false;    // never on screen: only messages and timers (timer windows)
+    // The window manager's frame: a title bar with the title and a close
+    // button, by which the user moves and closes the window. Skinned
+    // windows draw their own and leave it off.
+    bool framed = false;
 
     // Child only.
     WindowLayer layer = WindowLayer::kWidget;

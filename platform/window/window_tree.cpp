@@ -52,6 +52,7 @@ WindowId WindowTree::Add(const WindowOptions& options) {
     node->perPixelAlpha = options.perPixelAlpha;
     node->dialogKeys = options.dialogKeys;
     node->messageOnly = !options.child && options.messageOnly;
+    node->framed = !options.child && options.framed;
     node->doubleClicks = options.doubleClicks;
     node->tabStop = options.tabStop;
     node->layer = options.layer;

@@ -1,6 +1,7 @@
 #include "ui/dialogs/tv_expand_window.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "app/res/dialog_templates.h"
@@ -10,6 +11,7 @@
 #include "platform/controls/trackbar.h"
 #include "platform/window/window_limits.h"
 #include "platform/window/window_manager.h"
+#include "platform/window/window_placement.h"
 #include "ui/dialogs/ctv_expand_dlg.h"
 #include "ui/dialogs/dialog_runner.h"
 #include "ui/widgets/template_controls.h"
@@ -76,19 +78,22 @@ bool TvExpandWindow::Create() {
     if (!m_wm || !m_wm->IsUiThread() || !t) {
         return false;
     }
-    const platform::Rect screen = m_wm->ScreenArea();
+    const platform::Rect screen = m_wm->WorkArea();
     // Owned by the window it serves, like every dialog: kept above it, and
     // a press on it brings this dialog up.
     platform::WindowId owner = m_dialog.OwnerWindow();
     if (owner && !m_wm->IsAlive(owner)) {
         owner = {};
     }
-    platform::WindowOptions o = platform::DialogWindowOptions(
-        owner,
-        platform::Rect::FromXywh(screen.left + (screen.Width() - t->size.width) / 2,
-                                 screen.top + (screen.Height() - t->size.height) / 2, t->size.width,
-                                 t->size.height),
-        this);
+    // Beside that window within the screen, else centred.
+    platform::Rect place = platform::Rect::FromXywh(
+        screen.left + (screen.Width() - t->size.width) / 2,
+        screen.top + (screen.Height() - t->size.height) / 2, t->size.width, t->size.height);
+    if (const std::optional<platform::Rect> ownerRect = m_wm->GetRect(owner)) {
+        place = platform::PlaceFramedBeside(*ownerRect, t->size.width, t->size.height, screen);
+    }
+    platform::WindowOptions o = platform::DialogWindowOptions(owner, place, this);
+    o.framed = true;  // a title bar to move it by, and a close button
     o.title = appres::Translator::LoadString(65343);
     m_window = m_wm->Create(o);
     if (!m_window) {

@@ -251,6 +251,29 @@ TEST_F(MediaPageTest, NothingPlaysWithoutACheckedReceiverOrOnARefusedFile) {
     EXPECT_EQ(client->GetStatus(), kVrxIdle);
 }
 
+// Play plays what the path box shows when it is pressed: a mistyped path
+// is named as missing and nothing goes out; corrected, the file it names now
+// is the one the receiver is asked for.
+TEST_F(MediaPageTest, PlayTakesThePathTheBoxShowsNow) {
+    auto* edit = page->Controls()->Get<platform::Edit>(pemuapp::kMediaPathEdit);
+    edit->SetText(dir.File("clip.mgp"));
+    Click(pemuapp::kMediaPlayButton);
+    ASSERT_EQ(host.runner.Records().size(), 1u);
+    EXPECT_EQ(host.runner.Records()[0].text, "The file does not exist. Please check its path.");
+    receiver->sim->Settle();
+    EXPECT_TRUE(PlayUrl().empty()) << "a play request went out";
+
+    edit->SetText(clip);
+    Click(pemuapp::kMediaPlayButton);
+    EXPECT_EQ(host.runner.Records().size(), 1u);
+    const std::string url = PlayUrl();
+    ASSERT_FALSE(url.empty()) << "no play request";
+    PreBuffered();
+    std::string played;
+    ASSERT_TRUE(receiver_sim::PlayMedia(url, 4096, &played));
+    EXPECT_TRUE(played == bytes) << played.size() << " of " << bytes.size() << " bytes";
+}
+
 TEST(MediaClockTextTest, MinutesAndHours) {
     EXPECT_EQ(pemuapp::MediaClockText(0), "0:00");
     EXPECT_EQ(pemuapp::MediaClockText(61), "1:01");

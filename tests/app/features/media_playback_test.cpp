@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <utility>
@@ -122,7 +123,7 @@ TEST(MediaPlaybackTest, ChosenFilesAreCheckedByKind) {
         {"m4t silently", "/v/x.m4t", {}, true, false, false, false, 0},
         {"audio list",
          "/a/song.mp3",
-         {{"General/Audio_Codec_List", "AAC / AC3"}},
+         {{"General/Format", "MPEG Audio"}, {"General/Audio_Codec_List", "AAC / AC3"}},
          true,
          true,
          false,
@@ -136,7 +137,16 @@ TEST(MediaPlaybackTest, ChosenFilesAreCheckedByKind) {
          true,
          false,
          0},
-        {"mp4 encrypted", "/v/a.mp4", {{"General/Encryption", "AES"}}, true, false, true, false, 0},
+        {"mp4 encrypted",
+         "/v/a.mp4",
+         {{"General/Format", "MPEG-4"}, {"General/Encryption", "AES"}},
+         true,
+         false,
+         true,
+         false,
+         0},
+        {"mp4 of no format the library knows", "/v/notes.mp4", {}, true, false, true, false, 0},
+        {"mp4 without the library", "/v/a.mp4", {}, false, true, false, false, 0},
         {"MPEG-2PS without codec",
          "/v/a.vob",
          {{"General/Format", "MPEG-2PS"}},
@@ -161,6 +171,37 @@ TEST(MediaPlaybackTest, ChosenFilesAreCheckedByKind) {
         if (row.accepted) {
             EXPECT_EQ(media.AudioFile(), row.audio);
             EXPECT_EQ(media.Duration(), row.duration);
+        }
+    }
+}
+
+// A typed path: a file that is not there is named so, before any other
+// check; one that is there goes through the checks of its kind.
+TEST(MediaPlaybackTest, ATypedPathMustNameAFileThatIsThere) {
+    testsupport::TempDir dir;
+    const std::string clip = dir.File("clip.mpg");
+    std::ofstream(clip) << "mpeg";
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string accepted;  // empty: refused
+        const char* box;       // null: no box
+    } rows[] = {
+        {"there", clip, clip, nullptr},
+        {"mistyped", dir.File("clip.mgp"), "", "The file does not exist. Please check its path."},
+        {"a folder", dir.Path().string(), "", "The file does not exist. Please check its path."},
+        {"empty", "", "", "The file does not exist. Please check its path."},
+        {"m4t, silently", dir.File("x.m4t"), "", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeFeatureHost host;
+        FakeRows rowsSeen;
+        pemuapp::MediaPlayback media(host, host, rowsSeen, Probe(Playable("1000")));
+        EXPECT_EQ(media.ChooseTypedFile(row.path), row.accepted);
+        ASSERT_EQ(host.runner.Records().size(), row.box ? 1u : 0u);
+        if (row.box) {
+            EXPECT_EQ(host.runner.Records()[0].text, row.box);
         }
     }
 }
@@ -203,7 +244,7 @@ TEST(MediaPlaybackTest, PlayArmsTheTickOnlyWithADuration) {
     FakeFeatureHost host;
     FakeRows rows;
     rows.reached = 0;
-    pemuapp::MediaPlayback media(host, host, rows, Probe({}));
+    pemuapp::MediaPlayback media(host, host, rows, Probe({{"General/Format", "MPEG Audio"}}));
     media.ChooseMediaFile("/a/b.mp3");
     EXPECT_FALSE(media.PlayMediaFile("/a/b.mp3"));
     EXPECT_EQ(rows.calls.back(), "PlayAudio /a/b.mp3");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +56,32 @@ inline std::string SettingsWithoutLoginCode() {
 constexpr const char* kFirstStartSettings =
     "[Quorvane_Sender]\nFirstTimeStartApplication=true\nLogFile=flow_sdk.log\n"
     "ShowResolutionConfirm=false\nEnableZAMP=false\n";
+
+// A PC whose screen, 1024 wide, may grow by a monitor of its size beside it
+// (the extended screen), logged in to a receiver whose conference lists it
+// after one other sender.
+inline FlowOptions ExtendableScreenOptions() {
+    FlowOptions o;
+    o.conference = ConferenceWithThisPc(1);
+    o.screenWidth = 2048;
+    o.shownWidth = 1024;
+    return o;
+}
+
+// Starts pemu for a user whose LANG is `locale` ("de_DE.UTF-8"); false when
+// it cannot start.
+inline bool StartPemuInLocale(FlowRig& rig, const char* locale) {
+    const char* old = std::getenv("LANG");
+    const std::string saved = old ? old : "";
+    setenv("LANG", locale, 1);
+    const bool started = rig.StartPemu();
+    if (old) {
+        setenv("LANG", saved.c_str(), 1);
+    } else {
+        unsetenv("LANG");
+    }
+    return started;
+}
 
 class Flow : public testing::Test {
 protected:

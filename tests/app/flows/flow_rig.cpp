@@ -14,6 +14,7 @@
 
 #include "tests/platform/window/test_artifacts.h"
 #include "tests/receiver/command/CommandWire.h"
+#include "tests/receiver/media/MediaFetcher.h"
 #include "tests/support/XScreenGrab.h"
 #include "tests/support/XScreenMonitors.h"
 
@@ -29,6 +30,26 @@ namespace flows {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Up to `count` values of a window's property of 32-bit items, of any type;
+// empty when it has none.
+std::vector<long> LongsProperty(::Display* d, unsigned long window, Atom property, long count) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(d, window, property, 0, count, False, AnyPropertyType, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 32) {
+        const long* v = reinterpret_cast<const long*>(data);
+        values.assign(v, v + items);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return values;
+}
 
 constexpr const char* kSettingsFolder = "Pemu Quorvane Sender";
 constexpr const char* kSettingsName = "Quorvane_Sender.ini";
@@ -467,6 +488,24 @@ size_t FlowRig::ForwardedCount(const std::string& part) {
     return n;
 }
 
+std::optional<std::string> FlowRig::PlayedFile() {
+    std::string url;
+    for (const receiver_sim::ReceivedFrame& f : m_command->Frames()) {
+        if (const std::string u = receiver_sim::PlayRequestUrl(f.frame); !u.empty()) {
+            url = u;
+        }
+    }
+    if (url.empty()) {
+        return std::nullopt;
+    }
+    m_command->SendEvent(0x9a, {0xb6});  // pre-buffered
+    std::string played;
+    if (!receiver_sim::PlayMedia(url, 65536, &played)) {
+        return std::nullopt;
+    }
+    return played;
+}
+
 std::unique_ptr<platform::ChildProcess> FlowRig::StartPemuProcess(
     const std::vector<std::string>& args, const std::string& output) {
     // The shell only puts the output aside and becomes pemu (exec): the
@@ -553,6 +592,18 @@ std::optional<std::string> FlowRig::Setting(const std::string& key) const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<FlowRig::Frame> FlowRig::FrameOf(const XWindow& window) {
+    ::Display* d = X(m_x);
+    XSync(d, False);
+    const std::vector<long> v =
+        LongsProperty(d, window.id, XInternAtom(d, "_NET_FRAME_EXTENTS", False), 4);
+    if (v.size() != 4) {
+        return std::nullopt;
+    }
+    return Frame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                 static_cast<int>(v[3])};
 }
 
 std::vector<XWindow> FlowRig::Windows() {
@@ -721,21 +772,8 @@ bool FlowRig::WaitForFocus(const XWindow& window, int limitMs) {
 
 std::optional<long> FlowRig::WmState(const XWindow& window) {
     ::Display* d = X(m_x);
-    const Atom wmState = XInternAtom(d, "WM_STATE", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::optional<long> state;
-    if (XGetWindowProperty(d, window.id, wmState, 0, 2, False, wmState, &type, &format, &items,
-                           &after, &data) == Success &&
-        data && format == 32 && items >= 1) {
-        state = reinterpret_cast<long*>(data)[0];
-    }
-    if (data) {
-        XFree(data);
-    }
-    return state;
+    const std::vector<long> v = LongsProperty(d, window.id, XInternAtom(d, "WM_STATE", False), 2);
+    return v.empty() ? std::nullopt : std::optional<long>(v[0]);
 }
 
 void FlowRig::MinimizeByWindowManager(const XWindow& window) {

@@ -181,6 +181,11 @@ public:
     // The first forwarded text that holds `part`; nullopt when none.
     std::optional<std::string> ForwardedWith(const std::string& part);
     size_t ForwardedCount(const std::string& part);
+    // The receiver plays the file of the last play request, as a player
+    // does: it says it has pre-buffered and fetches the file whole from the
+    // URL the request named. What it got; nullopt when no play request came
+    // or the fetch failed.
+    std::optional<std::string> PlayedFile();
     // The conference the receiver answers from now on.
     void SetConference(const std::vector<receiver_sim::ConferenceSender>& senders);
     // A login as the receiver got it: the user's name and the code.
@@ -248,6 +253,12 @@ public:
     // page gone.
     std::optional<XWindow> WaitForMainWindow(int limitMs = kWaitMs);
 
+    // The frame the window manager put around a top-level (its title bar
+    // above, _NET_FRAME_EXTENTS); nullopt when it says of none.
+    struct Frame {
+        int left = 0, right = 0, top = 0, bottom = 0;
+    };
+    std::optional<Frame> FrameOf(const XWindow& window);
     // The window manager's state of a top-level (WM_STATE: 1 normal, 3
     // iconic); nullopt when it has none (withdrawn, or not managed).
     std::optional<long> WmState(const XWindow& window);

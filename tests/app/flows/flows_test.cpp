@@ -17,7 +17,6 @@
 #include "tests/app/flows/flow_fixture.h"
 #include "tests/app/flows/flow_rig.h"
 #include "tests/receiver/command/CommandWire.h"
-#include "tests/receiver/media/MediaFetcher.h"
 
 namespace flows {
 namespace {
@@ -496,16 +495,7 @@ TEST_F(Flow, TheChosenLanguageSpeaksFromTheLoginBoxOn) {
         if (!Stage(o)) {
             return;
         }
-        const char* old = std::getenv("LANG");
-        const std::string saved = old ? old : "";
-        setenv("LANG", rows[i].locale, 1);
-        const bool started = rig->StartPemu();
-        if (old) {
-            setenv("LANG", saved.c_str(), 1);
-        } else {
-            unsetenv("LANG");
-        }
-        ASSERT_TRUE(started);
+        ASSERT_TRUE(StartPemuInLocale(*rig, rows[i].locale));
         std::optional<XWindow> box = rig->WaitForDialog(kLoginWidth, kLoginHeight);
         ASSERT_TRUE(box) << "no login box";
         ASSERT_TRUE(rig->WaitForFocus(*box));
@@ -567,17 +557,9 @@ TEST_F(Flow, MediaPagePlaysAClipOnTheCheckedReceiver) {
     rig->ClickIn(*page, kPlayX, kButtonsY);
     const bool requested = WaitFor([&] { return rig->Requests(kPlayVideo) > 0; });
     ASSERT_TRUE(requested) << "no play request";
-    std::string url;
-    for (const receiver_sim::ReceivedFrame& f : rig->Command()->Frames()) {
-        if (const std::string u = receiver_sim::PlayRequestUrl(f.frame); !u.empty()) {
-            url = u;
-        }
-    }
-    ASSERT_FALSE(url.empty());
-    rig->Command()->SendEvent(0x9a, {0xb6});  // pre-buffered
-    std::string played;
-    ASSERT_TRUE(receiver_sim::PlayMedia(url, 65536, &played)) << url;
-    EXPECT_TRUE(played == bytes) << played.size() << " of " << bytes.size() << " bytes";
+    const std::optional<std::string> played = rig->PlayedFile();
+    ASSERT_TRUE(played) << "the receiver could not fetch the file";
+    EXPECT_TRUE(*played == bytes) << played->size() << " of " << bytes.size() << " bytes";
     rig->Shot("media_page_playing");
     rig->ClickIn(*page, kStopX, kButtonsY);
     EXPECT_TRUE(WaitFor([&] { return rig->Requests(kStopVideo) > 0; })) << "Stop sent nothing";
@@ -1098,11 +1080,7 @@ std::vector<std::vector<uint8_t>> PointerPosition(uint16_t x, uint16_t y) {
 // monitor goes and the screen has its size again.
 TEST_F(Flow, ExtendedScreenIsAMonitorBesideTheScreenThatTheReceiverShows) {
     constexpr uint32_t kBesideColour = 0xC020C0;
-    FlowOptions o;
-    o.conference = ConferenceWithThisPc(1);
-    o.screenWidth = 2048;
-    o.shownWidth = 1024;
-    if (!Stage(o)) {
+    if (!Stage(ExtendableScreenOptions())) {
         return;
     }
     auto extended = [&]() -> std::optional<ScreenMonitor> {
