@@ -39,7 +39,8 @@ int FittingCaptionSize(std::string_view caption, int styleSize, CaptionBox box,
         return styleSize;
     }
     if (box.oneLineFirst) {
-        for (int size = styleSize; size >= kMinCaptionSize; --size) {
+        const int smallest = std::max(kMinCaptionSize, styleSize - kOneLineShrink);
+        for (int size = styleSize; size >= smallest; --size) {
             if (FitsOnOneLine(caption, size, box, measure)) {
                 return size;
             }

@@ -53,6 +53,10 @@ constexpr platform::ColorRef kFrameColour{0xA97300};
 constexpr int kCaptionSidePadding = 3;
 // Room a caption whose box runs past the window keeps from its right edge.
 constexpr int kCaptionEdgeMargin = 12;
+// The room between a label and the field beside it.
+constexpr int kLabelFieldGap = 6;
+// How near the window's left edge a label set against its field may start.
+constexpr int kLabelWindowMargin = 8;
 
 std::string Translate(const std::string& english) {
     return appres::Translator::Translate(english);
@@ -205,10 +209,18 @@ bool CommonDialogWindow::Create() {
     if (!m_listImages && m_dialog.Environment().skin) {
         m_listImages = MakeAccessPointImages(m_dialog.Environment().skin->Folder());
     }
+    if (type == kDlgAudioSettings && m_dialog.Language().empty()) {
+        // The language box names the language in use, however it was chosen
+        // (the settings file, the registry's LANG or the user's locale).
+        if (MainWindowServices* main = m_dialog.Environment().mainWindow) {
+            m_dialog.SetLanguage(main->LanguageName());
+        }
+    }
     CommonBuildContext ctx{
         m_dialog, *this, m_controls.get(), m_widgets, m_dialog.UserName(), m_listImages.get()};
     BuildLayoutElements(ctx);
     BuildLayoutElements(ctx, AddedLayoutElements(type));
+    KeepLabelsClearOfFields();
     for (const WidgetPtr<>& w : m_widgets) {
         m_builtCaptions[w.get()] = w->Caption();
     }
@@ -308,6 +320,48 @@ std::string CommonDialogWindow::ControlText(uint32_t id) const {
     return c ? c->Text() : std::string();
 }
 
+void CommonDialogWindow::KeepLabelsClearOfFields() {
+    if (!m_controls) {
+        return;
+    }
+    std::vector<LayoutElement> table;
+    GetLayoutTable(m_dialog.Type(), table);
+    for (const WidgetPtr<>& label : m_widgets) {
+        if (label->ClassNameText() != "CQKText") {
+            continue;
+        }
+        Rect box = label->GetRect();
+        const int middle = (box.top + box.bottom) / 2;
+        for (const LayoutElement& record : table) {
+            // A standard control (an edit, the address fields) placed to the
+            // label's right on its row.
+            const Rect field = record.Rect();
+            if (FindWidget(record.id) || !m_controls->Find(record.id) || record.shown == 0 ||
+                field.left <= box.left || middle < field.top || middle >= field.bottom) {
+                continue;
+            }
+            box.right = std::min(box.right, field.left - kLabelFieldGap);
+        }
+        if (box.right == label->GetRect().right || box.right <= box.left) {
+            continue;
+        }
+        // A label set against its field may take the room on its left up
+        // to the window's margin, where nothing else is on its row.
+        if (static_cast<CQKText&>(*label).FormatFlags() & kTextRight) {
+            int left = kLabelWindowMargin;
+            for (const WidgetPtr<>& other : m_widgets) {
+                const Rect r = other->GetRect();
+                if (other != label && !other->Caption().empty() && r.right <= box.left &&
+                    middle >= r.top && middle < r.bottom) {
+                    left = std::max(left, r.right + kLabelFieldGap);
+                }
+            }
+            box.left = std::min(box.left, left);
+        }
+        label->SetRect(box);
+    }
+}
+
 void CommonDialogWindow::FitCaption(CQKin& widget) {
     const std::string& cls = widget.ClassNameText();
     const bool text = cls == "CQKText";
@@ -346,10 +400,12 @@ void CommonDialogWindow::FitCaption(CQKin& widget) {
         room.size.width -= entry ? kCaptionSidePadding + 5 : 2 * kCaptionSidePadding;
     }
     const std::string family = widget.FontFamily();
+    // Measured at the weight it is drawn with: a heavy title is wider.
+    const int weight = text ? static_cast<CQKText&>(widget).Weight() : 400;
     widget.SetTextSize(
         FittingCaptionSize(fitted.caption, fitted.styleSize, room,
-                           [&family](std::string_view caption, int size, int maxWidth) {
-                               return MeasureTextExtent(caption, family, size, maxWidth);
+                           [&family, weight](std::string_view caption, int size, int maxWidth) {
+                               return MeasureTextExtent(caption, family, size, maxWidth, weight);
                            }));
 }
 
@@ -915,7 +971,8 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
         // The menu's choice is the page's until CONFIRM writes and applies
         // it (Cancel keeps the language in use): the button names it.
         if (CQKin* button = FindWidget(20236)) {
-            button->SetCaption(m_dialog.Language());
+            // By the name the list gave it (the catalog's), not the stored one.
+            button->SetCaption(TranslateText(m_dialog.Language()));
         }
         DrawElements();
         BlitClientArea();

@@ -193,6 +193,9 @@ private:
     void RemoveSeparatorFromEdit(uint32_t id);
     void DeleteFixedProfile();
     void FitCaption(CQKin& widget);
+    // A label whose box runs up to (or into) a field on its row ends a
+    // little before the field, so that its text never touches it.
+    void KeepLabelsClearOfFields();
 
     CQKCommonDlg& m_dialog;
     platform::WindowManager* m_wm = nullptr;

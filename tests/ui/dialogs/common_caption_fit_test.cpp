@@ -53,8 +53,10 @@ TEST(CommonCaptionFit, LargestSizeThatShowsTheCaptionWhole) {
         {"TROUBLESHOOT", 12, 60, 60, false, false, 10},
         // A text may wrap: two lines at the styled size.
         {"Connect PEMU to get started.", 15, 120, 40, false, false, 15},
-        // A button keeps to one line while a size allows it.
-        {"Connect PEMU to get started.", 15, 120, 40, false, true, 8},
+        // A button keeps to one line while a size a little smaller allows it...
+        {"MANUAL ADD", 12, 56, 28, false, true, 11},
+        // ...and wraps at its size rather than shrink far below it.
+        {"Connect PEMU to get started.", 15, 120, 40, false, true, 15},
         // Single-line texts only shrink.
         {"Connect PEMU to get started.", 15, 150, 40, true, false, 10},
         // No size fits: the smallest.

@@ -1,0 +1,151 @@
+// Every page of the common dialog laid out in every language catalogue, at
+// the font the dialogs use: each caption shows whole at the size it is
+// drawn, a caption drawn smaller to fit is not much smaller than the
+// captions of its row, and a label keeps clear of the field beside it.
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/res/language_table.h"
+#include "tests/ui/dialogs/caption_check.h"
+#include "tests/ui/dialogs/common_dialog_test_support.h"
+#include "ui/dialogs/common_layout_tables.h"
+#include "ui/widgets/qk_text.h"
+
+namespace dialogtest {
+namespace {
+
+using ui::CommonDialogWindow;
+using ui::CQKCommonDlg;
+
+// How much smaller than its neighbours a caption may be drawn (when it is
+// not that small in English already).
+constexpr int kNeighbourSlack = 2;
+// The room between a label's text and the field beside it.
+constexpr int kLabelGap = 4;
+
+bool SameRow(const platform::Rect& a, const platform::Rect& b) {
+    const int middle = (a.top + a.bottom) / 2;
+    return middle >= b.top && middle < b.bottom;
+}
+
+// Side by side on a row, or one above the other in a column of labels.
+bool Neighbours(const platform::Rect& a, const platform::Rect& b) {
+    return SameRow(a, b) || (a.left == b.left && a.right == b.right);
+}
+
+class CatalogueLayoutTest : public CommonDialogTest {
+protected:
+    // A page of `type` with the texts its creators give it.
+    CommonDialogWindow& Page(int type) {
+        CQKCommonDlg& d = Dialog(type);
+        d.SetTitleText(appres::Translator::Translate(std::string_view("Warning")));
+        d.SetMessageText(appres::Translator::Translate(
+            std::string_view("The security keys entered are not identical. Please check again.")));
+        d.SetReceiverName("Meeting room");
+        return Open(d);
+    }
+    void Close(CommonDialogWindow& w) {
+        wm->Destroy(w.Window());
+        Pump();
+    }
+};
+
+// The sizes each page's captions take in English, by control id.
+using Sizes = std::map<uint32_t, int>;
+
+// No caption drawn more than kNeighbourSlack smaller than a caption of the
+// same kind beside it (in its row, or in its column of labels), unless it is
+// that small in English.
+void ExpectNeighboursEven(CommonDialogWindow& w, const Sizes& english, const std::string& what) {
+    std::vector<ui::CQKin*> shown;
+    for (const ui::WidgetPtr<>& widget : w.Widgets()) {
+        if (!widget->Caption().empty() && widget->VisibleFlag() &&
+            english.contains(widget->ControlId())) {
+            shown.push_back(widget.get());
+        }
+    }
+    for (ui::CQKin* a : shown) {
+        for (ui::CQKin* b : shown) {
+            if (a == b || a->ClassNameText() != b->ClassNameText() ||
+                !Neighbours(a->GetRect(), b->GetRect())) {
+                continue;
+            }
+            const int least = std::min(b->TextSize(), english.at(a->ControlId()));
+            EXPECT_GE(a->TextSize(), least - kNeighbourSlack)
+                << what << " " << a->ElementName() << " \"" << a->Caption() << "\" at "
+                << a->TextSize() << " px beside " << b->ElementName() << " \"" << b->Caption()
+                << "\" at " << b->TextSize() << " px";
+        }
+    }
+}
+
+// The text of a label ends kLabelGap before a field that starts to its
+// right on its row.
+void ExpectLabelsClearOfFields(CommonDialogWindow& w, int type, const std::string& what) {
+    std::vector<ui::LayoutElement> table;
+    ui::GetLayoutTable(type, table);
+    for (const ui::WidgetPtr<>& widget : w.Widgets()) {
+        if (widget->ClassNameText() != "CQKText" || widget->Caption().empty() ||
+            !widget->VisibleFlag()) {
+            continue;
+        }
+        const auto& text = static_cast<const ui::CQKText&>(*widget);
+        const platform::Rect box = text.VisibleArea();
+        const platform::Size line = ui::MeasureTextExtent(
+            text.Caption(), text.FontFamily(), text.TextSize(), box.Width(), text.Weight());
+        const uint8_t flags = text.FormatFlags();
+        int inkRight = box.left + line.width;
+        if (flags & ui::kTextRight) {
+            inkRight = box.right;
+        } else if (flags & ui::kTextCenter) {
+            inkRight = (box.left + box.right + line.width) / 2;
+        }
+        for (const ui::LayoutElement& record : table) {
+            // A standard control: an edit, the address fields.
+            platform::Control* field = w.FindControl(record.id);
+            if (w.FindWidget(record.id) || !field || !field->IsVisible()) {
+                continue;
+            }
+            const platform::Rect r = field->GetRect();
+            if (r.left < box.left || !SameRow(box, r)) {
+                continue;
+            }
+            EXPECT_LE(inkRight + kLabelGap, r.left)
+                << what << " " << text.ElementName() << " \"" << text.Caption() << "\" ends at "
+                << inkRight << ", its field " << record.Name() << " starts at " << r.left;
+        }
+    }
+}
+
+TEST_F(CatalogueLayoutTest, EveryPageFitsItsCaptionsInEveryCatalogue) {
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    std::map<int, Sizes> english;
+    appres::Translator::SelectLanguage("");
+    for (int type = 1; type <= 39; ++type) {
+        if (ui::LayoutTableOf(type).empty()) {
+            continue;
+        }
+        CommonDialogWindow& w = Page(type);
+        for (const ui::WidgetPtr<>& widget : w.Widgets()) {
+            english[type][widget->ControlId()] = widget->TextSize();
+        }
+        Close(w);
+    }
+    for (const appres::LanguageEntry& language : appres::LanguageTable()) {
+        appres::Translator::SelectLanguage(language.code);
+        for (const auto& [type, sizes] : english) {
+            const std::string what = std::string(language.code) + " type " + std::to_string(type);
+            CommonDialogWindow& w = Page(type);
+            const platform::Rect window = *wm->GetRect(w.Window());
+            ui::ExpectCaptionsWhole(w, window, what, true);
+            ExpectNeighboursEven(w, sizes, what);
+            ExpectLabelsClearOfFields(w, type, what);
+            Close(w);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dialogtest
