@@ -14,6 +14,7 @@
 #include "platform/controls/ip_address_control.h"
 #include "platform/controls/list_control.h"
 #include "platform/draw/painter.h"
+#include "platform/draw/text_layout.h"
 #include "platform/log.h"
 #include "platform/socket.h"
 #include "platform/wifi_provider.h"
@@ -221,6 +222,7 @@ bool CommonDialogWindow::Create() {
     BuildLayoutElements(ctx);
     BuildLayoutElements(ctx, AddedLayoutElements(type));
     KeepLabelsClearOfFields();
+    WidenMarksToTheirCaptions();
     for (const WidgetPtr<>& w : m_widgets) {
         m_builtCaptions[w.get()] = w->Caption();
     }
@@ -362,6 +364,50 @@ void CommonDialogWindow::KeepLabelsClearOfFields() {
     }
 }
 
+void CommonDialogWindow::WidenMarksToTheirCaptions() {
+    const std::optional<Rect> window = m_wm ? m_wm->GetRect(m_window) : std::nullopt;
+    if (!m_controls || !window) {
+        return;
+    }
+    std::vector<LayoutElement> table;
+    GetLayoutTable(m_dialog.Type(), table);
+    for (platform::Control* control : m_controls->Controls()) {
+        auto* mark = dynamic_cast<platform::Button*>(control);
+        if (!mark || mark->Style() == platform::ButtonStyle::kPush || mark->Text().empty()) {
+            continue;
+        }
+        Rect r = mark->GetRect();
+        const int need = platform::MeasureText(mark->Text(), mark->Font().Style()).width +
+                         r.Width() - mark->CaptionBox(r).Width();
+        if (need <= r.Width() || r.Height() <= 0) {
+            continue;
+        }
+        // Up to what stands to its right on its row, or the window's margin.
+        int limit = window->Width() - kCaptionEdgeMargin;
+        auto stopAt = [&](const Rect& other) {
+            if (other.left >= r.right && other.top < r.bottom && r.top < other.bottom) {
+                limit = std::min(limit, other.left - kLabelFieldGap);
+            }
+        };
+        for (const WidgetPtr<>& w : m_widgets) {
+            if (w->VisibleFlag() && w->ClassNameText() != "CQKImage") {
+                stopAt(w->GetRect());
+            }
+        }
+        for (const LayoutElement& record : table) {
+            // The standard controls the page places (they may not show yet).
+            if (record.id != control->Id() && record.shown != 0 && !FindWidget(record.id) &&
+                m_controls->Find(record.id)) {
+                stopAt(record.Rect());
+            }
+        }
+        if (limit > r.right) {
+            r.right = std::min(r.left + need, limit);
+            mark->Move(r);
+        }
+    }
+}
+
 void CommonDialogWindow::FitCaption(CQKin& widget) {
     const std::string& cls = widget.ClassNameText();
     const bool text = cls == "CQKText";
@@ -458,6 +504,7 @@ void CommonDialogWindow::RereadTexts() {
                 }
                 control->SetText(caption);
             }
+            WidenMarksToTheirCaptions();
         }
         if (auto* list = m_controls->Get<platform::ListControl>(kListId)) {
             int column = 0;

@@ -196,6 +196,10 @@ private:
     // A label whose box runs up to (or into) a field on its row ends a
     // little before the field, so that its text never touches it.
     void KeepLabelsClearOfFields();
+    // A check box or radio button whose caption is wider than its place
+    // grows to the right, as far as the next thing on its row or the
+    // window's margin.
+    void WidenMarksToTheirCaptions();
 
     CQKCommonDlg& m_dialog;
     platform::WindowManager* m_wm = nullptr;

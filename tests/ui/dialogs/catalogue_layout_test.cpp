@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/res/language_table.h"
+#include "platform/controls/button.h"
+#include "platform/draw/text_layout.h"
 #include "tests/ui/dialogs/caption_check.h"
 #include "tests/ui/dialogs/common_dialog_test_support.h"
 #include "ui/dialogs/common_layout_tables.h"
@@ -119,6 +121,23 @@ void ExpectLabelsClearOfFields(CommonDialogWindow& w, int type, const std::strin
     }
 }
 
+// The captions of the page's standard buttons, check boxes and radio
+// buttons fit the room beside their marks, at their font.
+void ExpectControlCaptionsWhole(CommonDialogWindow& w, int type, const std::string& what) {
+    std::vector<ui::LayoutElement> table;
+    ui::GetLayoutTable(type, table);
+    for (const ui::LayoutElement& record : table) {
+        auto* button = dynamic_cast<platform::Button*>(w.FindControl(record.id));
+        if (w.FindWidget(record.id) || !button || !button->IsVisible() || button->Text().empty()) {
+            continue;
+        }
+        const platform::Rect room = button->CaptionBox(button->GetRect());
+        const platform::Size size = platform::MeasureText(button->Text(), button->Font().Style());
+        EXPECT_LE(size.width, room.Width()) << what << " " << record.Name() << " \""
+                                            << button->Text() << "\" in " << room.Width() << " px";
+    }
+}
+
 TEST_F(CatalogueLayoutTest, EveryPageFitsItsCaptionsInEveryCatalogue) {
     ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
     std::map<int, Sizes> english;
@@ -142,6 +161,7 @@ TEST_F(CatalogueLayoutTest, EveryPageFitsItsCaptionsInEveryCatalogue) {
             ui::ExpectCaptionsWhole(w, window, what, true);
             ExpectNeighboursEven(w, sizes, what);
             ExpectLabelsClearOfFields(w, type, what);
+            ExpectControlCaptionsWhole(w, type, what);
             Close(w);
         }
     }
