@@ -1,7 +1,8 @@
 // Flows of the interface languages: the settings panel's language box names
 // the language in use as the language list does, the login-code overlay
 // shows the whole code in a longer label, and the main windows are kept as
-// pictures in German and Japanese (their texts whole, CJK glyphs drawn).
+// pictures in German, Japanese and Chinese (their texts whole, CJK glyphs
+// drawn).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,17 +183,17 @@ TEST_F(Flow, TheLanguageBoxNamesTheLanguageInUseAsItsListDoes) {
     }
 }
 
-// The windows a user meets first, in German and in Japanese, kept as
+// The windows a user meets first, in German, Japanese and Chinese, kept as
 // pictures (flow_language_<code>_<window>.png): the search page while no
 // receiver answers, the main window once one does, the settings panel, and
 // the login-code overlay of "Show Login Code" (the command menu's first
 // row). The overlay shows the whole six-digit code after the longer label:
 // its ink ends clear of its right edge.
-TEST_F(Flow, TheFirstWindowsInGermanAndJapaneseShowTheirTextsWhole) {
+TEST_F(Flow, TheFirstWindowsInGermanJapaneseAndChineseShowTheirTextsWhole) {
     const struct {
         const char* code;
         const char* languageId;
-    } rows[] = {{"de", "German"}, {"ja", "Japanese"}};
+    } rows[] = {{"de", "German"}, {"ja", "Japanese"}, {"zh", "Chinese, Simplified"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.languageId);
         FlowOptions o;
