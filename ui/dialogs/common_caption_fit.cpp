@@ -39,7 +39,9 @@ int FittingCaptionSize(std::string_view caption, int styleSize, CaptionBox box,
         return styleSize;
     }
     if (box.oneLineFirst) {
-        const int smallest = std::max(kMinCaptionSize, styleSize - kOneLineShrink);
+        const int smallest = box.oneLineShrink < 0
+                                 ? kMinCaptionSize
+                                 : std::max(kMinCaptionSize, styleSize - box.oneLineShrink);
         for (int size = styleSize; size >= smallest; --size) {
             if (FitsOnOneLine(caption, size, box, measure)) {
                 return size;

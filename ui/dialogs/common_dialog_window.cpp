@@ -422,9 +422,19 @@ void CommonDialogWindow::FitCaption(CQKin& widget) {
     if (auto window = m_wm ? m_wm->GetRect(m_window) : std::nullopt) {
         pastEdge = box.right > window->Width();
         const int right = pastEdge ? window->Width() - kCaptionEdgeMargin : window->Width();
+        const int cut = box.right - std::min(box.right, right);
         box = box.Intersect(Rect{0, 0, right, window->Height()});
+        if (text && cut > 0) {
+            // Drawn in the room it was fitted to: a caption that wraps
+            // breaks its lines there, not past the window's edge.
+            Rect own = widget.GetRect();
+            own.right -= cut;
+            widget.SetRect(own);
+        }
     }
     FittedCaption& fitted = m_fitted[&widget];
+    pastEdge = pastEdge || fitted.pastEdge;
+    fitted.pastEdge = pastEdge;
     if (fitted.styleSize == 0) {
         fitted.styleSize = widget.TextSize();
     } else if (fitted.caption == widget.Caption() && fitted.box == box) {
@@ -443,6 +453,7 @@ void CommonDialogWindow::FitCaption(CQKin& widget) {
         const uint32_t id = widget.ControlId();
         const bool entry = id == 20236 || (id >= 20238 && id <= 20247);
         room.oneLineFirst = true;
+        room.oneLineShrink = kOneLineShrink;
         room.size.width -= entry ? kCaptionSidePadding + 5 : 2 * kCaptionSidePadding;
     }
     const std::string family = widget.FontFamily();

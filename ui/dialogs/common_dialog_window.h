@@ -245,6 +245,7 @@ private:
         std::string caption;
         platform::Rect box;
         int styleSize = 0;
+        bool pastEdge = false;  // its box ran past the window's edge
     };
     std::unordered_map<const CQKin*, FittedCaption> m_fitted;
     appres::Translator::Subscription m_languageWatch;

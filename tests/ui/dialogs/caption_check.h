@@ -23,9 +23,10 @@ inline void ExpectCaptionsWhole(CommonDialogWindow& w, platform::Rect window,
             continue;
         }
         const bool text = widget->ClassNameText() == "CQKText";
+        // Drawn in `own`, seen within the window.
+        const platform::Rect own = text ? widget->VisibleArea() : widget->GetRect();
         const platform::Rect box =
-            (text ? widget->VisibleArea() : widget->GetRect())
-                .Intersect(platform::Rect{0, 0, window.Width(), window.Height()});
+            own.Intersect(platform::Rect{0, 0, window.Width(), window.Height()});
         const int size = widget->TextSize();
         const std::string& family = widget->FontFamily();
         // At the weight it is drawn with.
@@ -45,8 +46,9 @@ inline void ExpectCaptionsWhole(CommonDialogWindow& w, platform::Rect window,
             }
         }
         if (!whole && wordsFit) {
+            // Its lines break where it is drawn; they must show within the window.
             const platform::Size wrapped =
-                MeasureTextExtent(widget->Caption(), family, size, box.Width(), weight);
+                MeasureTextExtent(widget->Caption(), family, size, own.Width(), weight);
             whole = wrapped.width <= box.Width() && wrapped.height <= box.Height();
         }
         EXPECT_TRUE(whole) << what << " " << widget->ElementName() << " \"" << widget->Caption()
