@@ -187,8 +187,9 @@ TEST_F(Flow, TheLanguageBoxNamesTheLanguageInUseAsItsListDoes) {
 // pictures (flow_language_<code>_<window>.png): the search page while no
 // receiver answers, the main window once one does, the settings panel, and
 // the login-code overlay of "Show Login Code" (the command menu's first
-// row). The overlay shows the whole six-digit code after the longer label:
-// its ink ends clear of its right edge.
+// row), and the reconnect notice once the receiver is lost. The overlay
+// shows the whole six-digit code after the longer label, and the notice its
+// whole title: their ink ends clear of their right edges.
 TEST_F(Flow, TheFirstWindowsInGermanJapaneseAndChineseShowTheirTextsWhole) {
     const struct {
         const char* code;
@@ -252,6 +253,31 @@ TEST_F(Flow, TheFirstWindowsInGermanJapaneseAndChineseShowTheirTextsWhole) {
         }
         EXPECT_LT(last, overlay->width - 6) << "the code runs into the overlay's right edge";
         EXPECT_GT(last - first, overlay->width / 2) << "the overlay shows little of its texts";
+
+        // The receiver lost while this PC projects: the reconnect notice's
+        // heavy title ends clear of the notice's right edge.
+        rig->ClickIn(*main, kTileX[1], kTileY[1]);  // this PC's tile
+        ASSERT_TRUE(ProjectionRuns()) << "the own tile started no projection";
+        rig->StopReceiver();
+        std::optional<XWindow> notice = rig->WaitForDialog(kNoticeWidth, kNoticeHeight);
+        ASSERT_TRUE(notice) << "no reconnect notice";
+        ASSERT_TRUE(rig->WaitForStill(*notice));
+        rig->Shot(prefix + "reconnect_notice");
+        // The title's rows, from its left end to the notice's edge.
+        constexpr int kTitleX = 95, kTitleY = 8, kTitleHeight = 26;
+        const std::vector<uint32_t> title = rig->Area(notice->x + kTitleX, notice->y + kTitleY,
+                                                      kNoticeWidth - kTitleX, kTitleHeight);
+        ASSERT_EQ(title.size(), static_cast<size_t>((kNoticeWidth - kTitleX) * kTitleHeight));
+        int titleEnd = -1;
+        for (int j = 0; j < kTitleHeight; ++j) {
+            for (int i = 0; i < kNoticeWidth - kTitleX; ++i) {
+                if ((title[j * (kNoticeWidth - kTitleX) + i] & 0xFFu) < 0x60u) {
+                    titleEnd = std::max(titleEnd, kTitleX + i);
+                }
+            }
+        }
+        EXPECT_GT(titleEnd, kTitleX + 40) << "no title on the notice";
+        EXPECT_LT(titleEnd, kNoticeWidth - 6) << "the title runs into the notice's right edge";
         rig.reset();
     }
 }
