@@ -13,6 +13,8 @@
 #include "tests/ui/dialogs/caption_check.h"
 #include "tests/ui/dialogs/common_dialog_test_support.h"
 #include "ui/dialogs/common_layout_tables.h"
+#include "ui/dialogs/ctv_expand_dlg.h"
+#include "ui/dialogs/tv_expand_window.h"
 #include "ui/widgets/qk_text.h"
 
 namespace dialogtest {
@@ -26,6 +28,31 @@ using ui::CQKCommonDlg;
 constexpr int kNeighbourSlack = 2;
 // The room between a label's text and the field beside it.
 constexpr int kLabelGap = 4;
+
+// The pieces a line may not break inside: the text between blanks, and in
+// Chinese and Japanese the clauses between punctuation marks (a break
+// inside a word such as a katakana loan word reads as a fault).
+std::vector<std::string> Words(const std::string& text) {
+    static const char* const kBreaks[] = {" ", "。", "、", "，", "「", "」", "“", "”", "："};
+    std::vector<std::string> words;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.size();
+        size_t skip = 0;
+        for (const char* mark : kBreaks) {
+            const size_t at = text.find(mark, start);
+            if (at < end) {
+                end = at;
+                skip = std::string_view(mark).size();
+            }
+        }
+        if (end > start) {
+            words.push_back(text.substr(start, end - start));
+        }
+        start = end + skip;
+    }
+    return words;
+}
 
 bool SameRow(const platform::Rect& a, const platform::Rect& b) {
     const int middle = (a.top + a.bottom) / 2;
@@ -163,6 +190,40 @@ TEST_F(CatalogueLayoutTest, EveryPageFitsItsCaptionsInEveryCatalogue) {
             ExpectLabelsClearOfFields(w, type, what);
             ExpectControlCaptionsWhole(w, type, what);
             Close(w);
+        }
+    }
+}
+
+// The screen-offset dialog in every catalogue: its buttons' captions fit on
+// one line, its labels wrap between words within their places.
+TEST_F(CatalogueLayoutTest, TheScreenOffsetDialogFitsItsCaptionsInEveryCatalogue) {
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    for (const appres::LanguageEntry& language : appres::LanguageTable()) {
+        appres::Translator::SelectLanguage(language.code);
+        ui::CTVExpandDlg d;
+        ui::TvExpandWindow w(d);
+        ASSERT_TRUE(w.Create());
+        for (platform::Control* control : w.Controls()->Controls()) {
+            const std::string text = control->Text();
+            const bool label = control->Kind() == platform::ControlKind::kStatic;
+            auto* button = dynamic_cast<platform::Button*>(control);
+            if (text.empty() || (!label && !button)) {
+                continue;
+            }
+            const platform::Rect room =
+                button ? button->CaptionBox(control->GetRect()) : control->GetRect();
+            platform::TextStyle style = control->Font().Style();
+            style.wordWrap = label;  // labels wrap, as they are drawn
+            const platform::Size size =
+                platform::MeasureText(text, style, label ? room.Width() : -1);
+            bool wordsFit = true;
+            for (const std::string& word : Words(text)) {
+                wordsFit = wordsFit &&
+                           (!label || platform::MeasureText(word, style).width <= room.Width());
+            }
+            EXPECT_TRUE(size.width <= room.Width() && size.height <= room.Height() && wordsFit)
+                << language.code << " " << control->Id() << " \"" << text << "\": " << size.width
+                << " x " << size.height << " in " << room.Width() << " x " << room.Height();
         }
     }
 }
