@@ -1,8 +1,11 @@
 #include "app/mainwnd/login_code_overlay.h"
 
+#include <algorithm>
+
 #include "app/res/translator.h"
 #include "platform/draw/painter.h"
 #include "platform/draw/surface.h"
+#include "platform/draw/text_layout.h"
 
 namespace pemuapp {
 namespace {
@@ -26,12 +29,30 @@ bool LoginCodeOverlay::Show(const std::string& code) {
     m_labelFont->pixelSize = OverlayLabelHeight(m_dpi);
     m_labelFont->weight = 600;
     m_labelFont->singleLine = true;
+    m_size = Measure();
     platform::WindowOptions o = platform::PopupWindowOptions(
-        {}, platform::Rect::FromXywh(0, 0, kOverlayWidth, kOverlayHeight), this);
+        {}, platform::Rect::FromXywh(0, 0, m_size.width, m_size.height), this);
     o.className = kOverlayClass;
     o.visible = true;
     m_window = m_wm.Create(o);
     return static_cast<bool>(m_window);
+}
+
+std::string LoginCodeOverlay::Label() {
+    return " " + appres::Translator::Translate(std::string_view("LOGIN CODE:")) + " ";
+}
+
+platform::TextStyle LoginCodeOverlay::CodeFont() const {
+    platform::TextStyle codeFont = *m_labelFont;
+    codeFont.pixelSize = OverlayCodeHeight(m_dpi);
+    return codeFont;
+}
+
+platform::Size LoginCodeOverlay::Measure() const {
+    const platform::Size label = platform::MeasureText(Label(), *m_labelFont);
+    const platform::Size code = platform::MeasureText(m_code, CodeFont());
+    return {std::max(kOverlayWidth, label.width + code.width + kOverlayEndMargin),
+            std::max(kOverlayHeight, code.height)};
 }
 
 int LoginCodeOverlay::Hide() {
@@ -64,22 +85,29 @@ int64_t LoginCodeOverlay::OnMessage(platform::WindowId self, const platform::Mes
 }
 
 void LoginCodeOverlay::Paint() {
-    auto surface = platform::Surface::Create(kOverlayWidth, kOverlayHeight);
-    if (!surface || !m_labelFont) {
+    if (!m_labelFont) {
         return;
     }
+    // The label follows the language: the window grows (or shrinks) with it.
+    const platform::Size size = Measure();
+    if (size.width != m_size.width || size.height != m_size.height) {
+        m_size = size;
+        m_wm.Move(m_window, platform::Rect::FromXywh(0, 0, m_size.width, m_size.height));
+    }
+    auto surface = platform::Surface::Create(m_size.width, m_size.height);
+    if (!surface) {
+        return;
+    }
+    const platform::Rect all{0, 0, m_size.width, m_size.height};
     {
         platform::Painter p(*surface);
-        p.FillRect(platform::Rect{0, 0, kOverlayWidth, kOverlayHeight}, kBlack);
+        p.FillRect(all, kBlack);
         const platform::TextResult label = p.DrawText(
-            " " + appres::Translator::Translate(std::string_view("LOGIN CODE:")) + " ",
-            platform::Rect{0, 15, kOverlayWidth, kOverlayHeight}, *m_labelFont, kOverlayInk);
-        platform::TextStyle codeFont = *m_labelFont;
-        codeFont.pixelSize = OverlayCodeHeight(m_dpi);
-        p.DrawText(m_code, platform::Rect{label.width, 0, kOverlayWidth, kOverlayHeight}, codeFont,
+            Label(), platform::Rect{0, 15, m_size.width, m_size.height}, *m_labelFont, kOverlayInk);
+        p.DrawText(m_code, platform::Rect{label.width, 0, m_size.width, m_size.height}, CodeFont(),
                    kOverlayInk);
     }
-    m_wm.Present(m_window, *surface, platform::Rect{0, 0, kOverlayWidth, kOverlayHeight});
+    m_wm.Present(m_window, *surface, all);
 }
 
 }  // namespace pemuapp

@@ -2,7 +2,8 @@
 // corner of the screen, above every other window, that shows this sender's
 // login code to the people in the room (sender-server mode). One at a time:
 // showing a code replaces the overlay that is up. Its window (class
-// "k7rmosdcls", a topmost popup tool window of 340 x 58 at 0,0) redraws
+// "k7rmosdcls", a topmost popup tool window at 0,0) is 340 x 58, or as
+// large as the label in the language in use and the code need; it redraws
 // every 50 ms. Hiding destroys the window before its fonts go.
 // THREADING: user-interface thread only.
 #pragma once
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/draw/geometry.h"
 #include "platform/draw/text_style.h"
 #include "platform/window/window_handler.h"
 #include "platform/window/window_manager.h"
@@ -17,7 +19,9 @@
 namespace pemuapp {
 
 inline constexpr const char* kOverlayClass = "k7rmosdcls";
+// The smallest size; the room kept after the code's last digit.
 inline constexpr int kOverlayWidth = 340, kOverlayHeight = 58;
+inline constexpr int kOverlayEndMargin = 12;
 inline constexpr uint32_t kOverlayTimerId = 999;
 
 // a * b / c rounded to the nearest integer (halves away from zero).
@@ -47,17 +51,23 @@ public:
     int Hide();
     platform::WindowId Window() const { return m_window; }
     const std::string& Code() const { return m_code; }
+    // The window's size for the label and the code (while one is up).
+    platform::Size Size() const { return m_size; }
 
     int64_t OnMessage(platform::WindowId self, const platform::Message& msg) override;
 
 private:
     void Paint();
+    static std::string Label();
+    platform::TextStyle CodeFont() const;
+    platform::Size Measure() const;
 
     platform::WindowManager& m_wm;
     int m_dpi;
     platform::WindowId m_window;
     std::unique_ptr<platform::TextStyle> m_labelFont;
     std::string m_code;
+    platform::Size m_size{kOverlayWidth, kOverlayHeight};
 };
 
 }  // namespace pemuapp

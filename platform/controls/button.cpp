@@ -156,8 +156,14 @@ void Button::PaintPush(Painter& painter, const Rect& bounds) {
     ControlColours colours{enabled ? look::kText : look::kGreyText, std::nullopt, std::nullopt};
     TextStyle style = Font().Style(TextAlign::kCenter, TextAlign::kCenter);
     style.ellipsis = true;
-    Rect box{bounds.left + 2, bounds.top + 1, bounds.right - 2, bounds.bottom - 1};
-    DrawCaption(painter, CaptionText(), box, style, colours);
+    DrawCaption(painter, CaptionText(), CaptionBox(bounds), style, colours);
+}
+
+Rect Button::CaptionBox(const Rect& bounds) const {
+    if (m_style == ButtonStyle::kPush) {
+        return Rect{bounds.left + 2, bounds.top + 1, bounds.right - 2, bounds.bottom - 1};
+    }
+    return Rect{bounds.left + kMarkRoom, bounds.top, bounds.right, bounds.bottom};
 }
 
 void Button::PaintMark(Painter& painter, const Rect& bounds) {
@@ -206,8 +212,7 @@ void Button::PaintMark(Painter& painter, const Rect& bounds) {
     cairo_restore(cr);
     TextStyle style = Font().Style();
     style.ellipsis = true;
-    Rect box{bounds.left + kMarkRoom, bounds.top, bounds.right, bounds.bottom};
-    DrawCaption(painter, CaptionText(), box, style, colours);
+    DrawCaption(painter, CaptionText(), CaptionBox(bounds), style, colours);
 }
 
 }  // namespace platform

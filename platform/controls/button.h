@@ -33,6 +33,10 @@ public:
     // What a user's click does, for the dialog's own use (the notice included).
     void Click();
 
+    // Where the caption is drawn in a button at `bounds`: inside the push
+    // button's frame, right of the check mark or radio dot.
+    Rect CaptionBox(const Rect& bounds) const;
+
     void Paint(Painter& painter, const Rect& bounds) override;
     int64_t OnMessage(WindowId self, const Message& msg) override;
 

@@ -39,7 +39,10 @@ int FittingCaptionSize(std::string_view caption, int styleSize, CaptionBox box,
         return styleSize;
     }
     if (box.oneLineFirst) {
-        for (int size = styleSize; size >= kMinCaptionSize; --size) {
+        const int smallest = box.oneLineShrink < 0
+                                 ? kMinCaptionSize
+                                 : std::max(kMinCaptionSize, styleSize - box.oneLineShrink);
+        for (int size = styleSize; size >= smallest; --size) {
             if (FitsOnOneLine(caption, size, box, measure)) {
                 return size;
             }

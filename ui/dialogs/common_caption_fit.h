@@ -5,8 +5,11 @@
 // the common dialog draws it smaller: the largest size, not above the one
 // its style gives, at which it fits the box on one line or, where the
 // caption may wrap, on several lines broken between words (a word is never
-// split). Button captions keep to one line while any size allows it. A caption that fits at no size
-// down to kMinCaptionSize is drawn at that size.
+// split). A caption may prefer one line while a size allows it; button
+// captions keep to one line only while a size at most kOneLineShrink below
+// the style's allows it: beyond that, two lines at a larger size read better
+// than one line much smaller than the captions beside it. A caption that
+// fits at no size down to kMinCaptionSize is drawn at that size.
 //
 // Pure: the measuring is passed in (the dialog measures with its font;
 // tests with a table).
@@ -21,6 +24,9 @@
 namespace ui {
 
 inline constexpr int kMinCaptionSize = 8;
+// How much smaller than its style a button caption is drawn to keep it on
+// one line before wrapping is tried.
+inline constexpr int kOneLineShrink = 2;
 
 // The size `text` takes at `pixelSize`: on one line when maxWidth < 0,
 // else wrapped between words at maxWidth.
@@ -30,9 +36,12 @@ using CaptionMeasure =
 struct CaptionBox {
     platform::Size size;      // the room the caption has
     bool singleLine = false;  // it may not wrap
-    // Rather smaller on one line than wrapped (buttons): wrapping is tried
-    // only when no size fits one line.
+    // Rather smaller on one line than wrapped: wrapping is tried only when
+    // no size fits one line...
     bool oneLineFirst = false;
+    // ...down to this much below the style's (below 0: any size). Buttons
+    // take kOneLineShrink.
+    int oneLineShrink = -1;
 };
 
 // The size to draw `caption` at: `styleSize` when it fits, else the largest

@@ -14,6 +14,7 @@
 #include "platform/controls/ip_address_control.h"
 #include "platform/controls/list_control.h"
 #include "platform/draw/painter.h"
+#include "platform/draw/text_layout.h"
 #include "platform/log.h"
 #include "platform/socket.h"
 #include "platform/wifi_provider.h"
@@ -53,6 +54,10 @@ constexpr platform::ColorRef kFrameColour{0xA97300};
 constexpr int kCaptionSidePadding = 3;
 // Room a caption whose box runs past the window keeps from its right edge.
 constexpr int kCaptionEdgeMargin = 12;
+// The room between a label and the field beside it.
+constexpr int kLabelFieldGap = 6;
+// How near the window's left edge a label set against its field may start.
+constexpr int kLabelWindowMargin = 8;
 
 std::string Translate(const std::string& english) {
     return appres::Translator::Translate(english);
@@ -205,10 +210,19 @@ bool CommonDialogWindow::Create() {
     if (!m_listImages && m_dialog.Environment().skin) {
         m_listImages = MakeAccessPointImages(m_dialog.Environment().skin->Folder());
     }
+    if (type == kDlgAudioSettings && m_dialog.Language().empty()) {
+        // The language box names the language in use, however it was chosen
+        // (the settings file, the registry's LANG or the user's locale).
+        if (MainWindowServices* main = m_dialog.Environment().mainWindow) {
+            m_dialog.SetLanguage(main->LanguageName());
+        }
+    }
     CommonBuildContext ctx{
         m_dialog, *this, m_controls.get(), m_widgets, m_dialog.UserName(), m_listImages.get()};
     BuildLayoutElements(ctx);
     BuildLayoutElements(ctx, AddedLayoutElements(type));
+    KeepLabelsClearOfFields();
+    WidenMarksToTheirCaptions();
     for (const WidgetPtr<>& w : m_widgets) {
         m_builtCaptions[w.get()] = w->Caption();
     }
@@ -308,6 +322,92 @@ std::string CommonDialogWindow::ControlText(uint32_t id) const {
     return c ? c->Text() : std::string();
 }
 
+void CommonDialogWindow::KeepLabelsClearOfFields() {
+    if (!m_controls) {
+        return;
+    }
+    std::vector<LayoutElement> table;
+    GetLayoutTable(m_dialog.Type(), table);
+    for (const WidgetPtr<>& label : m_widgets) {
+        if (label->ClassNameText() != "CQKText") {
+            continue;
+        }
+        Rect box = label->GetRect();
+        const int middle = (box.top + box.bottom) / 2;
+        for (const LayoutElement& record : table) {
+            // A standard control (an edit, the address fields) placed to the
+            // label's right on its row.
+            const Rect field = record.Rect();
+            if (FindWidget(record.id) || !m_controls->Find(record.id) || record.shown == 0 ||
+                field.left <= box.left || middle < field.top || middle >= field.bottom) {
+                continue;
+            }
+            box.right = std::min(box.right, field.left - kLabelFieldGap);
+        }
+        if (box.right == label->GetRect().right || box.right <= box.left) {
+            continue;
+        }
+        // A label set against its field may take the room on its left up
+        // to the window's margin, where nothing else is on its row.
+        if (static_cast<CQKText&>(*label).FormatFlags() & kTextRight) {
+            int left = kLabelWindowMargin;
+            for (const WidgetPtr<>& other : m_widgets) {
+                const Rect r = other->GetRect();
+                if (other != label && !other->Caption().empty() && r.right <= box.left &&
+                    middle >= r.top && middle < r.bottom) {
+                    left = std::max(left, r.right + kLabelFieldGap);
+                }
+            }
+            box.left = std::min(box.left, left);
+        }
+        label->SetRect(box);
+    }
+}
+
+void CommonDialogWindow::WidenMarksToTheirCaptions() {
+    const std::optional<Rect> window = m_wm ? m_wm->GetRect(m_window) : std::nullopt;
+    if (!m_controls || !window) {
+        return;
+    }
+    std::vector<LayoutElement> table;
+    GetLayoutTable(m_dialog.Type(), table);
+    for (platform::Control* control : m_controls->Controls()) {
+        auto* mark = dynamic_cast<platform::Button*>(control);
+        if (!mark || mark->Style() == platform::ButtonStyle::kPush || mark->Text().empty()) {
+            continue;
+        }
+        Rect r = mark->GetRect();
+        const int need = platform::MeasureText(mark->Text(), mark->Font().Style()).width +
+                         r.Width() - mark->CaptionBox(r).Width();
+        if (need <= r.Width() || r.Height() <= 0) {
+            continue;
+        }
+        // Up to what stands to its right on its row, or the window's margin.
+        int limit = window->Width() - kCaptionEdgeMargin;
+        auto stopAt = [&](const Rect& other) {
+            if (other.left >= r.right && other.top < r.bottom && r.top < other.bottom) {
+                limit = std::min(limit, other.left - kLabelFieldGap);
+            }
+        };
+        for (const WidgetPtr<>& w : m_widgets) {
+            if (w->VisibleFlag() && w->ClassNameText() != "CQKImage") {
+                stopAt(w->GetRect());
+            }
+        }
+        for (const LayoutElement& record : table) {
+            // The standard controls the page places (they may not show yet).
+            if (record.id != control->Id() && record.shown != 0 && !FindWidget(record.id) &&
+                m_controls->Find(record.id)) {
+                stopAt(record.Rect());
+            }
+        }
+        if (limit > r.right) {
+            r.right = std::min(r.left + need, limit);
+            mark->Move(r);
+        }
+    }
+}
+
 void CommonDialogWindow::FitCaption(CQKin& widget) {
     const std::string& cls = widget.ClassNameText();
     const bool text = cls == "CQKText";
@@ -322,9 +422,19 @@ void CommonDialogWindow::FitCaption(CQKin& widget) {
     if (auto window = m_wm ? m_wm->GetRect(m_window) : std::nullopt) {
         pastEdge = box.right > window->Width();
         const int right = pastEdge ? window->Width() - kCaptionEdgeMargin : window->Width();
+        const int cut = box.right - std::min(box.right, right);
         box = box.Intersect(Rect{0, 0, right, window->Height()});
+        if (text && cut > 0) {
+            // Drawn in the room it was fitted to: a caption that wraps
+            // breaks its lines there, not past the window's edge.
+            Rect own = widget.GetRect();
+            own.right -= cut;
+            widget.SetRect(own);
+        }
     }
     FittedCaption& fitted = m_fitted[&widget];
+    pastEdge = pastEdge || fitted.pastEdge;
+    fitted.pastEdge = pastEdge;
     if (fitted.styleSize == 0) {
         fitted.styleSize = widget.TextSize();
     } else if (fitted.caption == widget.Caption() && fitted.box == box) {
@@ -343,13 +453,16 @@ void CommonDialogWindow::FitCaption(CQKin& widget) {
         const uint32_t id = widget.ControlId();
         const bool entry = id == 20236 || (id >= 20238 && id <= 20247);
         room.oneLineFirst = true;
+        room.oneLineShrink = kOneLineShrink;
         room.size.width -= entry ? kCaptionSidePadding + 5 : 2 * kCaptionSidePadding;
     }
     const std::string family = widget.FontFamily();
+    // Measured at the weight it is drawn with: a heavy title is wider.
+    const int weight = text ? static_cast<CQKText&>(widget).Weight() : 400;
     widget.SetTextSize(
         FittingCaptionSize(fitted.caption, fitted.styleSize, room,
-                           [&family](std::string_view caption, int size, int maxWidth) {
-                               return MeasureTextExtent(caption, family, size, maxWidth);
+                           [&family, weight](std::string_view caption, int size, int maxWidth) {
+                               return MeasureTextExtent(caption, family, size, maxWidth, weight);
                            }));
 }
 
@@ -402,6 +515,7 @@ void CommonDialogWindow::RereadTexts() {
                 }
                 control->SetText(caption);
             }
+            WidenMarksToTheirCaptions();
         }
         if (auto* list = m_controls->Get<platform::ListControl>(kListId)) {
             int column = 0;
@@ -933,7 +1047,8 @@ void CommonDialogWindow::OnCommand(uint32_t id, int64_t code, int64_t param2) {
         // The menu's choice is the page's until CONFIRM writes and applies
         // it (Cancel keeps the language in use): the button names it.
         if (CQKin* button = FindWidget(20236)) {
-            button->SetCaption(m_dialog.Language());
+            // By the name the list gave it (the catalog's), not the stored one.
+            button->SetCaption(TranslateText(m_dialog.Language()));
         }
         DrawElements();
         BlitClientArea();

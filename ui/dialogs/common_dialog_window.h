@@ -212,6 +212,13 @@ private:
     void RemoveSeparatorFromEdit(uint32_t id);
     void DeleteFixedProfile();
     void FitCaption(CQKin& widget);
+    // A label whose box runs up to (or into) a field on its row ends a
+    // little before the field, so that its text never touches it.
+    void KeepLabelsClearOfFields();
+    // A check box or radio button whose caption is wider than its place
+    // grows to the right, as far as the next thing on its row or the
+    // window's margin.
+    void WidenMarksToTheirCaptions();
 
     CQKCommonDlg& m_dialog;
     platform::WindowManager* m_wm = nullptr;
@@ -262,6 +269,7 @@ private:
         std::string caption;
         platform::Rect box;
         int styleSize = 0;
+        bool pastEdge = false;  // its box ran past the window's edge
     };
     std::unordered_map<const CQKin*, FittedCaption> m_fitted;
     appres::Translator::Subscription m_languageWatch;

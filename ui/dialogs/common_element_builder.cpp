@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/res/translator.h"
 #include "app/res/version_info.h"
 #include "platform/controls/control_set.h"
 #include "platform/controls/edit.h"
@@ -230,7 +231,7 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         edit.SetText(code == VRXClient::kDefaultLoginCode ? "****" : code);
     } else if (name == "PROFILE_AP") {
         if (d.CurrentProfile().ssid.empty()) {
-            edit.SetText("<<Existing Network>>");
+            edit.SetText(ShownExistingNetwork());
             edit.Enable(false);
         } else {
             edit.SetText(d.CurrentProfile().ssid);
@@ -355,6 +356,10 @@ void BuildControl(CommonBuildContext& ctx, const LayoutElement& record, const st
 }
 
 }  // namespace
+
+std::string ShownExistingNetwork() {
+    return appres::Translator::Translate(std::string_view("<<Existing Network>>"));
+}
 
 std::string ElementCaption(CommonBuildContext& ctx, const LayoutElement& record) {
     const std::string english = record.Text();

@@ -48,6 +48,11 @@ struct CommonBuildContext {
 // Building uses it, and so does re-reading the texts in a new language.
 std::string ElementCaption(CommonBuildContext& ctx, const LayoutElement& record);
 
+// The profile page's network box for a profile that joins no network of
+// its own: the marker "<<Existing Network>>" in the language in use. The
+// profile file keeps the English marker.
+std::string ShownExistingNetwork();
+
 // Where a skinned button of `record` with `caption` lies and which picture
 // it shows: one frame of its strip, the Russian catalogue's wider CONFIRM of
 // the password prompts, the wide picture of a long "Cancel", the switch

@@ -330,7 +330,7 @@ bool SettingsPages::FillProfilePage(CQKCommonDlg& dialog, int mode) {
             return;
         }
         ap->Enable(!ssid.empty());
-        ap->SetText(ssid.empty() ? kExistingNetwork : ssid);
+        ap->SetText(ssid.empty() ? ShownExistingNetwork() : ssid);
     };
     switch (mode) {
         case 0: {
@@ -380,7 +380,9 @@ void SettingsPages::ReadProfileControls(CQKCommonDlg& dialog) {
     ConnectionProfile& p = dialog.CurrentProfile();
     p.name = TextOf(dialog, kEditProfileName, 255);
     const std::string ap = TextOf(dialog, kEditMain, 255);
-    p.ssid = ap == kExistingNetwork ? std::string() : ap;
+    // The marker of "no network of its own" as shown, in any language it
+    // was shown in, is no network name.
+    p.ssid = ap == kExistingNetwork || ap == ShownExistingNetwork() ? std::string() : ap;
     const std::string ip = TextOf(dialog, kIpControl, 31);
     p.serverIp = ip == "0.0.0.0" ? std::string() : ip;
     p.userName = TextOf(dialog, kEditSecond, 255);

@@ -38,8 +38,10 @@ constexpr Place kPlaces[] = {
     {182, platform::Rect::FromXywh(296, 43, 28, 142)},
     {1004, platform::Rect::FromXywh(297, 23, 33, 20)},
     {1005, platform::Rect::FromXywh(297, 193, 33, 20)},
-    {179, platform::Rect::FromXywh(337, 20, 60, 50)},
-    {180, platform::Rect::FromXywh(337, 190, 60, 50)},
+    // The labels take the room up to the group's frame: a long word of a
+    // translation stays whole on its line.
+    {179, platform::Rect::FromXywh(337, 20, 72, 50)},
+    {180, platform::Rect::FromXywh(337, 190, 72, 50)},
     {183, platform::Rect::FromXywh(40, 232, 365, 55)},
     {1, platform::Rect::FromXywh(259, 294, 73, 21)},
     {2, platform::Rect::FromXywh(340, 294, 73, 21)},

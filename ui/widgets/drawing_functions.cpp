@@ -103,9 +103,10 @@ platform::TextResult DrawTextString(Surface& dc, std::string_view text, const Re
 }
 
 platform::Size MeasureTextExtent(std::string_view text, const std::string& family, int pixelSize,
-                                 int maxWidth) {
+                                 int maxWidth, int weight) {
     StringFormat format;
     format.wrap = maxWidth > 0;
+    format.weight = weight;
     return platform::MeasureText(text, StyleFor(family, pixelSize, format), maxWidth);
 }
 

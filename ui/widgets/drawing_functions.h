@@ -73,8 +73,8 @@ platform::TextResult DrawTextString(platform::Surface& dc, std::string_view text
                                     const StringFormat& format);
 
 // The size the text takes on one line (wrapped at `maxWidth` when that is
-// positive), rounded up to whole pixels.
+// positive) at `weight`, rounded up to whole pixels.
 platform::Size MeasureTextExtent(std::string_view text, const std::string& family, int pixelSize,
-                                 int maxWidth = -1);
+                                 int maxWidth = -1, int weight = 400);
 
 }  // namespace ui

@@ -43,6 +43,7 @@ TEST(CommonCaptionFit, LargestSizeThatShowsTheCaptionWhole) {
         int w, h;
         bool singleLine, oneLineFirst;
         int want;
+        int oneLineShrink = -1;
     } cases[] = {
         // Fits as styled: unchanged.
         {"OK", 12, 80, 28, false, true, 12},
@@ -53,8 +54,12 @@ TEST(CommonCaptionFit, LargestSizeThatShowsTheCaptionWhole) {
         {"TROUBLESHOOT", 12, 60, 60, false, false, 10},
         // A text may wrap: two lines at the styled size.
         {"Connect PEMU to get started.", 15, 120, 40, false, false, 15},
-        // A button keeps to one line while a size allows it.
+        // One line while a size allows it...
         {"Connect PEMU to get started.", 15, 120, 40, false, true, 8},
+        // ...or, for a button, while a size a little smaller allows it...
+        {"MANUAL ADD", 12, 56, 28, false, true, 11, kOneLineShrink},
+        // ...else wrapped at its size rather than shrunk far below it.
+        {"Connect PEMU to get started.", 15, 120, 40, false, true, 15, kOneLineShrink},
         // Single-line texts only shrink.
         {"Connect PEMU to get started.", 15, 150, 40, true, false, 10},
         // No size fits: the smallest.
@@ -66,7 +71,7 @@ TEST(CommonCaptionFit, LargestSizeThatShowsTheCaptionWhole) {
         {"OK", 12, 0, 20, false, false, 12},
     };
     for (const auto& c : cases) {
-        CaptionBox box{{c.w, c.h}, c.singleLine, c.oneLineFirst};
+        CaptionBox box{{c.w, c.h}, c.singleLine, c.oneLineFirst, c.oneLineShrink};
         EXPECT_EQ(FittingCaptionSize(c.caption, c.style, box, &Measure), c.want)
             << '"' << c.caption << "\" in " << c.w << " x " << c.h;
     }

@@ -745,5 +745,32 @@ TEST_F(SettingsPagesTest, ProfilePageShowsTheProfileAndMasksTheDefaultCode) {
     EXPECT_FALSE(settings->FillProfilePage(other, 1));
 }
 
+// A profile that joins no network of its own shows the marker in the
+// language in use, and Save keeps it a profile without a network (the
+// marker never becomes a network name), whether the page was filled in
+// that language or in English.
+TEST_F(SettingsPagesTest, TheExistingNetworkMarkerIsShownTranslatedAndNeverSavedAsANetwork) {
+    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    for (const char* shownIn : {"de_DE", ""}) {
+        SCOPED_TRACE(shownIn);
+        appres::Translator::SelectLanguage(shownIn);
+        CQKCommonDlg& page = Dialog(7);
+        page.CurrentProfile() = {"Office", "", "10.0.0.7", "ann", "1234", ""};
+        Open(page);
+        const int result = RunReal(page, [&] {
+            ui::CommonDialogWindow* rw = page.RunningWindow();
+            ASSERT_TRUE(settings->FillProfilePage(page, 1));
+            EXPECT_EQ(rw->FindControl(1005)->Text(),
+                      *shownIn ? "<<Vorhandenes Netzwerk>>" : "<<Existing Network>>");
+            appres::Translator::SelectLanguage("de_DE");
+            page.CurrentProfile().ssid = "changed";
+            settings->OnProfileCommand(page, 10254);  // Save
+            EXPECT_EQ(page.CurrentProfile().ssid, "");
+            rw->EndDialog(ui::kIdCancel);
+        });
+        EXPECT_EQ(result, ui::kIdCancel);
+    }
+}
+
 }  // namespace
 }  // namespace dialogtest
