@@ -328,6 +328,9 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             m_wm->Invalidate(m_window);
             break;
         case ClickAction::kSetPasswordEnter:
+            if (!AcceptPromptInput()) {
+                break;
+            }
             StoreTypedPassword();
             EndDialog(kIdOk);
             break;

@@ -1,8 +1,8 @@
 // The common dialog refuses what the user typed wrong, in words: an address
 // on the "Enter IP Address" page, the sender's own login code on "Change
-// Password", a profile's name on the profile page, and a number above 255
-// in an address field. The page stays, the text in question selected, so
-// that typing replaces it.
+// Password" and on the first start's box, a profile's name on the profile page, and a number above
+// 255 in an address field. The page stays, the text in question selected, so that typing replaces
+// it.
 #include <limits>
 #include <string>
 
@@ -85,6 +85,7 @@ bool CommonDialogWindow::AcceptPromptInput() {
             return true;
         }
         case kDlgChangePassword:
+        case kDlgSetPassword:
             if (!IsValidOwnLoginCode(ControlText(kPromptEditId))) {
                 RefuseTypedText(kPromptEditId,
                                 TranslateText("The login code must be six digits (0 to 9)."));

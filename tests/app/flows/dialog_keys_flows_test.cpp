@@ -213,9 +213,9 @@ TEST_F(Flow, FirstStartReturnKeepsTheTypedCode) {
         return;
     }
     ASSERT_TRUE(rig->WaitForFocus(*box));
-    rig->Type("4321");
+    rig->Type("432109");
     rig->Key("Return");
-    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "4321"; }))
+    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "432109"; }))
         << rig->SettingsText();
     EXPECT_EQ(rig->Setting("FirstTimeStartApplication"), "false");
     EXPECT_TRUE(rig->WaitForMainWindow()) << "the program did not go on past the box";

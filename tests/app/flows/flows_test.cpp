@@ -792,14 +792,14 @@ TEST_F(Flow, FirstStartCodeSurvivesTheSettingsPanel) {
         return;
     }
     // Typed over the proposed code as soon as the box has the focus (the
-    // proposed code is selected): what is typed shows as four dots.
+    // proposed code is selected): what is typed shows as six dots.
     ASSERT_TRUE(rig->WaitForFocus(*box));
     auto ink = [&] { return rig->DarkPixels(box->x + 130, box->y + 113, 266, 26); };
-    rig->Type("1234");
+    rig->Type("123456");
     ASSERT_TRUE(WaitFor([&] { return ink() > 600; })) << "the code box took no typing";
     rig->Shot("first_start_code");
     rig->ClickIn(*box, kEnterX, kEnterY);
-    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "1234"; }))
+    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "123456"; }))
         << rig->SettingsText();
 
     std::optional<XWindow> main = rig->WaitForMainWindow();
@@ -812,7 +812,7 @@ TEST_F(Flow, FirstStartCodeSurvivesTheSettingsPanel) {
     EXPECT_LT(rig->InkWidth(panel->x + kNoteX, panel->y + kNoteY, kNoteWidth, kNoteHeight), 20);
     rig->ClickIn(*panel, kConfirmX, kConfirmY);
     ASSERT_TRUE(WaitFor([&] { return rig->Viewable("PEMU_COMMON").empty(); }));
-    EXPECT_EQ(rig->Setting("LoginCode"), "1234");
+    EXPECT_EQ(rig->Setting("LoginCode"), "123456");
     EXPECT_EQ(rig->Setting("FirstTimeStartApplication"), "false");
 }
 

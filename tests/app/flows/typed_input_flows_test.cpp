@@ -266,6 +266,27 @@ TEST_F(TypedInputFlow, ChangePasswordTakesSixDigitsOnly) {
         << rig->SettingsText();
 }
 
+// The first start's code box holds the same rule: four digits typed over
+// the proposed code are refused with a message and nothing is stored; the
+// box stays, and six digits typed then are the code kept.
+TEST_F(TypedInputFlow, FirstStartTakesASixDigitCodeOnly) {
+    std::optional<XWindow> box = FirstStartBox();
+    if (!box) {
+        return;
+    }
+    ASSERT_TRUE(rig->WaitForFocus(*box));
+    rig->Type("4321");
+    rig->Key("Return");
+    ASSERT_TRUE(ConfirmMessage(*rig, "typed_input_first_start_code_refused", "4321 was refused"));
+    EXPECT_EQ(rig->Setting("FirstTimeStartApplication"), "true") << rig->SettingsText();
+    ASSERT_TRUE(rig->WaitForFocus(*box)) << "the first-start box did not stay";
+    rig->Type("432109");
+    rig->Key("Return");
+    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "432109"; }))
+        << rig->SettingsText();
+    EXPECT_TRUE(rig->WaitForMainWindow()) << "the program did not go on past the box";
+}
+
 // The profile manager's Edit: a name of blanks only is refused with a
 // message; the edit cancelled, the profile keeps its name.
 TEST_F(TypedInputFlow, ProfileRenameToBlanksIsRefused) {

@@ -79,14 +79,14 @@ TEST_F(CommonDialogKeysTest, TypingAtOnceReplacesTheProposedCodeAndReturnKeepsIt
     auto* box = dynamic_cast<platform::Edit*>(w.FindControl(1005));
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->HasFocus());
-    for (char c : std::string("4321")) {
+    for (char c : std::string("432109")) {
         headless->TypeChar(static_cast<uint32_t>(c));
     }
     Pump();
-    EXPECT_EQ(box->Text(), "4321");
+    EXPECT_EQ(box->Text(), "432109");
     Press(platform::Key::kReturn);
     EXPECT_EQ(w.EndResult(), std::optional<int>(ui::kIdOk));
-    EXPECT_EQ(d.LoginCode(), "4321");
+    EXPECT_EQ(d.LoginCode(), "432109");
 }
 
 TEST_F(CommonDialogKeysTest, SpaceSwitchesTheFocusedSwitchAndReturnConfirmsThePanel) {
