@@ -152,7 +152,21 @@ bool ReceiverSearch::TryListedReceivers() {
             loggedIn = true;
             break;
         }
-        if (m_session.LoginToReceiver("")) {
+        if (!HoldsLogin(m_session.State()) && m_session.LoginToReceiver("")) {
+            loggedIn = true;
+            break;
+        }
+        if (HoldsLogin(m_session.State())) {
+            // A login made elsewhere (a command line's start, handed over
+            // while this one connected) is the session's already: the
+            // search ends with it.
+            QK_LOG(m_log, LOG_DEBUG, "a login made elsewhere: the search ends with it");
+            m_handedOff = false;
+            if (VRXClient* active = m_session.ActiveClient()) {
+                if (std::string name = active->GetDeviceRecord().GetName(); !name.empty()) {
+                    client->receiverName = std::move(name);
+                }
+            }
             loggedIn = true;
             break;
         }

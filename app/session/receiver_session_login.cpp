@@ -101,8 +101,15 @@ bool ReceiverSession::LoginToReceiver(const std::string& addressText) {
     }
     std::string user = UserName();
     DevAnnounce record;
+    const bool heldBefore = HoldsLogin(m_state);
     if (m_client->ConnectToDeviceThruIP(address, &record, kConnectSeconds) < 0) {
         RunBox(ui::kDlgMessageBox, 65292, appres::Translator::LoadString(65273));
+        return false;
+    }
+    if (!heldBefore && HoldsLogin(m_state)) {
+        // A login made elsewhere while this one connected (a command
+        // line's start) holds the session now: no code is asked for.
+        QK_LOG(m_log, LOG_DEBUG, "LoginToReceiver: the session holds a login made meanwhile");
         return false;
     }
     std::string code;

@@ -199,6 +199,53 @@ TEST_F(Flow, FirstReceiverIsAskedForAsSoonAsItAnswers) {
     EXPECT_TRUE(rig->WaitForMainWindow()) << "the login with the code failed";
 }
 
+// A projection handed over by a second start (`pemu -P` with the code)
+// while the search is logging in to the receiver it found: whether its
+// login box is open already, or its connection to the receiver still waits
+// for the receiver's answer, the search ends with the start's login. No
+// login box stays or comes, and the window shows the receiver it projects
+// to.
+TEST_F(Flow, HandedOverProjectionEndsTheSearchsLogin) {
+    for (const bool boxOpen : {true, false}) {
+        SCOPED_TRACE(boxOpen ? "the login box is open" : "the search's connection waits");
+        FlowOptions o;
+        o.asksForCode = true;
+        o.settings = SettingsWithoutLoginCode();
+        if (!Stage(o)) {
+            return;
+        }
+        if (!boxOpen) {
+            // The receiver answers the search's connection late: the start
+            // is handed over while it waits.
+            rig->Command()->QueueReply(receiver_sim::wire::kConnectToDeviceThruIP,
+                                       receiver_sim::Reply::Later(3000));
+        }
+        ASSERT_TRUE(rig->StartPemu());
+        auto box = [&] { return rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight, 0); };
+        if (boxOpen) {
+            ASSERT_TRUE(rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight)) << "no login box";
+        } else {
+            ASSERT_TRUE(WaitFor([&] {
+                for (const receiver_sim::ReceivedFrame& f : rig->Command()->Frames()) {
+                    if (f.frame.code == receiver_sim::wire::kConnectToDeviceThruIP) {
+                        return true;
+                    }
+                }
+                return false;
+            })) << "the search never connected to the receiver";
+        }
+        EXPECT_EQ(rig->RunPemu({"-P", kReceiverAddress, "-o", "0", "-c", o.loginCode}), 0);
+        ASSERT_TRUE(ProjectionRuns()) << "the handed-over start projected nothing";
+        EXPECT_TRUE(rig->WaitForMainWindow()) << "the window did not show the receiver";
+        ASSERT_TRUE(WaitFor([&] {
+            return rig->AppLog().find("Connecting():__END") != std::string::npos;
+        })) << "the search never ended";
+        rig->Shot(std::string("handed_over_") + (boxOpen ? "login_box" : "slow_connect"));
+        EXPECT_FALSE(box()) << "a login box stayed or came over the projection";
+        rig.reset();
+    }
+}
+
 // CANCEL at the first login box does not lose the receiver: the search page
 // that follows offers it, named in its caption, and a click there asks for
 // the code again.

@@ -394,8 +394,11 @@ void CommandReceiver::HandleRequest(Connection& c, const SenderFrame& frame) {
     } else if (auto r = m_replies.find(frame.code); r != m_replies.end()) {
         reply = r->second;
     } else {
+        reply = Reply::Later(0);
+    }
+    if (reply.kind == Reply::Kind::kDefault) {
         bool answer = true;
-        reply = Reply::Answer(DefaultAnswer(frame, &answer));
+        reply = Reply::Answer(DefaultAnswer(frame, &answer), reply.delayMs);
         if (!answer) {
             reply = Reply::None();
         }
@@ -437,6 +440,8 @@ void CommandReceiver::Apply(Connection& c, const Reply& reply, uint8_t answerCod
                          reply.bytes.begin() + static_cast<long>(reply.bytes.size() / 2));
             c.closeAfterWrite = true;
             break;
+        case Reply::Kind::kDefault:
+            break;  // made an answer when the request came
     }
 }
 

@@ -60,11 +60,12 @@ struct CommandConfig {
 // A scripted reaction to one request.
 struct Reply {
     enum class Kind {
-        kAnswer,        // the answer code and `bytes` as payload
-        kNoAnswer,      // nothing
-        kDisconnect,    // close the connection
-        kRaw,           // `bytes` exactly as given, prefix and all
-        kHalfThenClose  // the first half of `bytes`, then close
+        kAnswer,         // the answer code and `bytes` as payload
+        kNoAnswer,       // nothing
+        kDisconnect,     // close the connection
+        kRaw,            // `bytes` exactly as given, prefix and all
+        kHalfThenClose,  // the first half of `bytes`, then close
+        kDefault         // the configured answer, after `delayMs`
     };
     Kind kind = Kind::kAnswer;
     std::vector<uint8_t> bytes;
@@ -75,6 +76,7 @@ struct Reply {
     }
     static Reply Result(uint8_t result) { return Answer({result}); }
     static Reply None() { return Reply{Kind::kNoAnswer, {}, 0}; }
+    static Reply Later(int delayMs) { return Reply{Kind::kDefault, {}, delayMs}; }
     static Reply Disconnect(int delayMs = 0) { return Reply{Kind::kDisconnect, {}, delayMs}; }
     static Reply Raw(std::vector<uint8_t> bytes) { return Reply{Kind::kRaw, std::move(bytes), 0}; }
     static Reply HalfThenClose(std::vector<uint8_t> frame) {
