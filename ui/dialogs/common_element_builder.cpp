@@ -230,7 +230,10 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         // The default code is never shown in a profile page.
         edit.SetText(code == VRXClient::kDefaultLoginCode ? "****" : code);
     } else if (name == "PROFILE_AP") {
-        if (d.CurrentProfile().ssid.empty()) {
+        // A profile of the network the PC is on names no SSID, or keeps
+        // the marker itself (in English, as the profile file stores it).
+        const std::string& ssid = d.CurrentProfile().ssid;
+        if (ssid.empty() || ssid == "<<Existing Network>>" || ssid == ShownExistingNetwork()) {
             edit.SetText(ShownExistingNetwork());
             edit.Enable(false);
         } else {

@@ -158,23 +158,30 @@ TEST_F(TypedInputFlow, ProfilePageRefusesANumberAbove255WithAMessage) {
         << testsupport::ReadFile(ProfileFilePath(*rig));
 }
 
-// Quick Connect shows the current profile's address; a click into its
-// first field and the receiver's address typed over it connects to exactly
-// the typed address.
+// Quick Connect over a saved profile of the network the PC is on shows its
+// address, its SSID box off: an address typed at once (the address has the
+// keyboard as the page opens), or typed after a click into the first field,
+// is exactly the one connected to and saved.
 TEST_F(TypedInputFlow, QuickConnectTakesTheAddressTypedOverTheShownOne) {
-    std::optional<XWindow> quick = QuickConnectOverAnotherAddress();
-    if (!quick) {
-        return;
+    for (const bool clickFirst : {false, true}) {
+        SCOPED_TRACE(clickFirst ? "after a click into the first field" : "typed at once");
+        std::optional<XWindow> quick = QuickConnectOverAnotherAddress();
+        if (!quick) {
+            return;
+        }
+        const size_t before = rig->Logins().size();
+        if (clickFirst) {
+            rig->ClickIn(*quick, kQuickFirstFieldX, kQuickFirstFieldY);
+        }
+        rig->Type(kReceiverAddress);
+        rig->WaitForStill(*quick);
+        rig->Shot(clickFirst ? "typed_input_quick_connect" : "typed_input_quick_connect_at_once");
+        ExpectConnectedAs(before, "flow");
+        EXPECT_TRUE(WaitFor([&] {
+            return ProfileFileHas(*rig, std::string("ServerIP=") + kReceiverAddress);
+        })) << testsupport::ReadFile(ProfileFilePath(*rig));
+        rig.reset();
     }
-    const size_t before = rig->Logins().size();
-    rig->ClickIn(*quick, kQuickFirstFieldX, kQuickFirstFieldY);
-    rig->Type(kReceiverAddress);
-    rig->WaitForStill(*quick);
-    rig->Shot("typed_input_quick_connect");
-    ExpectConnectedAs(before, "flow");
-    EXPECT_TRUE(WaitFor([&] {
-        return ProfileFileHas(*rig, std::string("ServerIP=") + kReceiverAddress);
-    })) << testsupport::ReadFile(ProfileFilePath(*rig));
 }
 
 // An address copied with blanks around it (here from the user name box:
