@@ -14,6 +14,46 @@ int Value(const std::string& field) {
 
 }  // namespace
 
+std::string_view TrimBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+DottedText ReadDottedText(std::string_view text) {
+    DottedText read;
+    read.trimmed = TrimBlanks(text);
+    if (read.trimmed.empty()) {
+        return read;
+    }
+    std::string_view rest = read.trimmed;
+    uint32_t address = 0;
+    bool inRange = true;
+    for (int part = 0; part < IpFields::kFields; ++part) {
+        const bool last = part + 1 == IpFields::kFields;
+        const size_t end = last ? rest.size() : rest.find('.');
+        if (end == std::string_view::npos || end == 0 || end > kDigits ||
+            !std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            read.kind = DottedText::Kind::kNotAnAddress;
+            return read;
+        }
+        int value = 0;
+        for (char c : rest.substr(0, end)) {
+            value = value * 10 + (c - '0');
+        }
+        inRange = inRange && value <= IpFields::kMaxValue;
+        address = (address << 8) | static_cast<uint32_t>(value & 0xFF);
+        rest.remove_prefix(last ? end : end + 1);
+    }
+    read.kind = inRange ? DottedText::Kind::kAddress : DottedText::Kind::kOutOfRange;
+    read.address = inRange ? address : 0;
+    return read;
+}
+
 void IpFields::Normalise(int index) {
     std::string& f = m_fields[static_cast<size_t>(index)];
     if (!f.empty()) {
@@ -99,32 +139,11 @@ IpFields::Result IpFields::Type(char32_t c) {
 }
 
 std::optional<uint32_t> IpFields::ParseAddress(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
+    const DottedText read = ReadDottedText(text);
+    if (read.kind != DottedText::Kind::kAddress) {
         return std::nullopt;
     }
-    text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-    uint32_t address = 0;
-    for (int i = 0; i < kFields; ++i) {
-        const size_t end = i + 1 < kFields ? text.find('.') : text.size();
-        if (end == std::string_view::npos || end == 0 || end > kDigits) {
-            return std::nullopt;
-        }
-        int value = 0;
-        for (char c : text.substr(0, end)) {
-            if (c < '0' || c > '9') {
-                return std::nullopt;
-            }
-            value = value * 10 + (c - '0');
-        }
-        if (value > kMaxValue) {
-            return std::nullopt;
-        }
-        address = (address << 8) | static_cast<uint32_t>(value);
-        text.remove_prefix(i + 1 < kFields ? end + 1 : end);
-    }
-    return address;
+    return read.address;
 }
 
 IpFields::Result IpFields::Paste(std::string_view text) {

@@ -28,6 +28,19 @@
 
 namespace platform {
 
+// Typed or pasted text without the blanks (spaces, tabs, line ends) around it.
+std::string_view TrimBlanks(std::string_view text);
+
+// An IPv4 address as a user types or pastes it: blanks around it, then four
+// dotted parts of one to three ASCII digits.
+struct DottedText {
+    enum class Kind { kAddress, kEmpty, kNotAnAddress, kOutOfRange };
+    Kind kind = Kind::kEmpty;
+    std::string_view trimmed;  // the text without the blanks around it
+    uint32_t address = 0;      // kAddress: the first part most significant
+};
+DottedText ReadDottedText(std::string_view text);
+
 class IpFields {
 public:
     static constexpr int kFields = 4;

@@ -322,27 +322,35 @@ std::string CommonDialogWindow::ControlText(uint32_t id) const {
     return c ? c->Text() : std::string();
 }
 
-void CommonDialogWindow::KeepLabelsClearOfFields() {
+std::vector<std::pair<uint32_t, Rect>> CommonDialogWindow::PlacedStandardControls() const {
+    std::vector<std::pair<uint32_t, Rect>> placed;
     if (!m_controls) {
-        return;
+        return placed;
     }
     std::vector<LayoutElement> table;
     GetLayoutTable(m_dialog.Type(), table);
+    for (const LayoutElement& record : table) {
+        if (record.shown != 0 && !FindWidget(record.id) && m_controls->Find(record.id)) {
+            placed.emplace_back(record.id, record.Rect());
+        }
+    }
+    return placed;
+}
+
+void CommonDialogWindow::KeepLabelsClearOfFields() {
+    const std::vector<std::pair<uint32_t, Rect>> fields = PlacedStandardControls();
     for (const WidgetPtr<>& label : m_widgets) {
         if (label->ClassNameText() != "CQKText") {
             continue;
         }
         Rect box = label->GetRect();
         const int middle = (box.top + box.bottom) / 2;
-        for (const LayoutElement& record : table) {
+        for (const auto& [id, field] : fields) {
             // A standard control (an edit, the address fields) placed to the
             // label's right on its row.
-            const Rect field = record.Rect();
-            if (FindWidget(record.id) || !m_controls->Find(record.id) || record.shown == 0 ||
-                field.left <= box.left || middle < field.top || middle >= field.bottom) {
-                continue;
+            if (field.left > box.left && middle >= field.top && middle < field.bottom) {
+                box.right = std::min(box.right, field.left - kLabelFieldGap);
             }
-            box.right = std::min(box.right, field.left - kLabelFieldGap);
         }
         if (box.right == label->GetRect().right || box.right <= box.left) {
             continue;
@@ -369,8 +377,7 @@ void CommonDialogWindow::WidenMarksToTheirCaptions() {
     if (!m_controls || !window) {
         return;
     }
-    std::vector<LayoutElement> table;
-    GetLayoutTable(m_dialog.Type(), table);
+    const std::vector<std::pair<uint32_t, Rect>> placed = PlacedStandardControls();
     for (platform::Control* control : m_controls->Controls()) {
         auto* mark = dynamic_cast<platform::Button*>(control);
         if (!mark || mark->Style() == platform::ButtonStyle::kPush || mark->Text().empty()) {
@@ -394,11 +401,9 @@ void CommonDialogWindow::WidenMarksToTheirCaptions() {
                 stopAt(w->GetRect());
             }
         }
-        for (const LayoutElement& record : table) {
-            // The standard controls the page places (they may not show yet).
-            if (record.id != control->Id() && record.shown != 0 && !FindWidget(record.id) &&
-                m_controls->Find(record.id)) {
-                stopAt(record.Rect());
+        for (const auto& [id, rect] : placed) {
+            if (id != control->Id()) {
+                stopAt(rect);
             }
         }
         if (limit > r.right) {

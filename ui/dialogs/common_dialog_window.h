@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/res/translator.h"
@@ -215,6 +216,10 @@ private:
     // A label whose box runs up to (or into) a field on its row ends a
     // little before the field, so that its text never touches it.
     void KeepLabelsClearOfFields();
+    // The standard controls (edits, address fields, ...) the page's table
+    // places and shows, by id, where the table puts them (they may not show
+    // yet).
+    std::vector<std::pair<uint32_t, platform::Rect>> PlacedStandardControls() const;
     // A check box or radio button whose caption is wider than its place
     // grows to the right, as far as the next thing on its row or the
     // window's margin.

@@ -10,9 +10,6 @@
 
 namespace ui {
 
-// The blanks (spaces, tabs, line ends) around `text` removed.
-std::string TrimBlanks(std::string_view text);
-
 enum class AddressCheck {
     kValid,
     kEmpty,         // nothing but blanks

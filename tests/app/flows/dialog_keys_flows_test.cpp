@@ -17,13 +17,10 @@ namespace flows {
 namespace {
 
 // The search page's MANUAL ADD, and the prompts of the address and the code
-// (270 x 130, told apart by their titles).
+// (told apart by their titles).
 constexpr int kManualAddX = 471, kManualAddY = 212;
-constexpr int kPromptWidth = 270, kPromptHeight = 130;
 constexpr const char* kAddressPageTitle = "Login_IP";
 constexpr const char* kCodePromptTitle = "Login_Code";
-// The settings panel's "Change Password".
-constexpr int kChangePasswordX = 209, kChangePasswordY = 91;
 // The Quick Connect page that "Search Remote Box" opens without a profile.
 constexpr int kQuickWidth = 350, kQuickHeight = 199;
 
@@ -184,25 +181,16 @@ TEST_F(Flow, ChangePasswordTakesTheCodeTypedAtOnce) {
     if (!main) {
         return;
     }
-    rig->ClickIn(*main, kSettingsX, kSettingsY);
-    std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
+    std::optional<XWindow> panel = OpenSettingsPanel(*main);
     ASSERT_TRUE(panel) << "no settings panel";
-    rig->ClickIn(*panel, kChangePasswordX, kChangePasswordY);
-    std::optional<XWindow> prompt = rig->WaitForDialog(kPromptWidth, kPromptHeight);
+    std::optional<XWindow> prompt = OpenChangePassword(*panel);
     ASSERT_TRUE(prompt) << "Change Password asked for nothing";
-    ASSERT_TRUE(rig->WaitForFocus(*prompt));
     rig->Type("135790");
     rig->WaitForStill(*prompt);
     rig->Shot("change_password_typed");
-    rig->Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return !rig->WaitForDialog(kPromptWidth, kPromptHeight, 0); }))
-        << "Return left the prompt";
-    ASSERT_TRUE(rig->WaitForFocus(*panel));
-    rig->Key("Return");
+    ConfirmCodeAndPanel(*panel, "135790");
     EXPECT_TRUE(WaitFor([&] { return rig->Viewable("PEMU_COMMON").empty(); }))
         << "Return left the panel";
-    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "135790"; }))
-        << rig->SettingsText();
 }
 
 // The first start's code box: a code typed at once over the proposed one,

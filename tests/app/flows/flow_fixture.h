@@ -22,10 +22,11 @@ constexpr uint8_t kStartPlayAckImage = 0x8c;  // the start of newer receivers
 constexpr uint8_t kLogin = 0x84, kLoginEx = 0x92;
 
 // Places on the main window (client coordinates) and its dialogs.
-constexpr int kSettingsX = 451, kSettingsY = 13;      // the settings button
-constexpr int kPanelWidth = 270, kPanelHeight = 148;  // the settings panel
-constexpr int kConfirmX = 142, kConfirmY = 126;       // its CONFIRM
-constexpr int kCancelX = 220, kCancelY = 126;         // its CANCEL
+constexpr int kSettingsX = 451, kSettingsY = 13;              // the settings button
+constexpr int kPanelWidth = 270, kPanelHeight = 148;          // the settings panel
+constexpr int kConfirmX = 142, kConfirmY = 126;               // its CONFIRM
+constexpr int kCancelX = 220, kCancelY = 126;                 // its CANCEL
+constexpr int kChangePasswordX = 209, kChangePasswordY = 91;  // its "Change Password"
 // Its note that receivers need a login code.
 constexpr int kNoteX = 8, kNoteY = 106, kNoteWidth = 254, kNoteHeight = 12;
 constexpr int kCloseX = 505, kCloseY = 13;      // the close button
@@ -105,6 +106,33 @@ protected:
             ADD_FAILURE() << "the main window never showed the receiver";
         }
         return main;
+    }
+    // The settings panel, opened by its button on `main`.
+    std::optional<XWindow> OpenSettingsPanel(const XWindow& main) {
+        rig->ClickIn(main, kSettingsX, kSettingsY);
+        return rig->WaitForDialog(kPanelWidth, kPanelHeight);
+    }
+    // The panel's "Change Password": its prompt (the size of the login
+    // box), once it has the keyboard.
+    std::optional<XWindow> OpenChangePassword(const XWindow& panel) {
+        rig->ClickIn(panel, kChangePasswordX, kChangePasswordY);
+        std::optional<XWindow> prompt = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
+        if (!prompt || !rig->WaitForFocus(*prompt)) {
+            return std::nullopt;
+        }
+        return prompt;
+    }
+    // Return confirms the code typed in the prompt, and once the panel has
+    // the keyboard again, the panel: `code` is stored.
+    void ConfirmCodeAndPanel(const XWindow& panel, const std::string& code) {
+        rig->Key("Return");
+        ASSERT_TRUE(WaitFor([&] {
+            return !rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight, 0);
+        })) << "Return left the prompt";
+        ASSERT_TRUE(rig->WaitForFocus(panel));
+        rig->Key("Return");
+        EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == code; }))
+            << rig->SettingsText();
     }
     // Starts pemu, answers the receiver's login box with `code` as soon as
     // it has the keyboard, and waits for the main window, logged in.

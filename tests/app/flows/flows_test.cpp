@@ -78,8 +78,7 @@ TEST_F(Flow, SettingsPanelSaysReceiversNeedALoginCodeWhileThereIsNone) {
     }
     std::optional<XWindow> main = LoggedIn();
     ASSERT_TRUE(main);
-    rig->ClickIn(*main, kSettingsX, kSettingsY);
-    std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
+    std::optional<XWindow> panel = OpenSettingsPanel(*main);
     ASSERT_TRUE(panel) << "no settings panel";
     auto ink = [&] { return NoteInk(*panel); };
     // The English line is about 230 pixels wide.

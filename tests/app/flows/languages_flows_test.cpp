@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,22 +96,6 @@ size_t Mismatches(const InkMask& a, const InkMask& b) {
     return n;
 }
 
-// Starts pemu with LANG set to `locale` (empty: as the rig has it).
-bool StartWithLocale(FlowRig& rig, const std::string& locale) {
-    const char* old = std::getenv("LANG");
-    const std::string saved = old ? old : "";
-    if (!locale.empty()) {
-        setenv("LANG", locale.c_str(), 1);
-    }
-    const bool started = rig.StartPemu();
-    if (old) {
-        setenv("LANG", saved.c_str(), 1);
-    } else {
-        unsetenv("LANG");
-    }
-    return started;
-}
-
 // The language box names the language the program speaks, by the name its
 // list gives it: German chosen by the settings file or by the user's locale
 // shows "Deutsch" as the list's German row does, and a pick from the list
@@ -135,7 +118,7 @@ TEST_F(Flow, TheLanguageBoxNamesTheLanguageInUseAsItsListDoes) {
         if (!Stage(o)) {
             return;
         }
-        ASSERT_TRUE(StartWithLocale(*rig, row.locale));
+        ASSERT_TRUE(StartPemuInLocale(*rig, row.locale));
         std::optional<XWindow> main = rig->WaitForMainWindow();
         ASSERT_TRUE(main) << "the main window never showed the receiver";
         rig->ClickIn(*main, kSettingsX, kSettingsY);

@@ -290,7 +290,6 @@ TEST_F(Flow, DeclinedReceiverIsOfferedAgainByTheSearchPage) {
 // panel forward, with no second password box over it; the panel's own
 // password button sets the code, and its note that receivers need one goes.
 TEST_F(Flow, TrayChangePasswordBringsTheOpenSettingsPanelForward) {
-    constexpr int kPanelPasswordX = 209, kPanelPasswordY = 91;  // the panel's password button
     FlowOptions o;
     o.settings = SettingsWithoutLoginCode();
     if (!Stage(o)) {
@@ -298,8 +297,7 @@ TEST_F(Flow, TrayChangePasswordBringsTheOpenSettingsPanelForward) {
     }
     std::optional<XWindow> main = LoggedIn();
     ASSERT_TRUE(main);
-    rig->ClickIn(*main, kSettingsX, kSettingsY);
-    std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
+    std::optional<XWindow> panel = OpenSettingsPanel(*main);
     ASSERT_TRUE(panel) << "no settings panel";
     ASSERT_TRUE(rig->WaitForFocus(*panel));
     auto note = [&] { return NoteInk(*panel); };
@@ -320,10 +318,7 @@ TEST_F(Flow, TrayChangePasswordBringsTheOpenSettingsPanelForward) {
     EXPECT_FALSE(secondBox()) << "a second password box opened over the settings panel";
     ASSERT_TRUE(rig->WaitForFocus(*panel)) << "the panel did not come forward";
 
-    rig->ClickIn(*panel, kPanelPasswordX, kPanelPasswordY);
-    std::optional<XWindow> prompt = rig->WaitForDialog(kLoginBoxWidth, kLoginBoxHeight);
-    ASSERT_TRUE(prompt) << "the panel's password button asked for nothing";
-    ASSERT_TRUE(rig->WaitForFocus(*prompt));
+    ASSERT_TRUE(OpenChangePassword(*panel)) << "the panel's password button asked for nothing";
     rig->Type("135790");
     rig->Key("Return");
     ASSERT_TRUE(WaitFor([&] { return !secondBox(); })) << "Return left the prompt";

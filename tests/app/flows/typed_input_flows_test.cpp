@@ -31,9 +31,6 @@ constexpr int kManagerEditX = 136, kManagerEditY = 176;
 constexpr int kManualAddX = 471, kManualAddY = 212;
 constexpr const char* kAddressPageTitle = "Login_IP";
 constexpr const char* kCodePromptTitle = "Login_Code";
-// The settings panel's "Change Password" and its prompt.
-constexpr int kChangePasswordX = 209, kChangePasswordY = 91;
-constexpr int kPromptWidth = 270, kPromptHeight = 130;
 
 std::string ProfileFilePath(FlowRig& rig) {
     return rig.Folder().File("config") + "/Pemu Quorvane Sender/profile.ini";
@@ -253,24 +250,16 @@ TEST_F(TypedInputFlow, ChangePasswordTakesSixDigitsOnly) {
     if (!main) {
         return;
     }
-    rig->ClickIn(*main, kSettingsX, kSettingsY);
-    std::optional<XWindow> panel = rig->WaitForDialog(kPanelWidth, kPanelHeight);
+    std::optional<XWindow> panel = OpenSettingsPanel(*main);
     ASSERT_TRUE(panel) << "no settings panel";
-    rig->ClickIn(*panel, kChangePasswordX, kChangePasswordY);
-    std::optional<XWindow> prompt = rig->WaitForDialog(kPromptWidth, kPromptHeight);
-    ASSERT_TRUE(prompt && rig->WaitForFocus(*prompt)) << "Change Password asked for nothing";
+    std::optional<XWindow> prompt = OpenChangePassword(*panel);
+    ASSERT_TRUE(prompt) << "Change Password asked for nothing";
     rig->Type("12ab5");
     rig->Key("Return");
     ASSERT_TRUE(ConfirmMessage(*rig, "typed_input_code_refused", "12ab5 was refused"));
     ASSERT_TRUE(rig->WaitForFocus(*prompt)) << "the prompt did not stay";
     rig->Type("135790");
-    rig->Key("Return");
-    ASSERT_TRUE(WaitFor([&] { return !rig->WaitForDialog(kPromptWidth, kPromptHeight, 0); }))
-        << "Return left the prompt";
-    ASSERT_TRUE(rig->WaitForFocus(*panel));
-    rig->Key("Return");
-    EXPECT_TRUE(WaitFor([&] { return rig->Setting("LoginCode") == "135790"; }))
-        << rig->SettingsText();
+    ConfirmCodeAndPanel(*panel, "135790");
 }
 
 // The first start's code box holds the same rule: four digits typed over
