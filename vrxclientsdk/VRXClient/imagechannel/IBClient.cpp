@@ -281,7 +281,15 @@ void IBClient::SetCursorScale(double scale) {
 
 int IBClient::OnRecvIbAck(const uint8_t* p) {
     const uint32_t serial = platform::GetU32BE(p);
+    // The first acknowledgement since the start says the receiver shows the
+    // picture: one line at the level a default log keeps, for whoever reads
+    // the log to tell a projection that shows from one that does not.
+    const bool first = serial != 0 && !m_flow.AckSeen();
     m_flow.OnAck(serial);
+    if (first) {
+        QK_LOGF(LOG_INFO, "OnRecvIbAck: the receiver acknowledged the first picture sock:%d",
+                m_Socket.handle.load());
+    }
     QK_LOGF(LOG_DEBUG, "OnRecvIbAck %u sock:%d", serial, m_Socket.handle.load());
     return 1;
 }
