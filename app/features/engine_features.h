@@ -19,6 +19,10 @@ public:
     // --- the start-up steps, in the order the engine runs them ----------------
     // The update check; true when an update was taken (the program then exits).
     virtual bool RunUpdateCheck() = 0;
+    // The kind of desktop session, logged at every start; on a Wayland
+    // session the notice of what a projection shows, once (in the language
+    // of this start, so after the first start's choice of it).
+    virtual void TellDesktopSession() = 0;
     // The first start's login-code dialog (the engine asks only on a first
     // start).
     virtual void ShowFirstStartDialog() = 0;

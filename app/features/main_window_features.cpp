@@ -28,6 +28,7 @@ MainWindowFeatures::MainWindowFeatures(FeatureHost& host, SessionControl& sessio
       m_grisp(std::move(options.grispFolder)),
       m_manualAdd(host, session, m_conference),
       m_resolution(host),
+      m_waylandNotice(host, std::move(options.desktopSession)),
       m_quickProfiles(host, session,
                       {std::move(options.profilePath), options.wifi, options.wifiSettleMs,
                        std::move(options.wifiReadSetting)}) {
@@ -59,6 +60,10 @@ void MainWindowFeatures::StartUsbSharing(const std::string& ip) {
 
 bool MainWindowFeatures::RunUpdateCheck() {
     return m_update.CheckForUpdateAtStart() == 1;
+}
+
+void MainWindowFeatures::TellDesktopSession() {
+    m_waylandNotice.Run();
 }
 
 void MainWindowFeatures::ShowFirstStartDialog() {

@@ -26,6 +26,7 @@
 #include "app/features/resolution_check.h"
 #include "app/features/update_check.h"
 #include "app/features/usb_sharing.h"
+#include "app/features/wayland_notice.h"
 #include "app/session/session_control.h"
 #include "app/session/session_observer.h"
 
@@ -62,6 +63,9 @@ struct FeatureOptions {
     std::function<std::string(const std::string& key)> wifiReadSetting;
     // Where the Grisp program is looked for (empty: the program's folder).
     std::string grispFolder;
+    // The desktop session the program runs in (the program reads its
+    // environment; none set: an X11 session).
+    platform::DesktopSession desktopSession;
 };
 
 class MainWindowFeatures final : public EngineFeatures,
@@ -76,6 +80,8 @@ public:
     // --- EngineFeatures ----------------------------------------------------------
     // The start-up update check; true when the user took an update.
     bool RunUpdateCheck() override;
+    // The desktop session logged; the Wayland notice when it is due.
+    void TellDesktopSession() override;
     // The first-start login-code dialog.
     void ShowFirstStartDialog() override;
     // The sender-server side's identity and login code (start-up).
@@ -134,6 +140,7 @@ private:
     GrispLauncher m_grisp;
     ManualAdd m_manualAdd;
     ResolutionCheck m_resolution;
+    WaylandNotice m_waylandNotice;
     QuickProfileFlow m_quickProfiles;
     std::unique_ptr<MediaPlayback> m_media;
 };

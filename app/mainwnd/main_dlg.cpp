@@ -42,6 +42,7 @@ constexpr uint32_t kStartPauseMs = 1500;
 class DetachedFeatures final : public EngineFeatures {
 public:
     bool RunUpdateCheck() override { return false; }
+    void TellDesktopSession() override {}
     void ShowFirstStartDialog() override {}
     void SetupSenderIdentity() override {}
     void CheckResolution() override {}
@@ -353,6 +354,7 @@ void CQKinMainDlg::RunStartupSteps() {
         // The first start speaks the user's language when a catalog has it.
         m_settings.languageId = m_language->SelectLanguage(UserLocaleName());
     }
+    m_features->TellDesktopSession();
     if (m_settings.firstTimeStartApplication) {
         m_features->ShowFirstStartDialog();
     }

@@ -26,6 +26,7 @@
 #include "app/settings/settings_file.h"
 #include "app/startup/startup.h"
 #include "platform/audio/audio_endpoint.h"
+#include "platform/desktop_session.h"
 #include "platform/display/display_settings.h"
 #include "platform/display/virtual_monitor.h"
 #include "platform/dynload.h"
@@ -215,8 +216,10 @@ int RunMainWindow(pemuapp::StartupContext& context) {
         page.SetMediaRows(&mediaRows);
         std::optional<pemuapp::AttachedFeatures> features(
             std::in_place, *wm, dialog, page,
-            pemuapp::FeatureOptions{
-                .usbControl = &usbControl, .checkedRows = &mediaRows, .wifi = wifi.get()});
+            pemuapp::FeatureOptions{.usbControl = &usbControl,
+                                    .checkedRows = &mediaRows,
+                                    .wifi = wifi.get(),
+                                    .desktopSession = platform::DesktopSession::FromEnvironment()});
         if (!dialog.Create()) {
             std::fprintf(stderr, "pemu: the display refused the main window\n");
             status = 1;

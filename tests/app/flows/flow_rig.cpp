@@ -256,6 +256,13 @@ bool FlowRig::WriteFolders() {
         m_savedEnv.emplace_back(name, old ? old : "");
         setenv(name, value.c_str(), 1);
     }
+    // The stage is an X11 session, also where the tests run on a Wayland
+    // desktop (a flow that wants a Wayland session sets it for its start).
+    for (const char* name : {"XDG_SESSION_TYPE", "WAYLAND_DISPLAY"}) {
+        const char* old = std::getenv(name);
+        m_savedEnv.emplace_back(name, old ? old : "");
+        unsetenv(name);
+    }
     if (!m_options.settings.empty()) {
         fs::create_directories(m_dir.Path() / "config" / kSettingsFolder);
         std::ofstream(SettingsPath(), std::ios::binary)

@@ -100,6 +100,7 @@ public:
         steps.push_back("update check");
         return updateTaken;
     }
+    void TellDesktopSession() override { steps.push_back("desktop session"); }
     void ShowFirstStartDialog() override { steps.push_back("first start"); }
     void SetupSenderIdentity() override { steps.push_back("sender identity"); }
     void CheckResolution() override { steps.push_back("resolution"); }
@@ -393,9 +394,9 @@ TEST_F(MainDlgTest, StartupStepsRunAfterTheStartPauseAndShowTheWindow) {
 }
 
 // After the start pause the start-up steps come in their order: the update
-// check, the first start's login code (on a first start only), the sender's
-// identity, the resolution question; an update taken ends the program
-// there.
+// check, the word on the desktop session, the first start's login code (on a
+// first start only), the sender's identity, the resolution question; an update taken ends the
+// program there.
 TEST_F(MainDlgTest, TheStartupStepsComeInTheirOrder) {
     services.discoverySeconds = 0;
     const struct {
@@ -404,11 +405,14 @@ TEST_F(MainDlgTest, TheStartupStepsComeInTheirOrder) {
         bool updateTaken;
         std::vector<std::string> steps;
     } rows[] = {
-        {"a later start", false, false, {"update check", "sender identity", "resolution"}},
+        {"a later start",
+         false,
+         false,
+         {"update check", "desktop session", "sender identity", "resolution"}},
         {"the first start",
          true,
          false,
-         {"update check", "first start", "sender identity", "resolution"}},
+         {"update check", "desktop session", "first start", "sender identity", "resolution"}},
         {"an update taken", true, true, {"update check"}},
     };
     for (const auto& row : rows) {
