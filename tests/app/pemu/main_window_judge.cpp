@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -13,21 +12,6 @@
 
 namespace runjudge {
 namespace {
-
-// The main window of the two-tile mode, as the user sees it (client
-// coordinates). Its size may be off by a pixel or two in a lossy picture.
-constexpr int kWindowWidth = 526, kWindowHeight = 230;
-constexpr int kSizeSlack = 4;
-struct TitleButton {
-    const char* name;
-    int x;  // the middle of its glyph; all stand at y 13
-};
-constexpr TitleButton kTitleButtons[] = {
-    {"media", 423}, {"settings", 451}, {"minimise", 479}, {"close", 505}};
-constexpr int kTitleButtonY = 13;
-// The one-pixel frames of the tiles: the frame's pixels lie on the edges of
-// these rectangles (right and bottom exclusive).
-constexpr platform::Rect kTileFrames[] = {{35, 56, 249, 178}, {276, 56, 490, 178}};
 
 // A pixel is light from this luma up: the window's body is 235-246, its
 // tiles' frames 199, its title bar 40-58, the glyphs on it 230-255.
@@ -50,6 +34,60 @@ constexpr int kFrameReach = 6, kFrameSlack = 1;
 // Most of a frame must be seen; its corners are left out.
 constexpr int kFrameCorner = 10;
 constexpr int kFrameSeenPercent = 80;
+
+// The windows as the user sees them (client coordinates). A size may be off
+// by a pixel or two in a lossy picture.
+constexpr int kSizeSlack = 4;
+struct TitleButton {
+    const char* name;
+    int x;  // the middle of its glyph; all stand at y 13
+};
+constexpr int kTitleButtonY = 13;
+// A one-pixel frame: its pixels lie on the edges of the rectangle (right
+// and bottom exclusive). The body is looked at `reach` pixels out and in:
+// the search page's buttons stand 4 pixels above the window's bottom edge.
+struct Frame {
+    const char* name;
+    platform::Rect rect;
+    int reach = kFrameReach;
+};
+struct Look {
+    const char* name;
+    int width, height;
+    std::vector<TitleButton> buttons;
+    std::vector<Frame> frames;
+};
+
+const Look& LookOf(WindowLook look) {
+    static const Look kTwo{"the main window",
+                           526,
+                           230,
+                           {{"media", 423}, {"settings", 451}, {"minimise", 479}, {"close", 505}},
+                           {{"tile 1", {35, 56, 249, 178}}, {"tile 2", {276, 56, 490, 178}}}};
+    static const Look kFour{"the four-tile main window",
+                            526,
+                            400,
+                            kTwo.buttons,
+                            {{"tile 1", {35, 56, 249, 178}},
+                             {"tile 2", {276, 56, 490, 178}},
+                             {"tile 3", {35, 229, 249, 351}},
+                             {"tile 4", {276, 229, 490, 351}}}};
+    static const Look kSearch{"the search page",
+                              526,
+                              230,
+                              {{"minimise", 479}, {"close", 505}},
+                              {{"the TROUBLESHOOT button", {334, 198, 419, 226}, 3},
+                               {"the MANUAL ADD button", {429, 198, 514, 226}, 3}}};
+    switch (look) {
+        case WindowLook::kMainWindowFour:
+            return kFour;
+        case WindowLook::kSearchPage:
+            return kSearch;
+        case WindowLook::kMainWindowTwo:
+            break;
+    }
+    return kTwo;
+}
 
 int Luma(platform::Argb p) {
     return (299 * p.Red() + 587 * p.Green() + 114 * p.Blue()) / 1000;
@@ -130,7 +168,7 @@ std::pair<int, int> LongestRun(const std::vector<int>& counts, int least) {
 // Where the window stands: the longest runs of columns and rows of which at
 // least half the window's height or width is not background. A cursor, a
 // line of text or a few stray pixels of a lossy picture never reach that.
-platform::Rect FindWindow(const ScreenMaps& maps) {
+platform::Rect FindWindow(const ScreenMaps& maps, const Look& look) {
     std::vector<int> columns(maps.Width()), rows(maps.Height());
     for (int y = 0; y < maps.Height(); ++y) {
         for (int x = 0; x < maps.Width(); ++x) {
@@ -140,15 +178,15 @@ platform::Rect FindWindow(const ScreenMaps& maps) {
             }
         }
     }
-    const auto [left, right] = LongestRun(columns, kWindowHeight / 2);
-    const auto [top, bottom] = LongestRun(rows, kWindowWidth / 2);
+    const auto [left, right] = LongestRun(columns, look.height / 2);
+    const auto [top, bottom] = LongestRun(rows, look.width / 2);
     return {left, top, right, bottom};
 }
 
 // The names of the title-bar buttons whose glyph is not seen, "" when all are.
-std::string MissingTitleButtons(const ScreenMaps& maps, platform::Point origin) {
+std::string MissingTitleButtons(const ScreenMaps& maps, const Look& look, platform::Point origin) {
     std::string missing;
-    for (const TitleButton& button : kTitleButtons) {
+    for (const TitleButton& button : look.buttons) {
         int light = 0, dark = 0;
         const int left = origin.x + button.x - kGlyphBox / 2;
         const int top = origin.y + kTitleButtonY - kGlyphBox / 2;
@@ -168,10 +206,11 @@ std::string MissingTitleButtons(const ScreenMaps& maps, platform::Point origin) 
 }
 
 // One point of a frame's edge is seen when a pixel at most kFrameSlack away
-// across the edge is darker by kFrameStep than the body on both sides.
-bool FramePointSeen(const ScreenMaps& maps, platform::Point at, platform::Point across) {
-    const int before = maps.LumaAt(at.x - kFrameReach * across.x, at.y - kFrameReach * across.y);
-    const int after = maps.LumaAt(at.x + kFrameReach * across.x, at.y + kFrameReach * across.y);
+// across the edge is darker by kFrameStep than the body `reach` pixels out
+// and in.
+bool FramePointSeen(const ScreenMaps& maps, platform::Point at, platform::Point across, int reach) {
+    const int before = maps.LumaAt(at.x - reach * across.x, at.y - reach * across.y);
+    const int after = maps.LumaAt(at.x + reach * across.x, at.y + reach * across.y);
     if (before < kLight || after < kLight) {
         return false;
     }
@@ -185,16 +224,16 @@ bool FramePointSeen(const ScreenMaps& maps, platform::Point at, platform::Point 
 }
 
 // The share of a tile's frame seen, in percent (its corners left out).
-int FrameSeenPercent(const ScreenMaps& maps, const platform::Rect& frame) {
+int FrameSeenPercent(const ScreenMaps& maps, const platform::Rect& frame, int reach) {
     int seen = 0, looked = 0;
     for (int x = frame.left + kFrameCorner; x < frame.right - kFrameCorner; ++x) {
-        seen += FramePointSeen(maps, {x, frame.top}, {0, 1});
-        seen += FramePointSeen(maps, {x, frame.bottom - 1}, {0, 1});
+        seen += FramePointSeen(maps, {x, frame.top}, {0, 1}, reach);
+        seen += FramePointSeen(maps, {x, frame.bottom - 1}, {0, 1}, reach);
         looked += 2;
     }
     for (int y = frame.top + kFrameCorner; y < frame.bottom - kFrameCorner; ++y) {
-        seen += FramePointSeen(maps, {frame.left, y}, {1, 0});
-        seen += FramePointSeen(maps, {frame.right - 1, y}, {1, 0});
+        seen += FramePointSeen(maps, {frame.left, y}, {1, 0}, reach);
+        seen += FramePointSeen(maps, {frame.right - 1, y}, {1, 0}, reach);
         looked += 2;
     }
     return looked ? seen * 100 / looked : 0;
@@ -202,7 +241,21 @@ int FrameSeenPercent(const ScreenMaps& maps, const platform::Rect& frame) {
 
 }  // namespace
 
-ScreenVerdict JudgeMainWindow(const platform::Surface& screen) {
+bool WindowLookNamed(const std::string& name, WindowLook* look) {
+    if (name == "two") {
+        *look = WindowLook::kMainWindowTwo;
+    } else if (name == "four") {
+        *look = WindowLook::kMainWindowFour;
+    } else if (name == "search") {
+        *look = WindowLook::kSearchPage;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+ScreenVerdict JudgeWindow(const platform::Surface& screen, WindowLook which) {
+    const Look& look = LookOf(which);
     const ScreenMaps maps(screen);
     const size_t pixels = static_cast<size_t>(maps.Width()) * maps.Height();
     if (maps.ForegroundCount() == 0) {
@@ -211,50 +264,58 @@ ScreenVerdict JudgeMainWindow(const platform::Surface& screen) {
     // Most of a drawn window is light (its body); a window without its skin
     // shows only its title text.
     const size_t light = maps.LightCount();
-    const size_t leastLight = static_cast<size_t>(kWindowWidth) * kWindowHeight / 2;
+    const size_t leastLight = static_cast<size_t>(look.width) * look.height / 2;
     if (light < leastLight) {
         return {ScreenFault::kBlack,
-                Format("the window is black: %zu light pixels on the screen (%.2f %%), where a "
-                       "drawn main window alone has more than %zu",
+                Format("the window is black: %zu light pixels on the screen (%.2f %%), where %s "
+                       "drawn alone has more than %zu",
                        light, 100.0 * static_cast<double>(light) / static_cast<double>(pixels),
-                       leastLight)};
+                       look.name, leastLight)};
     }
-    const platform::Rect window = FindWindow(maps);
-    if (std::abs(window.Width() - kWindowWidth) > kSizeSlack ||
-        std::abs(window.Height() - kWindowHeight) > kSizeSlack) {
+    const platform::Rect window = FindWindow(maps, look);
+    if (std::abs(window.Width() - look.width) > kSizeSlack ||
+        std::abs(window.Height() - look.height) > kSizeSlack) {
         return {ScreenFault::kNoWindow,
-                Format("no main window: what stands on the background spans %d x %d at (%d, %d), "
-                       "the main window is %d x %d",
-                       window.Width(), window.Height(), window.left, window.top, kWindowWidth,
-                       kWindowHeight)};
+                Format("not %s: what stands on the background spans %d x %d at (%d, %d), %s is "
+                       "%d x %d",
+                       look.name, window.Width(), window.Height(), window.left, window.top,
+                       look.name, look.width, look.height)};
     }
     const platform::Point origin{window.left, window.top};
-    const std::string missing = MissingTitleButtons(maps, origin);
+    const std::string missing = MissingTitleButtons(maps, look, origin);
     if (!missing.empty()) {
         return {ScreenFault::kNoTitleButtons, "the title bar's buttons are not drawn: " + missing};
     }
-    for (size_t i = 0; i < std::size(kTileFrames); ++i) {
-        const int seen = FrameSeenPercent(maps, kTileFrames[i].Offset(origin.x, origin.y));
+    for (const Frame& frame : look.frames) {
+        const int seen = FrameSeenPercent(maps, frame.rect.Offset(origin.x, origin.y), frame.reach);
         if (seen < kFrameSeenPercent) {
             return {ScreenFault::kNoTiles,
-                    Format("tile %zu is not drawn: %d %% of its frame seen", i + 1, seen)};
+                    Format("%s is not drawn: %d %% of its frame seen", frame.name, seen)};
         }
     }
     return {ScreenFault::kNone,
-            Format("the main window is drawn at (%d, %d), %d x %d, with its title-bar buttons "
-                   "and tiles; %.1f %% of the screen is light",
-                   window.left, window.top, window.Width(), window.Height(),
+            Format("%s is drawn at (%d, %d), %d x %d, with its title-bar buttons and frames; "
+                   "%.1f %% of the screen is light",
+                   look.name, window.left, window.top, window.Width(), window.Height(),
                    100.0 * static_cast<double>(light) / static_cast<double>(pixels))};
 }
 
-ScreenVerdict JudgeMainWindowFile(const std::string& path) {
+ScreenVerdict JudgeMainWindow(const platform::Surface& screen) {
+    return JudgeWindow(screen, WindowLook::kMainWindowTwo);
+}
+
+ScreenVerdict JudgeWindowFile(const std::string& path, WindowLook look) {
     std::string why = "cannot read it";
     const platform::ImageLoader loader("", [&](const std::string& line) { why = line; });
     const std::unique_ptr<platform::Image> image = loader.LoadFile(path);
     if (!image) {
         return {ScreenFault::kUnreadable, why};
     }
-    return JudgeMainWindow(image->Pixels());
+    return JudgeWindow(image->Pixels(), look);
+}
+
+ScreenVerdict JudgeMainWindowFile(const std::string& path) {
+    return JudgeWindowFile(path, WindowLook::kMainWindowTwo);
 }
 
 }  // namespace runjudge

@@ -1,8 +1,10 @@
-// The judge of the main job's pictures on screens drawn here: the two-tile
-// main window as its skin draws it passes, anywhere on the screen and with
-// the noise of a decoded picture; each way a window falls short of it
-// (nothing shown, no skin, another size, no buttons, no tiles) fails with
-// its own fault; files that cannot be read fail as such.
+// The judge of the real program's pictures on screens drawn here: the
+// two-tile main window as its skin draws it passes, anywhere on the screen
+// and with the noise of a decoded picture; each way a window falls short of
+// it (nothing shown, no skin, another size, no buttons, no tiles) fails with
+// its own fault; the four-tile window and the search page are told apart
+// from it and from each other; files that cannot be read fail as such, and
+// the README's pictures pass as what they show.
 #include "tests/app/pemu/main_window_judge.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@ constexpr Argb kBarLine = Argb::FromArgb(0xFF, 26, 107, 188);
 constexpr Argb kBody = Argb::FromArgb(0xFF, 240, 242, 246);
 constexpr Argb kTile = Argb::FromArgb(0xFF, 235, 238, 242);
 constexpr Argb kFrame = Argb::FromArgb(0xFF, 194, 201, 210);
+constexpr Argb kButtonFrame = Argb::FromArgb(0xFF, 26, 107, 188);
 
 enum class Buttons { kAll, kSearchPage, kNone };
 
@@ -44,8 +47,9 @@ struct ScreenSpec {
     bool skin = true;  // false: black but for its title text
     bool lightTitleBar = false;
     Buttons buttons = Buttons::kAll;  // the search page shows minimise and close only
-    int tiles = 2;
-    int noise = 0;  // each channel strays by up to this, as in a decoded picture
+    int tiles = 2;                    // 1 to 4, from the top left, row by row
+    int searchButtons = 0;            // the search page's buttons at the bottom, 0 to 2
+    int noise = 0;                    // each channel strays by up to this, as in a decoded picture
 };
 
 // The title text: strokes in the left part of the bar, drawn in every case.
@@ -80,10 +84,16 @@ void DrawWindow(platform::Painter& p, const ScreenSpec& spec) {
         }
         p.FillRect({0, 26, width, 28}, kBarLine);
         p.FillRect({0, 28, width, spec.windowHeight}, kBody);
-        const Rect frames[] = {{35, 56, 249, 178}, {276, 56, 490, 178}};
+        const Rect frames[] = {
+            {35, 56, 249, 178}, {276, 56, 490, 178}, {35, 229, 249, 351}, {276, 229, 490, 351}};
         for (int i = 0; i < spec.tiles; ++i) {
             p.FillRect(frames[i], kTile);
             p.FrameRect(frames[i], kFrame);
+        }
+        const Rect buttons[] = {{334, 198, 419, 226}, {429, 198, 514, 226}};
+        for (int i = 0; i < spec.searchButtons; ++i) {
+            p.FillRect(buttons[i], kWhite);
+            p.FrameRect(buttons[i], kButtonFrame);
         }
         DrawTitleButtons(p, spec.buttons);
     }
@@ -156,6 +166,62 @@ TEST(MainWindowJudge, PassesTheDrawnWindowAndNamesWhatAWindowLacks) {
         const runjudge::ScreenVerdict verdict = runjudge::JudgeMainWindow(*screen);
         EXPECT_EQ(verdict.fault, c.fault) << verdict.reason;
         EXPECT_FALSE(verdict.reason.empty());
+    }
+}
+
+TEST(MainWindowJudge, TellsTheFourTileWindowAndTheSearchPageApart) {
+    using runjudge::WindowLook;
+    const ScreenSpec two{};
+    const ScreenSpec four{.windowHeight = 400, .tiles = 4};
+    const ScreenSpec search{.buttons = Buttons::kSearchPage, .tiles = 0, .searchButtons = 2};
+    struct Case {
+        const char* name;
+        ScreenSpec spec;
+        WindowLook look;
+        ScreenFault fault;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"four tiles",                           four,                                              WindowLook::kMainWindowFour, ScreenFault::kNone},
+        {"four tiles, decoded with noise",       {.windowHeight = 400, .tiles = 4, .noise = 8},     WindowLook::kMainWindowFour, ScreenFault::kNone},
+        {"the tall window with two tiles drawn", {.windowHeight = 400, .tiles = 2},                 WindowLook::kMainWindowFour, ScreenFault::kNoTiles},
+        {"the tall window without its skin",     {.windowHeight = 400, .skin = false, .tiles = 4},  WindowLook::kMainWindowFour, ScreenFault::kBlack},
+        {"two tiles for four",                   two,                                               WindowLook::kMainWindowFour, ScreenFault::kNoWindow},
+        {"the search page",                      search,                                            WindowLook::kSearchPage,     ScreenFault::kNone},
+        {"the search page without its buttons",  {.buttons = Buttons::kSearchPage, .tiles = 0},     WindowLook::kSearchPage,     ScreenFault::kNoTiles},
+        {"the search page without its skin",     {.skin = false, .buttons = Buttons::kSearchPage},  WindowLook::kSearchPage,     ScreenFault::kBlack},
+        {"the main window for the search page",  two,                                               WindowLook::kSearchPage,     ScreenFault::kNoTiles},
+        {"the search page for the main window",  search,                                            WindowLook::kMainWindowTwo,  ScreenFault::kNoTitleButtons},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto screen = DrawScreen(c.spec);
+        ASSERT_TRUE(screen);
+        const runjudge::ScreenVerdict verdict = runjudge::JudgeWindow(*screen, c.look);
+        EXPECT_EQ(verdict.fault, c.fault) << verdict.reason;
+    }
+}
+
+// The README's pictures, taken from the real program (trimmed to the window
+// and a margin of the screen's background), pass as what they show and
+// fail as anything else.
+TEST(MainWindowJudge, PassesTheReadmePicturesAsWhatTheyShow) {
+    using runjudge::WindowLook;
+    const struct {
+        const char* file;
+        WindowLook look;
+    } pictures[] = {{"search_page.png", WindowLook::kSearchPage},
+                    {"main_window_two.png", WindowLook::kMainWindowTwo},
+                    {"main_window_four.png", WindowLook::kMainWindowFour}};
+    for (const auto& picture : pictures) {
+        for (const auto& as : pictures) {
+            SCOPED_TRACE(std::string(picture.file) + " as " + as.file);
+            const runjudge::ScreenVerdict verdict =
+                runjudge::JudgeWindowFile(std::string(PEMU_DOCS_DIR "/") + picture.file, as.look);
+            EXPECT_EQ(verdict.fault == ScreenFault::kNone, picture.look == as.look)
+                << verdict.reason;
+        }
     }
 }
 
