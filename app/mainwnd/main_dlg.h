@@ -171,7 +171,8 @@ public:
     // profile first, then the search page.
     void OnSearch();
     // The search page and its receiver choice (ReceiverSearch::Look); a
-    // choice that went to the tray keeps the window hidden.
+    // choice that went to the tray keeps the window hidden. Without a tray
+    // icon, closing the page minimises it instead.
     void Connecting();
     // After a reconnect that gave up (or was cancelled): the play state
     // reset, the search page shown and the search running again.
