@@ -124,8 +124,9 @@ public:
     // Creates the window (hidden, off screen) and runs OnInitDialog.
     bool Create();
     bool OnInitDialog();
-    // The orderly exit; true when the program is ending.
-    bool AppExit();
+    // The orderly exit; true when the program is ending. While a stream
+    // runs it asks first, unless the exit is `confirmed` already.
+    bool AppExit(bool confirmed = false);
 
     // --- what the engine's parts and tests read ----------------------------
     // The receiver session (its client, login, projection, reconnect).
