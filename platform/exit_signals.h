@@ -2,12 +2,15 @@
 // (its own exit, which puts back what it changed on the PC and leaves the
 // receiver) instead of ending it where it stands.
 //
-// The handler only writes the signal's number into a pipe; the object's
-// thread reads it and hands the request on through the callback, which
-// queues the exit for the user-interface thread. From the first signal on
-// the exit is bounded: a process still alive `boundMs` later is ended as
-// that signal ends a program that does not catch it, after a line on
-// standard error. A second signal ends it so at once, from the handler.
+// The signals reach the object's thread alone: they are blocked in the
+// installing thread and so in every thread it starts later (children that
+// ChildProcess starts block none), and no other thread's calls are
+// interrupted by them. The handler only writes the signal's number into a
+// pipe; the thread reads it and hands the request on through the callback,
+// which queues the exit for the user-interface thread. From the first
+// signal on the exit is bounded: a process still alive `boundMs` later is
+// ended as that signal ends a program that does not catch it, after a line
+// on standard error. A second signal ends it so at once, from the handler.
 //
 // A signal ignored when the handlers are installed (`nohup` ignores SIGHUP)
 // stays ignored. Not the exit itself, and no other signal (SIGPIPE, ...). One
@@ -57,6 +60,7 @@ private:
     const uint32_t m_boundMs;
     UniqueFd m_signalRead, m_signalWrite;  // the handler writes to the second
     UniqueFd m_stopRead, m_stopWrite;      // the destructor's word to the thread
+    sigset_t m_formerMask;                 // the installing thread's, before
     std::unique_ptr<std::thread> m_thread;
 };
 

@@ -67,6 +67,15 @@ void OnExitSignal(int signo) {
     errno = saved;
 }
 
+sigset_t ExitSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signo : kExitSignals) {
+        sigaddset(&set, signo);
+    }
+    return set;
+}
+
 void RestoreFormer() {
     for (size_t i = 0; i < kSignalCount; ++i) {
         if (std::exchange(g_handled[i], false)) {
@@ -107,6 +116,11 @@ std::unique_ptr<ExitSignals> ExitSignals::Install(Callback onSignal, uint32_t bo
                   "%s: a second signal while the exit runs: ending at once\n",
                   program_invocation_short_name);
     g_firstSignal = 0;
+    // The signals reach the object's thread alone: a call under way on any
+    // other thread is never interrupted by them. Threads started from here
+    // on inherit the block; the object's thread lifts it for itself.
+    const sigset_t exitSet = ExitSignalSet();
+    ::pthread_sigmask(SIG_BLOCK, &exitSet, &self->m_formerMask);
     self->m_thread = StartThread("exit-signals", [s = self.get()] { s->Run(); });
     if (!self->m_thread) {
         g_signalWrite = -1;
@@ -115,7 +129,6 @@ std::unique_ptr<ExitSignals> ExitSignals::Install(Callback onSignal, uint32_t bo
     struct sigaction action {};
     action.sa_handler = OnExitSignal;
     sigemptyset(&action.sa_mask);
-    // Calls under way elsewhere go on; only the handler runs.
     action.sa_flags = SA_RESTART;
     for (size_t i = 0; i < kSignalCount; ++i) {
         // A signal ignored at start stays so: `nohup` asks that the end of
@@ -151,12 +164,23 @@ ExitSignals::~ExitSignals() {
     [[maybe_unused]] ssize_t n = ::write(m_stopWrite.get(), &byte, 1);
     JoinThread(m_thread);
     g_firstSignal = 0;
+    // The installing thread takes the signals again as it did before.
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (int signo : kExitSignals) {
+        if (sigismember(&m_formerMask, signo) == 0) {
+            sigaddset(&unblock, signo);
+        }
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 void ExitSignals::Run() {
-    pollfd fds[2] = {{m_signalRead.get(), POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
+    const sigset_t exitSet = ExitSignalSet();
+    ::pthread_sigmask(SIG_UNBLOCK, &exitSet, nullptr);
     unsigned char signo = 0;
     while (signo == 0) {
+        pollfd fds[2] = {{m_signalRead.get(), POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
             std::fprintf(stderr, "%s: the exit signals are not watched: %s\n",
                          program_invocation_short_name, SystemErrorText(errno).c_str());
