@@ -288,7 +288,7 @@ bool CQKinMainDlg::OnInitDialog() {
     SetDXEVSync(m_settings.turnOffVsync ? 0 : 1);
     CommandRunner::Hooks hooks;
     hooks.makeClient = [this]() -> std::unique_ptr<VRXClient> { return m_session.MakeClient(); };
-    hooks.onExit = [this] { AppExit(); };
+    hooks.onExit = [this](bool confirmed) { AppExit(confirmed); };
     hooks.userName = m_services.userName;
     hooks.projections = &m_session;  // the session's projection is its own
     m_runner = std::make_unique<CommandRunner>(std::move(hooks), m_log.get());
@@ -393,7 +393,7 @@ int CQKinMainDlg::RunBox(int type, uint32_t titleId, const std::string& text) {
     return m_env.runner->DoModal(box);
 }
 
-bool CQKinMainDlg::AppExit() {
+bool CQKinMainDlg::AppExit(bool confirmed) {
     if (Exiting()) {
         return true;
     }
@@ -402,8 +402,9 @@ bool CQKinMainDlg::AppExit() {
     QK_LOG(m_log.get(), LOG_DEBUG, "App exit");
     const bool streaming = m_session.Streaming();
     if (streaming) {
-        const int answer =
-            RunBox(ui::kDlgOkCancelScreenBox, 65292, appres::Translator::LoadString(65305));
+        const int answer = confirmed ? ui::kIdOk
+                                     : RunBox(ui::kDlgOkCancelScreenBox, 65292,
+                                              appres::Translator::LoadString(65305));
         if (answer != ui::kIdOk) {
             m_search.Abort(false);  // the exit is cancelled: searches go on
             return false;

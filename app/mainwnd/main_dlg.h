@@ -124,8 +124,9 @@ public:
     // Creates the window (hidden, off screen) and runs OnInitDialog.
     bool Create();
     bool OnInitDialog();
-    // The orderly exit; true when the program is ending.
-    bool AppExit();
+    // The orderly exit; true when the program is ending. While a stream
+    // runs it asks first, unless the exit is `confirmed` already.
+    bool AppExit(bool confirmed = false);
 
     // --- what the engine's parts and tests read ----------------------------
     // The receiver session (its client, login, projection, reconnect).
@@ -171,7 +172,8 @@ public:
     // profile first, then the search page.
     void OnSearch();
     // The search page and its receiver choice (ReceiverSearch::Look); a
-    // choice that went to the tray keeps the window hidden.
+    // choice that went to the tray keeps the window hidden. Without a tray
+    // icon, closing the page minimises it instead.
     void Connecting();
     // After a reconnect that gave up (or was cancelled): the play state
     // reset, the search page shown and the search running again.

@@ -25,6 +25,12 @@ void CQKinMainDlg::OnCommand(uint32_t id, int64_t param) {
         case kCmdConnect: {
             QK_LOG(m_log.get(), LOG_DEBUG, "IDT_CONNECT");
             if (m_search.Looking()) {
+                // The search page runs (minimised, where no tray took the
+                // icon): it comes back as it was.
+                if (const platform::WindowId page = m_search.ChoiceWindow()) {
+                    m_wm.Show(page, true);
+                    m_wm.Raise(page);
+                }
                 break;
             }
             m_keepHidden = false;

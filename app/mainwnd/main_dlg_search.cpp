@@ -40,7 +40,9 @@ void CQKinMainDlg::Connecting() {
     if (shown) {
         HideMain();
     }
-    const ReceiverSearch::LookResult result = m_search.Look();
+    // Without a tray icon a closed page is minimised instead: nothing else
+    // could bring the program back.
+    const ReceiverSearch::LookResult result = m_search.Look(InTray());
     if (result == ReceiverSearch::LookResult::kToTray) {
         // The choice went to the tray: the window stays there until the
         // tray icon brings it back.

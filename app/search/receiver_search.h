@@ -97,8 +97,12 @@ public:
     // --- the search page --------------------------------------------------------
     // The search page, then the receiver choice and the login it leads to,
     // until a login finishes or the choice ends without one. Runs once at a
-    // time (kNotRun while it runs, or when the program ends).
-    LookResult Look();
+    // time (kNotRun while it runs, or when the program ends). Closing the
+    // page ends the choice for the tray (kToTray) when `closeToTray`;
+    // otherwise (no tray holds the icon) it minimises the page, which stays
+    // open and searching until the window manager or a second start brings
+    // it back.
+    LookResult Look(bool closeToTray);
     // Look runs (its choice may be open).
     bool Looking() const { return m_looking; }
     // The receiver choice is open (a modal step: the window's refreshes wait).
@@ -195,7 +199,8 @@ private:
 
     // The candidate loop.
     bool m_looking = false;
-    bool m_toTray = false;  // the choice went to the tray
+    bool m_closeToTray = true;  // closing the page ends the choice for the tray
+    bool m_toTray = false;      // the choice went to the tray
     std::vector<DevAnnounce> m_candidates;
     size_t m_candidateIndex = 0;
     bool m_listOnly = false;

@@ -50,12 +50,13 @@ CandidateOutcome ClassifyReceiverChoice(int result, int closeCode, int selectedR
     return result == ui::kIdOk ? CandidateOutcome::kEmptyLogin : CandidateOutcome::kNone;
 }
 
-ReceiverSearch::LookResult ReceiverSearch::Look() {
+ReceiverSearch::LookResult ReceiverSearch::Look(bool closeToTray) {
     QK_LOG(m_log, LOG_DEBUG, "Connecting()");
     if (m_looking || m_session.Exiting()) {
         return LookResult::kNotRun;
     }
     m_looking = true;
+    m_closeToTray = closeToTray;
     m_toTray = false;
     m_passedOver.clear();  // a new search offers every receiver again
     m_handedOff = false;
@@ -87,6 +88,7 @@ bool ReceiverSearch::PrepareCandidates() {
     choice.SetClient(m_session.Client());
     choice.SetReference(m_window);
     choice.SetPassedOver(m_passedOver);
+    choice.SetCloseMinimises(!m_closeToTray);
     m_choice = &choice;
     const int result = m_env.runner->DoModal(choice);
     m_choice = nullptr;

@@ -22,6 +22,9 @@ struct CommandAction {
     std::string name;
     std::string code;  // login code
     std::string path;  // Video: the media file
+    // Exit: the user has asked already (by a signal, which no one may be
+    // there to follow up): the window asks no question before it ends.
+    bool confirmed = false;
 
     bool operator==(const CommandAction&) const = default;
 };

@@ -93,7 +93,7 @@ int CommandRunner::Run(const CommandAction& a) {
         StopAll();
         m_exited = true;
         if (m_hooks.onExit) {
-            m_hooks.onExit();
+            m_hooks.onExit(a.confirmed);
         }
     } else {
         QK_LOG(m_log, LOG_DEBUG, "ProcessCommandLineFile: unknown action ignored");

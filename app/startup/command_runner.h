@@ -52,8 +52,9 @@ public:
 
     struct Hooks {
         ClientFactory makeClient;
-        // The Exit action, after every client was stopped: the program's exit.
-        std::function<void()> onExit;
+        // The Exit action, after every client was stopped: the program's
+        // exit; `confirmed` as the action says (no question asked).
+        std::function<void(bool confirmed)> onExit;
         // Whether a media file exists; null: a test for a regular file.
         std::function<bool(const std::string& path)> fileExists;
         // The user name a login sends when the action names none; empty:

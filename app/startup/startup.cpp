@@ -1,5 +1,6 @@
 #include "app/startup/startup.h"
 
+#include <string.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "app/startup/command_checks.h"
 #include "app/startup/command_file.h"
 #include "platform/clock.h"
+#include "platform/exit_signals.h"
 #include "platform/file_lock.h"
 #include "platform/syserror.h"
 #include "platform/text_file.h"
@@ -47,6 +49,12 @@ private:
                           std::string* reason);
     // A command of another start; why it is refused, or "" when taken.
     std::string OnCommand(const std::string& command);
+    // An exit signal (the signals' thread): the Exit that "-K" hands over,
+    // asked already.
+    void OnExitSignal(int signo);
+    // The window takes `action` from the queue (command server's or
+    // signals' thread).
+    void Queue(CommandAction action);
     void Report(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     const StartupHooks& m_hooks;
@@ -115,6 +123,13 @@ int Startup::RunFirstCopy(std::unique_ptr<platform::SingleInstanceLock> lock,
         m_actions.Push(*action);  // run once the window has started
     }
     std::string why;
+    // SIGINT, SIGTERM and SIGHUP end this copy as "-K" does, within a bound;
+    // from before later starts can find it.
+    auto signals = platform::ExitSignals::Install([this](int signo) { OnExitSignal(signo); },
+                                                  m_env.signalExitBoundMs, &why);
+    if (!signals) {
+        Report("a signal will end this copy where it stands: %s", why.c_str());
+    }
     auto server = platform::InstanceCommandServer::Start(
         kInstanceName, m_env.instanceFolder, [this](const std::string& c) { return OnCommand(c); },
         &why);
@@ -124,9 +139,26 @@ int Startup::RunFirstCopy(std::unique_ptr<platform::SingleInstanceLock> lock,
     }
     StartupContext context{m_actions, std::move(options), m_env.paths};
     const int status = m_hooks.runMainWindow ? m_hooks.runMainWindow(context) : 0;
+    signals.reset();
     server.reset();  // before the lock: a later start finds no socket, then a free lock
     lock.reset();
     return status;
+}
+
+void Startup::Queue(CommandAction action) {
+    m_actions.Push(std::move(action));
+    if (m_hooks.onActionQueued) {
+        m_hooks.onActionQueued();
+    }
+}
+
+void Startup::OnExitSignal(int signo) {
+    const char* name = sigabbrev_np(signo);
+    Report("SIG%s: the program ends", name ? name : "?");
+    CommandAction exit;
+    exit.action = "Exit";
+    exit.confirmed = true;
+    Queue(std::move(exit));
 }
 
 std::string Startup::OnCommand(const std::string& command) {
@@ -152,10 +184,7 @@ std::string Startup::OnCommand(const std::string& command) {
         Report("hand-off of %s refused: %s", action.action.c_str(), refused.c_str());
         return refused;
     }
-    m_actions.Push(std::move(action));
-    if (m_hooks.onActionQueued) {
-        m_hooks.onActionQueued();
-    }
+    Queue(std::move(action));
     return {};
 }
 

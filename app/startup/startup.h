@@ -17,6 +17,11 @@
 //   the reason on stderr. A copy that ended meanwhile leaves the lock free:
 //   this start then becomes the first copy.
 //
+// The first copy ends on SIGINT, SIGTERM and SIGHUP as on a handed-over
+// Exit ("-K"), without the question a running stream asks: the signal queues
+// that Exit. When the copy has not ended within signalExitBoundMs, or at a
+// second signal, the signal ends it where it stands (platform/exit_signals.h).
+//
 // The first copy serves "handoff" and "restore" on its command socket: for
 // "handoff" it reads the command file, deletes it, queues the action and
 // calls hooks.onActionQueued (the window posts itself 10291) before it
@@ -27,6 +32,7 @@
 // command server's thread.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -72,6 +78,9 @@ struct StartupEnvironment {
     std::string instanceFolder;  // empty: the platform's instance folder
     std::string programName = "pemu";
     int handOffWaitMs = 5000;
+    // From an exit signal until the first copy must have ended (else the
+    // signal ends it where it stands).
+    uint32_t signalExitBoundMs = 5000;
     FILE* out = stdout;
     FILE* err = stderr;
     Logger* log = nullptr;  // the running copy's messages; null: `err`

@@ -281,6 +281,10 @@ void CommonDialogWindow::OnClick(CQKin& widget) {
             StartSelfCheck();
             break;
         case ClickAction::kPageExit:
+            if (m_dialog.CloseMinimises()) {
+                m_wm->Minimize(m_window);
+                break;
+            }
             // Like a close request: the creator takes it for "to the tray".
             m_resultCode = 2;
             m_dialog.SetCloseCode(2);

@@ -663,6 +663,10 @@ int64_t CommonDialogWindow::OnMessage(platform::WindowId self, const Message& ms
             }
             return 0;
         case MessageKind::kClose:
+            if (m_dialog.CloseMinimises()) {
+                m_wm->Minimize(m_window);
+                return 0;
+            }
             m_dialog.SetCloseCode(2);
             EndDialog(kIdCancel);
             return 0;

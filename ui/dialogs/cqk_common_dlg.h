@@ -162,6 +162,11 @@ public:
     // 2 when the dialog was closed by a close request or its exit button.
     void SetCloseCode(int code) { m_closeCode = code; }
     int CloseCode() const { return m_closeCode; }
+    // The page's close (its exit button, Escape, a close request) minimises
+    // the dialog instead of ending it: where no tray icon would bring the
+    // program back, the window manager's task list (or a second start) does.
+    void SetCloseMinimises(bool minimises) { m_closeMinimises = minimises; }
+    bool CloseMinimises() const { return m_closeMinimises; }
     // The looking-for-receiver page (type 28) only lists what it hands
     // over: its receivers are to be shown, not logged in to.
     void SetListOnly(bool listOnly) { m_listOnly = listOnly; }
@@ -241,6 +246,7 @@ private:
     int m_checkFlag = 0;
     int m_selectedRow = -1;
     int m_closeCode = 0;
+    bool m_closeMinimises = false;
     bool m_listOnly = false;
     std::vector<std::string> m_passedOver;
     std::vector<DiscoveredReceiver> m_receivers;

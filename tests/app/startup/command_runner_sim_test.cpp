@@ -63,7 +63,7 @@ protected:
             client->SetCursorMode(false);
             return client;
         };
-        hooks.onExit = [this] { ++exits; };
+        hooks.onExit = [this](bool) { ++exits; };
         hooks.userName = "ann";
         runner = std::make_unique<CommandRunner>(std::move(hooks), nullptr);
     }

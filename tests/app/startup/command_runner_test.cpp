@@ -139,7 +139,7 @@ protected:
             lastClient = client.get();
             return client;
         };
-        hooks.onExit = [this] { ++exits; };
+        hooks.onExit = [this](bool) { ++exits; };
         hooks.fileExists = [](const std::string& path) { return path == "/media/clip.mp4"; };
         hooks.userName = "ann";
         runner = std::make_unique<CommandRunner>(std::move(hooks), nullptr);
@@ -318,7 +318,7 @@ TEST_F(CommandRunnerTest, AnActionArrivingDuringAPumpedCallWaits) {
         };
         return client;
     };
-    hooks.onExit = [&] { ++exits; };
+    hooks.onExit = [&](bool) { ++exits; };
     hooks.userName = "ann";
     runner = std::make_unique<CommandRunner>(std::move(hooks), nullptr);
     runner->RunQueued(queue);

@@ -3,8 +3,12 @@
 //   running <pid>
 //   action <Action> ip=<..> id=<..> name=<..> code=<..> path=<..>
 //   restore
-// as they happen, and ends with status 0 after an Exit action (or on
-// SIGTERM). Folders come from the environment (XDG_*), as in the program.
+// as they happen (an Exit asked already, as a signal's is, ends its line
+// with " confirmed"), and ends with status 0 after an Exit action (or on
+// SIGINT, SIGTERM or SIGHUP, which hand it one). Folders come from the
+// environment (XDG_*), as in the program. PROBE_HOLD_EXIT=1 makes its window
+// hold every Exit up (it goes on running); PROBE_SIGNAL_BOUND_MS is the bound
+// on the exit after a signal.
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +25,7 @@ std::mutex g_lock;
 std::condition_variable g_wake;
 int g_restores = 0;
 bool g_queued = false;
+bool g_holdExit = false;
 
 void Print(const std::string& line) {
     std::fprintf(stdout, "%s\n", line.c_str());
@@ -33,8 +38,8 @@ int RunWindow(pemuapp::StartupContext& context) {
         pemuapp::CommandAction a;
         while (context.actions.Take(&a)) {
             Print("action " + a.action + " ip=" + a.ip + " id=" + a.id + " name=" + a.name +
-                  " code=" + a.code + " path=" + a.path);
-            if (a.action == "Exit") {
+                  " code=" + a.code + " path=" + a.path + (a.confirmed ? " confirmed" : ""));
+            if (a.action == "Exit" && !g_holdExit) {
                 return 0;
             }
         }
@@ -68,6 +73,11 @@ int main(int argc, char** argv) {
     if (const char* wait = std::getenv("PROBE_HANDOFF_WAIT_MS")) {
         environment.handOffWaitMs = std::atoi(wait);
     }
+    if (const char* bound = std::getenv("PROBE_SIGNAL_BOUND_MS")) {
+        environment.signalExitBoundMs = static_cast<uint32_t>(std::atoi(bound));
+    }
+    const char* hold = std::getenv("PROBE_HOLD_EXIT");
+    g_holdExit = hold && std::string(hold) == "1";
     return pemuapp::RunStartup(pemuapp::TakeArguments(argc, argv, hooks.longOptions), hooks,
                                environment);
 }

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,16 +36,21 @@ constexpr int kWaitMs = 15000;
 // One copy of the probe with its standard output read line by line.
 class Probe {
 public:
-    explicit Probe(const std::vector<std::string>& args) {
+    // The probe, or `program` (which starts the probe in its own way).
+    explicit Probe(const std::vector<std::string>& args,
+                   const std::string& program = PEMU_STARTUP_PROBE) {
         int fds[2];
         EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
         m_read = fds[0];
         int error = 0;
-        m_child = platform::ChildProcess::Start(PEMU_STARTUP_PROBE, args, &error, fds[1]);
+        m_child = platform::ChildProcess::Start(program, args, &error, fds[1]);
         ::close(fds[1]);
         EXPECT_NE(m_child, nullptr) << "cannot start the probe: " << error;
     }
     ~Probe() { ::close(m_read); }
+
+    // Sends the copy `signo`, as a terminal, a session or `kill` does.
+    void Signal(int signo) { EXPECT_EQ(::kill(m_child->Pid(), signo), 0); }
 
     // The next line, or "" when none comes within the bound (or at the end).
     std::string NextLine(int waitMs = kWaitMs) {
@@ -212,6 +219,58 @@ TEST_F(StartupTest, WithNoCopyRunningAStartRunsItsOwnAction) {
     EXPECT_EQ(first->NextLine(), "action Login ip=10.0.0.9 id= name= code=6049 path=");
     EXPECT_FALSE(fs::exists(paths.commandFile));
     EndFirst(*first);
+}
+
+// SIGINT (Ctrl+C), SIGTERM and SIGHUP end the first copy the way "-K" does:
+// its window takes an Exit, asked already, and the copy ends with status 0.
+// A later start then finds no copy and runs as the first.
+TEST_F(StartupTest, AnExitSignalHandsTheWindowTheExitOfMinusK) {
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(signo));
+        auto first = StartFirst();
+        first->Signal(signo);
+        EXPECT_EQ(first->NextLine(), "action Exit ip= id= name= code= path= confirmed");
+        EXPECT_EQ(first->ExitStatus(), 0);
+    }
+}
+
+// A signal ignored when the copy starts stays ignored, as `nohup` asks of
+// SIGHUP: the SIGTERM after it is the first signal the copy takes, not the
+// second.
+TEST_F(StartupTest, ASignalIgnoredAtStartStaysIgnored) {
+    Probe first({"-c", std::string("trap '' HUP; exec ") + PEMU_STARTUP_PROBE}, "/bin/sh");
+    ASSERT_EQ(first.NextLine().rfind("running ", 0), 0u);
+    first.Signal(SIGHUP);
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.NextLine(), "action Exit ip= id= name= code= path= confirmed");
+    EXPECT_EQ(first.ExitStatus(), 0);
+}
+
+// An exit that the window holds up: a second signal ends the copy at once,
+// as that signal ends a program that does not catch it; after one signal
+// the bound does, as the first signal would have.
+TEST_F(StartupTest, AHeldUpExitEndsAtASecondSignalOrAtItsBound) {
+    Set("PROBE_HOLD_EXIT", "1");
+    const struct {
+        const char* name;
+        const char* boundMs;
+        int second;  // 0: none
+        int endedBy;
+    } rows[] = {
+        {"a second signal, well before the bound", "600000", SIGINT, SIGINT},
+        {"no second signal: the bound", "300", 0, SIGTERM},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testsupport::ScopedEnv bound("PROBE_SIGNAL_BOUND_MS", row.boundMs);
+        auto first = StartFirst();
+        first->Signal(SIGTERM);
+        ASSERT_EQ(first->NextLine(), "action Exit ip= id= name= code= path= confirmed");
+        if (row.second != 0) {
+            first->Signal(row.second);
+        }
+        EXPECT_EQ(first->ExitStatus(), 128 + row.endedBy);
+    }
 }
 
 // The login code given on the command line is not readable from the running
