@@ -16,15 +16,13 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_SOURCE_DIR}/build/package)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Porvane is the package's own library, found beside the modules.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
-  ${CMAKE_BINARY_DIR}/_CPack_Packages/Linux/DEB/pemu-${PROJECT_VERSION}-Linux/usr/${PEMU_INSTALL_LIB_DIR})
+# Porvane, the package's own library, is found by dpkg-shlibdeps through the
+# program's run path ($ORIGIN/../lib/pemu).
 # What the programs start or load by name beside the libraries they link: the
 # desktop's opener, nmcli for Wi-Fi, ffmpeg for the screen-stream helper, the
 # media information library, the CJK font of two catalogs, udevadm for USB
