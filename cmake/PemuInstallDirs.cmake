@@ -3,13 +3,17 @@
 # `destdir` (empty: the root), and the missing folders leading to `prefix`, so
 # that the uninstall removes the folders the install made, and no other. The
 # folders are noted as the install manifest names its files: without the
-# destdir. A folder noted by an earlier install stays noted while it exists
-# (installing twice makes nothing, yet the first install's folders are still
-# its own).
+# destdir, which the first line names ("root=<destdir>"). A folder noted by an
+# earlier install into the same root stays noted while it exists (installing
+# twice makes nothing, yet the first install's folders are still its own).
 function(pemu_note_created_dirs record destdir prefix dirs)
   set(earlier "")
   if(EXISTS "${record}")
     file(STRINGS "${record}" earlier)
+    list(POP_FRONT earlier root)
+    if(NOT root STREQUAL "root=${destdir}")
+      set(earlier "")
+    endif()
   endif()
   # The prefix's missing parents, outermost first.
   set(leading "")
@@ -27,5 +31,5 @@ function(pemu_note_created_dirs record destdir prefix dirs)
   endforeach()
   list(REMOVE_DUPLICATES made)
   list(JOIN made "\n" text)
-  file(WRITE "${record}" "${text}\n")
+  file(WRITE "${record}" "root=${destdir}\n${text}\n")
 endfunction()

@@ -15,6 +15,11 @@ set(CPACK_PACKAGE_DESCRIPTION
   "shares USB devices with it. Brelvix runs it with logging on and collects its logs.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package holds the component "pemu", which is all the install puts down;
+# installing it by component keeps CPack's manifest apart from that of a real
+# install (install_manifest_pemu.txt), so that the uninstall target never
+# takes the package's list for the user's.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};Pemu;pemu;/")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

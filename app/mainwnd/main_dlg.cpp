@@ -277,9 +277,7 @@ bool CQKinMainDlg::OnInitDialog() {
                                    ? m_services.settingsFile->ReadSetting("LanguageID")
                                    : m_settings.languageId;
     m_settings.languageId = m_language->ChooseAtStart(stored, UserLocaleName());
-    const std::string catalogs = m_services.localeFolder.empty()
-                                     ? platform::ProgramFiles::OfThisProgram().LocaleFolder()
-                                     : m_services.localeFolder;
+    const std::string catalogs = platform::ProgramFiles::OfThisProgram().LocaleFolder();
     if (!appres::Translator::BindCatalogs(catalogs)) {
         QK_LOG(m_log.get(), LOG_WARN, "no catalogs under %s: the texts stay English",
                catalogs.c_str());

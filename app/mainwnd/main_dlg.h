@@ -91,8 +91,6 @@ public:
         // The skin folder (png/, bmp/) the dialogs draw from; empty: the
         // program's data folder (platform/program_files.h).
         std::string skinFolder;
-        // The catalogs' folder; empty: the program's locale folder.
-        std::string localeFolder;
         // The application log file; empty: none (LogFile off).
         bool writeAppLog = true;
         // Seconds of a discovery pass (the product's 5).

@@ -22,7 +22,8 @@ APP_ID = "org.pemuproject.Pemu"
 LANGUAGES = ["de_DE", "en_US", "es_ES", "fr_FR", "it_IT", "ja_JA", "ko_KO", "pt_BR", "ru_RU",
              "zh_CN", "zh_TW"]
 ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
-RECORDS = ["install_manifest.txt", "install_directories.txt"]
+RECORDS = ["install_manifest.txt", "install_directories.txt", "install_manifest_pemu.txt",
+           "install_directories_pemu.txt"]
 
 
 def files_below(root):
@@ -144,6 +145,21 @@ class InstallTest(unittest.TestCase):
         self.uninstall()
         self.assertEqual(sorted(tree_below(self.root)), sorted(before))
         self.assertFalse(os.path.exists(os.path.join(BUILD, "install_manifest.txt")))
+
+    def test_building_the_package_leaves_the_record_of_the_install_alone(self):
+        # CPack installs the same files below a root of its own: the uninstall still undoes
+        # the user's install, and only that.
+        self.install()
+        out = tempfile.mkdtemp(prefix="pemu-install-package-")
+        try:
+            done = subprocess.run(["cpack", "-G", "DEB", "-B", out], cwd=BUILD,
+                                  capture_output=True, text=True, timeout=600)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            self.assertTrue([name for name in os.listdir(out) if name.endswith(".deb")])
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+        self.uninstall()
+        self.assertEqual(sorted(tree_below(self.root)), [])
 
     def test_uninstall_without_an_install_says_so(self):
         for name in RECORDS:
