@@ -39,10 +39,8 @@ TEST_F(Flow, TheInstalledProgramDrawsItsSettingsPanelAsTheBuildsInTheChosenLangu
         if (!Stage(o)) {
             return;
         }
-        std::optional<XWindow> main = LoggedIn();
-        ASSERT_TRUE(main);
-        std::optional<XWindow> panel = OpenSettingsPanel(*main);
-        ASSERT_TRUE(panel) << "no settings panel";
+        std::optional<XWindow> panel = SettingsPanelOnceLoggedIn();
+        ASSERT_TRUE(panel);
         ASSERT_TRUE(rig->WaitForStill(*panel));
         rig->Shot(std::string("settings_panel_german_") + row.what);
         panels.push_back(rig->Area(panel->x, panel->y, kPanelWidth, kPanelHeight));
