@@ -10,9 +10,11 @@
 #include "logtool/brelvix_dialog.h"
 #include "logtool/cli_mode.h"
 #include "logtool/command_line.h"
+#include "logtool/log_config.h"
 #include "logtool/log_session.h"
 #include "platform/clock.h"
 #include "platform/dynload.h"
+#include "platform/program_files.h"
 #include "platform/url_opener.h"
 #include "platform/window/window_backend_x11.h"
 #include "platform/window/window_manager.h"
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
     logtool::SessionSetup setup;
     setup.currentFolder = CurrentFolder();
     setup.programFolder = platform::ProgramFolder();
+    setup.dataFolder = platform::ProgramFiles::OfThisProgram().DataFolder(logtool::kConfigFileName);
     setup.chosenClient = options.client;
     setup.openResult = !options.noOpen;
     std::unique_ptr<platform::UrlOpener> opener;

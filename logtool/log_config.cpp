@@ -131,7 +131,7 @@ std::string WhyNotTrusted(const std::string& folder, const std::string& path) {
 
 }  // namespace
 
-ConfigResult LoadLogConfig(const std::string& currentFolder, const std::string& programFolder) {
+ConfigResult LoadLogConfig(const std::string& currentFolder, const std::string& dataFolder) {
     // The current folder may be anybody's: its Log.ini counts only when this
     // user alone could have put it there (it names the files written).
     std::string path = currentFolder + "/" + kConfigFileName;
@@ -140,11 +140,12 @@ ConfigResult LoadLogConfig(const std::string& currentFolder, const std::string& 
         skipped = WhyNotTrusted(currentFolder, path);
     }
     if (!IsRegularFile(path) || !skipped.empty()) {
-        path = programFolder + "/" + kConfigFileName;
+        path = dataFolder + "/" + kConfigFileName;
         if (!IsRegularFile(path)) {
             ConfigResult missing;
             missing.error = "no " + std::string(kConfigFileName) + " in the current folder (" +
-                            currentFolder + ") or beside the program (" + programFolder + ")";
+                            currentFolder + ") or in the program's data folder (" + dataFolder +
+                            ")";
             if (!skipped.empty()) {
                 missing.error += "; the one in the current folder is not used: " + skipped;
             }

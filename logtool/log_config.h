@@ -49,8 +49,9 @@ struct ConfigResult {
     std::string error;
 };
 
-// Reads and checks Log.ini from `currentFolder`, else from `programFolder`.
-ConfigResult LoadLogConfig(const std::string& currentFolder, const std::string& programFolder);
+// Reads and checks Log.ini from `currentFolder`, else from `dataFolder` (the
+// program's data folder, platform/program_files.h).
+ConfigResult LoadLogConfig(const std::string& currentFolder, const std::string& dataFolder);
 
 // Checks the text of a Log.ini that was read from `path` (named in messages).
 ConfigResult ParseLogConfig(std::string_view text, const std::string& path);

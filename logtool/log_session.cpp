@@ -46,7 +46,7 @@ LogSession::LogSession(SessionSetup setup, platform::UrlOpener* opener)
 LogSession::~LogSession() = default;
 
 ConfigResult LogSession::ReadConfig() const {
-    return LoadLogConfig(m_setup.currentFolder, m_setup.programFolder);
+    return LoadLogConfig(m_setup.currentFolder, m_setup.dataFolder);
 }
 
 bool LogSession::Start(FinishMode mode) {

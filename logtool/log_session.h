@@ -47,6 +47,7 @@ enum class FinishMode { kOpenFolder = 1, kMail = 2 };
 struct SessionSetup {
     std::string currentFolder;
     std::string programFolder;  // where this tool is
+    std::string dataFolder;     // where Log.ini is installed
     std::string chosenClient;   // the client the user named; empty: found by AppName
     bool openResult = true;     // false: the result is named, not opened
     SystemLogLimits systemLogLimits;

@@ -1,7 +1,8 @@
 // Loading our own plug-in modules by name.
 //
 // A module named "Pexlo" is the file libPexlo.so. It is searched in the
-// program's own folder first, then in the folders of PEMU_MODULE_PATH
+// program's module folders first (beside the program, then the install
+// layout's, program_files.h), then in the folders of PEMU_MODULE_PATH
 // (':'-separated), then by the system's library search. Libraries of the
 // system (a Debian package's versioned name) load with LoadSystem.
 #pragma once

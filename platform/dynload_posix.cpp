@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/program_files.h"
+
 namespace platform {
 
 std::string ProgramFolder() {
@@ -22,7 +24,10 @@ std::string ProgramFolder() {
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::Load(const std::string& name, std::string* error) {
     const std::string file = "lib" + name + ".so";
-    std::vector<std::string> candidates{ProgramFolder() + "/" + file};
+    std::vector<std::string> candidates;
+    for (const std::string& folder : ProgramFiles::OfThisProgram().ModuleFolders()) {
+        candidates.push_back(folder + "/" + file);
+    }
     if (const char* extra = std::getenv("PEMU_MODULE_PATH")) {
         std::string list(extra);
         size_t start = 0;

@@ -13,7 +13,6 @@
 #include <cstring>
 
 #include "platform/clock.h"
-#include "platform/dynload.h"
 #include "platform/syserror.h"
 #include "platform/user_folders.h"
 #include "usbshare/IniFile.h"
@@ -143,10 +142,10 @@ bool CClientDeviceControl::LoadIniFile() {
     m_SettingsPath = folder + "/" + kSettingsFile;
     IniFile ini;
     ini.Load(m_SettingsPath);
-    if (m_bLogNextToProgram) {
-        ZampLog::Instance().Enable(platform::ProgramFolder() + "/ZAMP.log");
-    } else if (!ini.GetString(kSettingsSection, "LogFile", "", 1024).empty()) {
-        // The value only switches logging on; the log has a fixed place.
+    // The value only switches logging on; the log has a fixed place. The
+    // log asked for beside the program goes there too: nothing is written
+    // into the program's folder (an install's belongs to the system).
+    if (m_bLogNextToProgram || !ini.GetString(kSettingsSection, "LogFile", "", 1024).empty()) {
         InitAppLog();
     }
     m_KeepAliveSeconds = std::max(2, ini.GetInt(kSettingsSection, "Seconds", 2));

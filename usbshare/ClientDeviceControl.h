@@ -63,8 +63,9 @@ public:
     CClientDeviceControl(const CClientDeviceControl&) = delete;
     CClientDeviceControl& operator=(const CClientDeviceControl&) = delete;
 
-    // Reads the settings, switches the log on as they say (or next to the
-    // program when `logNextToProgram`), and connects the command channel to
+    // Reads the settings, switches the log on as they say (or always when
+    // `logNextToProgram`; the log lies in the user's data folder either way,
+    // never in the program's), and connects the command channel to
     // `ip`. Ends an earlier session of this object first. Returns 0 when
     // connected; -1 when `ip` is empty or too long, or no address connects.
     // `callback` is kept and called on the library's threads.

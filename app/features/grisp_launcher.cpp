@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/child_process.h"
-#include "platform/dynload.h"
 #include "platform/log.h"
+#include "platform/program_files.h"
 
 namespace pemuapp {
 namespace {
@@ -24,7 +24,8 @@ std::string RunningProgramPath() {
 }  // namespace
 
 GrispLauncher::GrispLauncher(std::string folder, std::string modulePath)
-    : m_folder(folder.empty() ? platform::ProgramFolder() : std::move(folder)),
+    : m_folder(folder.empty() ? platform::ProgramFiles::OfThisProgram().HelpersFolder(kGrispName)
+                              : std::move(folder)),
       m_module(modulePath.empty() ? RunningProgramPath() : std::move(modulePath)) {}
 
 GrispLauncher::~GrispLauncher() = default;
@@ -45,7 +46,7 @@ bool GrispLauncher::Start(const std::string& argument) {
     const std::string program = m_folder + "/" + kGrispName;
     if (::access(program.c_str(), X_OK) != 0) {
         platform::Log(platform::LogLevel::kWarning, kGrispLauncherArea,
-                      "Grisp is not installed beside the program (%s)", program.c_str());
+                      "Grisp is not installed with the program (%s)", program.c_str());
         return false;
     }
     int error = 0;

@@ -1,11 +1,12 @@
-// GrispLauncher: the menu commands that start the Grisp program, which is
-// installed beside this program (never looked for elsewhere): 2012 starts it
+// GrispLauncher: the menu commands that start the Grisp program, one of this
+// program's helpers (looked for in its helper folder only,
+// platform/program_files.h): 2012 starts it
 // for the user with this program's path, 2013 hands it a copy request
 // ("CopyDeskTop@" and this program's path). It runs in the program's
 // folder; the started programs end with this object (the copy request is
 // short-lived; a Grisp still open when the sender exits is asked to end).
-// Without an executable Grisp beside the program the command is logged and
-// changes nothing.
+// Without an executable Grisp there the command is logged and changes
+// nothing.
 //
 // THREADING: user-interface thread.
 #pragma once
@@ -27,8 +28,8 @@ inline constexpr const char* kGrispName = "Grisp";
 
 class GrispLauncher {
 public:
-    // `folder`: where Grisp and this program live (empty: the program's
-    // folder); `modulePath`: this program's path (empty: the running one).
+    // `folder`: where Grisp lives (empty: the program's helper folder);
+    // `modulePath`: this program's path (empty: the running one).
     explicit GrispLauncher(std::string folder = {}, std::string modulePath = {});
     ~GrispLauncher();
     GrispLauncher(const GrispLauncher&) = delete;

@@ -17,9 +17,9 @@
 #include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/draw/image_loader.h"
-#include "platform/dynload.h"
 #include "platform/file_lock.h"
 #include "platform/log.h"
+#include "platform/program_files.h"
 #include "platform/thread.h"
 #include "platform/user_name.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
@@ -66,8 +66,14 @@ ui::MenuTextLoader TrayTexts() {
     return [](uint32_t id) { return appres::Translator::LoadString(id); };
 }
 
+// The program's skin: the data folder that holds its images (the program's
+// folder in the build, share/pemu in an install).
+std::string SkinFolderOr(const std::string& given) {
+    return given.empty() ? platform::ProgramFiles::OfThisProgram().DataFolder("png") : given;
+}
+
 ui::CTrayDialog::IconLoader TrayIcons(const std::string& skinFolder) {
-    const std::string folder = skinFolder.empty() ? platform::ProgramFolder() : skinFolder;
+    const std::string folder = SkinFolderOr(skinFolder);
     return [folder](uint32_t id) {
         return platform::ImageLoader(folder).LoadPngResource(static_cast<int>(id));
     };
@@ -91,8 +97,7 @@ CQKinMainDlg::CQKinMainDlg(platform::WindowManager& wm, MainWindowParts& parts, 
     m_env.mainWindow = this;
     m_env.pages = m_services.pages;
     m_env.wifi = m_services.wifi;
-    m_env.skinFolder =
-        m_services.skinFolder.empty() ? platform::ProgramFolder() : m_services.skinFolder;
+    m_env.skinFolder = SkinFolderOr(m_services.skinFolder);
     m_skin = std::make_unique<ui::SkinImages>(m_env.skinFolder);
     m_env.skin = m_skin.get();
     // The window hears of the session first, before the page and the
@@ -237,7 +242,9 @@ void CQKinMainDlg::SetupAppLog() {
 
 void CQKinMainDlg::StartSoundHelper() {
     const std::string folder =
-        m_services.helperFolder.empty() ? platform::ProgramFolder() : m_services.helperFolder;
+        m_services.helperFolder.empty()
+            ? platform::ProgramFiles::OfThisProgram().HelpersFolder(kSoundHelperName)
+            : m_services.helperFolder;
     const std::string program = folder + "/" + kSoundHelperName;
     if (::access(program.c_str(), X_OK) != 0) {
         QK_LOG(m_log.get(), LOG_DEBUG, "the sound-device helper is not installed (%s)",
@@ -271,9 +278,10 @@ bool CQKinMainDlg::OnInitDialog() {
                                    ? m_services.settingsFile->ReadSetting("LanguageID")
                                    : m_settings.languageId;
     m_settings.languageId = m_language->ChooseAtStart(stored, UserLocaleName());
-    if (!appres::Translator::Bind(m_env.skinFolder)) {
+    const std::string catalogs = platform::ProgramFiles::OfThisProgram().LocaleFolder();
+    if (!appres::Translator::BindCatalogs(catalogs)) {
         QK_LOG(m_log.get(), LOG_WARN, "no catalogs under %s: the texts stay English",
-               m_env.skinFolder.c_str());
+               catalogs.c_str());
     }
     m_language->Activate();
     // The PC's side after the log is open, so that its steps are logged.

@@ -88,8 +88,8 @@ public:
         ui::DialogRunner* runner = nullptr;    // null: the window runner
         CommandActionQueue* actions = nullptr;
         std::string userName;  // empty: the platform's user name
-        // The skin folder (png/, bmp/, Language/) the dialogs draw from;
-        // empty: the program's folder, where the build puts the skin.
+        // The skin folder (png/, bmp/) the dialogs draw from; empty: the
+        // program's data folder (platform/program_files.h).
         std::string skinFolder;
         // The application log file; empty: none (LogFile off).
         bool writeAppLog = true;
@@ -103,7 +103,7 @@ public:
         // The PC's audio output, power plans and display (each may be null).
         SystemServices system;
         // The folder of the sound-device helper "Wemble"; empty: the
-        // program's folder.
+        // program's helper folder.
         std::string helperFolder;
         // The dialogs' page code and the access points the PC sees
         // (borrowed; null: not available).

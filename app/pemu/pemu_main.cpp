@@ -29,12 +29,12 @@
 #include "platform/desktop_session.h"
 #include "platform/display/display_settings.h"
 #include "platform/display/virtual_monitor.h"
-#include "platform/dynload.h"
 #include "platform/icmp_pinger.h"
 #include "platform/network_adapters.h"
 #include "platform/nm_wifi_provider.h"
 #include "platform/power/keep_awake.h"
 #include "platform/power/power_plans.h"
+#include "platform/program_files.h"
 #include "platform/window/window_backend_x11.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/settings_pages.h"
@@ -144,7 +144,8 @@ int RunMainWindow(pemuapp::StartupContext& context) {
     pemuapp::SettingsFile settingsFile(context.paths, nullptr);
     pemuapp::SettingsLoadContext load;
     load.startFolder = CurrentFolder();
-    load.programFolder = platform::ProgramFolder();
+    load.dataFolder =
+        platform::ProgramFiles::OfThisProgram().DataFolder(pemuapp::kSettingsFileName);
     // Volume is 0 while the PC's default output is missing or muted.
     load.defaultOutputAudible = [a = audio.get()] {
         bool muted = false;

@@ -12,6 +12,9 @@
 //       writes the string table as C++ data for StringTable
 //   pemu_resgen pseudo <strings.txt> <captions.txt> <out.po>
 //       writes the catalog of the tests' pseudo-locale
+//   pemu_resgen icon <skin_manifest.txt> <id> <name> <theme folder> <size>...
+//       draws the one-frame image <id> of the manifest as the desktop's icon:
+//       <theme folder>/<size>x<size>/apps/<name>.png for each size
 //
 // Every output is written to a temporary name and renamed into place, so a
 // failed run leaves no half-written file behind. Errors go to stderr with the
@@ -19,6 +22,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -102,6 +106,56 @@ int MakeImages(const std::string& manifestPath, const std::string& folder,
         }
         if (!WriteFile(path, bytes.data(), bytes.size(), &reason)) {
             return Fail(reason);
+        }
+    }
+    return 0;
+}
+
+// The icon sizes the theme's folders take (16 to 512 pixels).
+constexpr int kMinIconSize = 16;
+constexpr int kMaxIconSize = 512;
+
+int MakeIcon(const std::string& manifestPath, const std::string& idText, const std::string& name,
+             const std::string& themeFolder, const std::vector<std::string>& sizes) {
+    appres::SkinManifest manifest;
+    std::string reason;
+    if (!appres::SkinManifest::Load(manifestPath, &manifest, &reason)) {
+        return Fail(reason);
+    }
+    const appres::SkinImageSpec* source = nullptr;
+    for (const appres::SkinImageSpec& spec : manifest.Images()) {
+        if (std::to_string(spec.id) == idText) {
+            source = &spec;
+        }
+    }
+    if (!source || source->frames != 1 || source->kind != appres::SkinImageKind::kPng) {
+        return Fail(manifestPath + ": no one-frame PNG image " + idText + " for the icon");
+    }
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return Fail("icon name \"" + name + "\" is no file name");
+    }
+    std::vector<uint8_t> bytes;
+    for (const std::string& sizeText : sizes) {
+        int size = 0;
+        std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size);
+        if (size < kMinIconSize || size > kMaxIconSize || std::to_string(size) != sizeText) {
+            return Fail("icon size \"" + sizeText + "\" is not " + std::to_string(kMinIconSize) +
+                        " to " + std::to_string(kMaxIconSize));
+        }
+        appres::SkinImageSpec spec = *source;
+        spec.width = size;
+        spec.height = size;
+        const auto surface = appres::SkinImagePainter::Paint(spec);
+        if (!surface) {
+            return Fail("icon " + sizeText + ": cannot make the surface");
+        }
+        const std::string folder = themeFolder + "/" + sizeText + "x" + sizeText;
+        const std::string path = folder + "/apps/" + name + ".png";
+        if (!MakeFolder(themeFolder, &reason) || !MakeFolder(folder, &reason) ||
+            !MakeFolder(folder + "/apps", &reason) ||
+            !platform::EncodePng(*surface, &bytes, &reason) ||
+            !WriteFile(path, bytes.data(), bytes.size(), &reason)) {
+            return Fail(path + ": " + reason);
         }
     }
     return 0;
@@ -278,9 +332,12 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "pseudo") {
         return MakePseudoCatalog(args[1], args[2], args[3]);
     }
+    if (args.size() >= 6 && args[0] == "icon") {
+        return MakeIcon(args[1], args[2], args[3], args[4], {args.begin() + 5, args.end()});
+    }
     return Fail(
         "usage: pemu_resgen images|test-images <manifest> <skin folder> | sheet <manifest> <skin "
         "folder> "
         "<out.png> | strings <strings.txt> <out.cpp> | pseudo <strings.txt> <captions.txt> "
-        "<out.po>");
+        "<out.po> | icon <manifest> <id> <name> <theme folder> <size>...");
 }

@@ -303,14 +303,16 @@ void Wifi(VectorPainter& vp, const UnitBox& box, int lit, bool locked) {
 }
 
 // The program's picture: a screen sending to the air, on an accent square.
-void Emblem(VectorPainter& vp, const UnitBox& box) {
+// Its strokes are 2.5 pixels wide up to the dialogs' 64-pixel picture and
+// grow with larger pictures (the desktop's icon sizes).
+void Emblem(VectorPainter& vp, const UnitBox& box, double strokePx = 2.5) {
     vp.RoundedRect(0, 0, 1, 1, 0.2);
     vp.FillVerticalGradient(kAccentLight, 0, kAccent, 1);
     vp.Save();
     vp.Translate(0.18, 0.2);
     vp.Scale(0.64, 0.64);
-    Monitor(vp, kWhite, box.Px(2.5) / 0.64, false);
-    CastArcs(vp, kWhite, box.Px(2.5) / 0.64, 0.5, 0.55, 0.35);
+    Monitor(vp, kWhite, box.Px(strokePx) / 0.64, false);
+    CastArcs(vp, kWhite, box.Px(strokePx) / 0.64, 0.5, 0.55, 0.35);
     vp.Restore();
 }
 
@@ -448,7 +450,7 @@ void IconSymbol(VectorPainter& vp, SkinGlyph glyph, double w, double h, FrameSta
             vp.Fill(kAccentLight);
             break;
         case G::kEmblem:
-            Emblem(vp, box);
+            Emblem(vp, box, std::max(2.5, side * 2.5 / 64));
             break;
         case G::kTrayIdle:
             Monitor(vp, kN500, box.Px(1.5), false);

@@ -35,12 +35,11 @@ State& Shared() {
 
 }  // namespace
 
-bool Translator::Bind(const std::string& skinFolder) {
+bool Translator::BindCatalogs(const std::string& folder) {
     State& s = Shared();
-    if (skinFolder.empty()) {
+    if (folder.empty()) {
         return false;
     }
-    const std::string folder = skinFolder + "/Language/locale";
     // LANGUAGE is honoured only when the messages locale is not plain "C".
     if (!std::setlocale(LC_ALL, "C.UTF-8")) {
         return false;

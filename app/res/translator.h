@@ -1,8 +1,9 @@
 // Translator: the user-interface texts in the chosen language, through
 // gettext with the program's catalogs (text domain "VRX").
 //
-// The catalogs lie under "<skin folder>/Language/locale/<code>/LC_MESSAGES/
-// VRX.mo". Bind() names that folder to gettext directly: nothing changes the
+// The catalogs lie under "<catalog folder>/<code>/LC_MESSAGES/VRX.mo", the
+// catalog folder being the program's locale folder (platform/program_files.h).
+// BindCatalogs() names that folder to gettext directly: nothing changes the
 // working folder. A language is chosen by its catalog code (SelectLanguage):
 // the process runs with the C.UTF-8 locale and LANGUAGE set to the code, so
 // that the choice is the program's own and never depends on, or changes, the
@@ -10,7 +11,8 @@
 //
 // Texts are looked up by their English text, which is also the string
 // table's text. An empty text is never looked up (gettext would answer with
-// the catalog's header); before Bind() every text is its own translation.
+// the catalog's header); before BindCatalogs() every text is its own
+// translation.
 //
 // Windows that show texts re-read them when the language changes: they keep
 // a Subscription (OnLanguageChanged) and redraw in its callback, or compare
@@ -35,12 +37,12 @@ class Translator {
 public:
     static constexpr const char* kDomain = "VRX";
 
-    // Binds the text domain to "<skinFolder>/Language/locale" with UTF-8
+    // Binds the text domain to the catalog folder `folder` with UTF-8
     // output and switches the process to the C.UTF-8 locale. False (and
     // nothing bound) when the folder is empty or gettext refuses it.
-    static bool Bind(const std::string& skinFolder);
+    static bool BindCatalogs(const std::string& folder);
     static bool IsBound();
-    // The catalog folder that Bind() named; empty before.
+    // The catalog folder that BindCatalogs() named; empty before.
     static std::string CatalogFolder();
 
     // Selects the catalog of `code` ("ko_KO"; empty: the English texts) and

@@ -155,7 +155,7 @@ bool SettingsFile::EnsureSettingsFile(const SettingsLoadContext& context) {
     if (::stat(m_paths.settingsFile.c_str(), &st) == 0) {
         return true;
     }
-    for (const std::string* folder : {&context.startFolder, &context.programFolder}) {
+    for (const std::string* folder : {&context.startFolder, &context.dataFolder}) {
         if (folder->empty()) {
             continue;
         }

@@ -56,9 +56,10 @@ struct SettingsLoadContext {
     // Called before EnableASC is read on systems other than kOsCodeModern.
     std::function<void()> backupAccel;
     // Where a missing settings file is copied from: the start folder first,
-    // then the program's folder. Empty entries are skipped.
+    // then the program's data folder (platform/program_files.h). Empty
+    // entries are skipped.
     std::string startFolder;
-    std::string programFolder;
+    std::string dataFolder;
 };
 
 class SettingsFile {

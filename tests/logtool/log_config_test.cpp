@@ -95,7 +95,7 @@ TEST(LogConfigTest, TheCurrentFolderComesBeforeTheProgramsFolder) {
     ConfigResult none = LoadLogConfig(cwd, bin);
     EXPECT_FALSE(none.config);
     EXPECT_NE(none.error.find("no Log.ini in the current folder (" + cwd +
-                              ") or beside the program (" + bin + ")"),
+                              ") or in the program's data folder (" + bin + ")"),
               std::string::npos)
         << none.error;
 

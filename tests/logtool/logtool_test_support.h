@@ -87,6 +87,7 @@ public:
         SessionSetup setup;
         setup.currentFolder = Folder("cwd");
         setup.programFolder = Bin();
+        setup.dataFolder = Bin();
         return setup;
     }
     LogConfig PemuConfig() const {

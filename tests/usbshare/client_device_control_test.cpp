@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dynload.h"
 #include "platform/fake_clock.h"
 #include "tests/receiver/usb/ZampReceiverSim.h"
 #include "tests/support/TempDir.h"
@@ -61,7 +62,8 @@ protected:
 
     // Creates the object with `settings` as the sender's settings file and
     // connects it to the simulator.
-    int Init(const std::string& settings = "[Quorvane_Sender]\n", const char* ip = "127.0.0.1") {
+    int Init(const std::string& settings = "[Quorvane_Sender]\n", const char* ip = "127.0.0.1",
+             bool logNextToProgram = false) {
         porvane_test::WriteFile(m_dir.Path() / "Pemu Quorvane Sender/Quorvane_Sender.ini",
                                 settings);
         m_control = std::make_unique<CClientDeviceControl>();
@@ -75,7 +77,7 @@ protected:
         timings.attachPauseMs = timings.exportPauseMs = timings.unexportPauseMs = 0;
         m_control->SetTimingsForTest(timings);
         std::string address = ip;
-        return m_control->Init(address.data(), nullptr, &CallbackLog::Record, false);
+        return m_control->Init(address.data(), nullptr, &CallbackLog::Record, logNextToProgram);
     }
 
     // Connects, binds and attaches the simulator's devices.
@@ -562,6 +564,18 @@ TEST_F(ClientDeviceControlTest, LogFileSettingSwitchesTheLogOn) {
     const std::string log = testsupport::ReadFile(m_dir.File("Pemu Quorvane Sender/log/ZAMP.log"));
     EXPECT_NE(log.find("ZAMP Version:0015"), std::string::npos);
     EXPECT_NE(log.find("*********Init_Stop*********"), std::string::npos);
+}
+
+TEST_F(ClientDeviceControlTest, TheLogAskedForBesideTheProgramIsWrittenToTheDataFolder) {
+    // The program's folder is an install's, the system's: nothing goes there.
+    const std::string beside = platform::ProgramFolder() + "/ZAMP.log";
+    std::filesystem::remove(beside);
+    ASSERT_EQ(Init("[Quorvane_Sender]\n", "127.0.0.1", true), 0);
+    m_control.reset();
+    porvane::ZampLog::Instance().Disable();
+    EXPECT_FALSE(std::filesystem::exists(beside));
+    const std::string log = testsupport::ReadFile(m_dir.File("Pemu Quorvane Sender/log/ZAMP.log"));
+    EXPECT_NE(log.find("ZAMP Version:0015"), std::string::npos);
 }
 
 TEST_F(ClientDeviceControlTest, RefusedExportEndsItsStatus) {

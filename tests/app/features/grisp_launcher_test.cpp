@@ -69,7 +69,7 @@ TEST(GrispLauncherTest, AMissingOrUnrunnableGrispIsLoggedAndNothingStarts) {
         }
         const std::vector<std::string> warnings = log.Warnings();
         ASSERT_EQ(warnings.size(), 2u);
-        EXPECT_NE(warnings[0].find("Grisp is not installed beside the program"), std::string::npos);
+        EXPECT_NE(warnings[0].find("Grisp is not installed with the program"), std::string::npos);
         EXPECT_FALSE(fs::exists(dir.Path() / "calls.txt"));
         EXPECT_TRUE(host.runner.Records().empty());
     }

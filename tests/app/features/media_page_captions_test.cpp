@@ -24,7 +24,7 @@ namespace mediapagetest {
 namespace {
 
 TEST(MediaPageCaptions, EveryCaptionFitsItsControlInEveryCatalogue) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     platform::FakeClock clock{1000};
     auto wm = platform::WindowManager::Create(
         std::make_unique<platform::HeadlessBackend>(platform::Rect{0, 0, 1024, 768}), &clock);

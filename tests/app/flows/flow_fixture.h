@@ -112,6 +112,20 @@ protected:
         rig->ClickIn(main, kSettingsX, kSettingsY);
         return rig->WaitForDialog(kPanelWidth, kPanelHeight);
     }
+    // Starts pemu logged in to the receiver and opens the settings panel on
+    // its main window; nullopt (the failure reported) when either does not
+    // show.
+    std::optional<XWindow> SettingsPanelOnceLoggedIn() {
+        std::optional<XWindow> main = LoggedIn();
+        if (!main) {
+            return std::nullopt;
+        }
+        std::optional<XWindow> panel = OpenSettingsPanel(*main);
+        if (!panel) {
+            ADD_FAILURE() << "no settings panel";
+        }
+        return panel;
+    }
     // The panel's "Change Password": its prompt (the size of the login
     // box), once it has the keyboard.
     std::optional<XWindow> OpenChangePassword(const XWindow& panel) {

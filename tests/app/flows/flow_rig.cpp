@@ -517,8 +517,9 @@ std::unique_ptr<platform::ChildProcess> FlowRig::StartPemuProcess(
     const std::vector<std::string>& args, const std::string& output) {
     // The shell only puts the output aside and becomes pemu (exec): the
     // child is pemu itself, stopped and reaped as such.
+    const std::string program = m_options.program.empty() ? PEMU_PROGRAM : m_options.program;
     std::vector<std::string> shell = {"-c", "out=$1; shift; exec \"$@\" >>\"$out\" 2>&1", "sh",
-                                      output, PEMU_PROGRAM};
+                                      output, program};
     shell.insert(shell.end(), args.begin(), args.end());
     return platform::ChildProcess::Start("/bin/sh", shell);
 }

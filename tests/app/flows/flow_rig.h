@@ -95,6 +95,9 @@ inline constexpr const char* kQuietSettings =
     "ShowResolutionConfirm=false\nEnableZAMP=false\nLoginCode=6049\n";
 
 struct FlowOptions {
+    // The program started as pemu: empty for the build's, or the path of
+    // another (one that an install put down).
+    std::string program;
     bool windowManager = true;
     bool tray = true;
     // A compositing manager (xcompmgr) runs, so windows may be translucent.

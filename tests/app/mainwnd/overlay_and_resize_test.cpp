@@ -70,7 +70,7 @@ platform::TextStyle OverlayFont(int pixels) {
 // the code's last digit is drawn whole, the columns at the right edge stay
 // black (a box too small cuts the code there).
 TEST(LoginCodeOverlay, TheWholeCodeShowsInEveryLanguage) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     platform::FakeClock clock{1000};
     auto backend = std::make_unique<platform::HeadlessBackend>(platform::Rect{0, 0, 1024, 768});
     platform::HeadlessBackend* headless = backend.get();

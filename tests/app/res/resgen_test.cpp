@@ -12,6 +12,7 @@
 #include "app/res/resource_text_file.h"
 #include "app/res/skin_marker.h"
 #include "platform/draw/image_loader.h"
+#include "platform/draw/png_codec.h"
 
 namespace appres {
 namespace {
@@ -82,6 +83,31 @@ TEST_F(ResgenTest, DrawsTheManifestsImagesIntoTheSkinFolder) {
     EXPECT_FALSE(Exists("skin/png/7001.png.tmp"));
 }
 
+// The desktop's icon: the manifest's picture drawn anew in each size of the
+// icon theme (not scaled from one size), its rounded corners left clear.
+TEST_F(ResgenTest, DrawsTheIconInEachSizeOfTheTheme) {
+    const std::string manifest = Write("icon.txt", "png 7003 64 64 1 emblem\n");
+    ASSERT_EQ(Run("icon '" + manifest + "' 7003 org.example.App '" + m_dir + "/hicolor' 16 48 256"),
+              0)
+        << m_errors;
+    for (const int size : {16, 48, 256}) {
+        SCOPED_TRACE(size);
+        const std::string side = std::to_string(size);
+        std::string bytes;
+        std::string reason;
+        ASSERT_TRUE(ResourceTextFile::ReadFile(
+            m_dir + "/hicolor/" + side + "x" + side + "/apps/org.example.App.png", &bytes, &reason))
+            << reason;
+        const auto image = platform::DecodePng(
+            {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, &reason);
+        ASSERT_NE(image, nullptr) << reason;
+        EXPECT_EQ(image->Width(), size);
+        EXPECT_EQ(image->Height(), size);
+        EXPECT_LT(image->Pixels().PixelAt(0, 0).Alpha(), 0x10);
+        EXPECT_EQ(image->Pixels().PixelAt(size / 2, size - 2).Alpha(), 0xFF);
+    }
+}
+
 TEST_F(ResgenTest, FailsWithTheReasonAndWritesNothing) {
     const std::string badManifest = Write("bad.txt", "png 7001 40 10 2\ngif 7002 12 9 1\n");
     const std::string badStrings = Write("bad_strings.txt", "65206 \"Close\"\n65206 \"Shut\"\n");
@@ -89,6 +115,8 @@ TEST_F(ResgenTest, FailsWithTheReasonAndWritesNothing) {
     const std::string badCaptions = Write("bad_captions.txt", "\"Pemu\nOK\n");
     const std::string badGlyph = Write("bad_glyph.txt", "png 7001 40 10 2 exlt\n");
     const std::string oneImage = Write("one.txt", "png 7001 40 10 2 exit\n");
+    const std::string icon = Write("icon.txt", "png 7003 64 64 1 emblem\n");
+    const std::string iconArgs = "icon '" + icon + "' 7003 app '" + m_dir + "/hicolor' ";
     struct Row {
         std::string args;
         std::string message;
@@ -107,6 +135,13 @@ TEST_F(ResgenTest, FailsWithTheReasonAndWritesNothing) {
         {"pseudo '" + strings + "' '" + badCaptions + "' '" + m_dir + "/out.po'",
          "line 1: the text has no closing quote", "out.po"},
         {"translate x y", "usage: pemu_resgen", "out.po"},
+        {"icon '" + oneImage + "' 7001 app '" + m_dir + "/hicolor' 16",
+         "no one-frame PNG image 7001", "hicolor"},
+        {"icon '" + icon + "' 7004 app '" + m_dir + "/hicolor' 16", "no one-frame PNG image 7004",
+         "hicolor"},
+        {iconArgs + "8", "icon size \"8\" is not 16 to 512", "hicolor"},
+        {iconArgs + "48px", "icon size \"48px\" is not 16 to 512", "hicolor"},
+        {"icon '" + icon + "' 7003 a/b '" + m_dir + "/hicolor' 16", "is no file name", "hicolor"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.args);

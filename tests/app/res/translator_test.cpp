@@ -25,12 +25,12 @@ TEST_F(TranslatorTest, UnboundEverythingIsItsOwnTranslation) {
     EXPECT_EQ(Translator::Translate(std::wstring_view(L"Cancel")), L"Cancel");
     EXPECT_EQ(Translator::LoadString(65291), "Info");
     EXPECT_EQ(Translator::LoadString(1), "");  // no such string
-    EXPECT_FALSE(Translator::Bind(""));
+    EXPECT_FALSE(Translator::BindCatalogs(""));
     EXPECT_FALSE(Translator::IsBound());
 }
 
 TEST_F(TranslatorTest, BoundToTheSkinFolderAndChosenByCode) {
-    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(Translator::BindCatalogs(testsupport::CatalogFolder()));
     EXPECT_EQ(Translator::CatalogFolder(), testsupport::SkinFolder() + "/Language/locale");
     struct Row {
         const char* code;
@@ -58,7 +58,7 @@ TEST_F(TranslatorTest, BoundToTheSkinFolderAndChosenByCode) {
 }
 
 TEST_F(TranslatorTest, SubscribersHearEachChangeUntilTheyGo) {
-    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(Translator::BindCatalogs(testsupport::CatalogFolder()));
     Translator::SelectLanguage("en_US");
     std::vector<std::string> heard;
     auto first = Translator::OnLanguageChanged([&] { heard.push_back("first"); });

@@ -149,7 +149,7 @@ TEST_F(SettingsFileTest, AMissingFileIsCopiedFromTheStartFolderElseTheProgramFol
     std::ofstream(program + "/Quorvane_Sender.ini") << "[Quorvane_Sender]\nMaxFPS=20\n";
     SettingsLoadContext context;
     context.startFolder = start;
-    context.programFolder = program;
+    context.dataFolder = program;
     EXPECT_EQ(Load(context).maxFps, 20);
     EXPECT_TRUE(loaded);
 
@@ -178,7 +178,7 @@ TEST_F(SettingsFileTest, AStartKilledWhileCopyingTheDefaultLeavesNoPartOfIt) {
     }
     std::ofstream(program + "/Quorvane_Sender.ini") << defaults;
     SettingsLoadContext context;
-    context.programFolder = program;
+    context.dataFolder = program;
     for (const rlim_t limit : {rlim_t{0}, rlim_t{defaults.size() / 2}}) {
         SCOPED_TRACE(limit);
         fs::remove_all(paths.configFolder);

@@ -71,7 +71,7 @@ TEST_F(UiLanguageTest, FirstStartTakesTheLocaleWhenItsCatalogAnswers) {
         SCOPED_TRACE(std::string(r.locale) + (r.bound ? " bound" : " unbound"));
         appres::Translator::ResetForTest();
         if (r.bound) {
-            ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+            ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
         }
         UiLanguage language(registry.get(), settings.get(), nullptr);
         EXPECT_EQ(language.SelectLanguage(r.locale), r.name);
@@ -83,7 +83,7 @@ TEST_F(UiLanguageTest, FirstStartTakesTheLocaleWhenItsCatalogAnswers) {
 }
 
 TEST_F(UiLanguageTest, TheMenusChoiceSwitchesTheCatalogAtOnce) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     UiLanguage language(registry.get(), settings.get(), nullptr);
     language.Activate();
     int notices = 0;

@@ -166,7 +166,7 @@ void ExpectControlCaptionsWhole(CommonDialogWindow& w, int type, const std::stri
 }
 
 TEST_F(CatalogueLayoutTest, EveryPageFitsItsCaptionsInEveryCatalogue) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     std::map<int, Sizes> english;
     appres::Translator::SelectLanguage("");
     for (int type = 1; type <= 39; ++type) {
@@ -197,7 +197,7 @@ TEST_F(CatalogueLayoutTest, EveryPageFitsItsCaptionsInEveryCatalogue) {
 // The screen-offset dialog in every catalogue: its buttons' captions fit on
 // one line, its labels wrap between words within their places.
 TEST_F(CatalogueLayoutTest, TheScreenOffsetDialogFitsItsCaptionsInEveryCatalogue) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     for (const appres::LanguageEntry& language : appres::LanguageTable()) {
         appres::Translator::SelectLanguage(language.code);
         ui::CTVExpandDlg d;

@@ -498,7 +498,7 @@ TEST_F(TvExpandTest, EditsClampToTheMaximumAndMoveTheirSliders) {
 
 TEST_F(TvExpandTest, ANewLanguageRetitlesTheOpenDialogAndItsTexts) {
     using appres::Translator;
-    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(Translator::BindCatalogs(testsupport::CatalogFolder()));
     ui::CTVExpandDlg d;
     ui::TvExpandWindow& w = Open(d);
     Translator::SelectLanguage("qps_PLOC");

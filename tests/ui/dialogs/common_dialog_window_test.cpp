@@ -267,7 +267,7 @@ TEST_F(CommonDialogTest, AccessPointRowsShowTheirBarsAndWhetherTheyAskForAKey) {
 
 TEST_F(CommonDialogTest, OpenDialogsRereadTheirTextsWhenTheLanguageChanges) {
     using appres::Translator;
-    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(Translator::BindCatalogs(testsupport::CatalogFolder()));
     CQKCommonDlg& d = Dialog(4);
     d.SetChosenAuthentication(6);
     CommonDialogWindow& security = Open(d);
@@ -310,7 +310,7 @@ TEST_F(CommonDialogTest, SecurityPageNamesTheKeyWithoutFormattingTheCatalogText)
 }
 
 TEST_F(CommonDialogTest, RussianCatalogueWidensTheConfirmButtonButNotTheCancelPicture) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     CommonDialogWindow& english = Open(31);
     const Rect plain = english.FindWidget(10203)->GetRect();
     appres::Translator::SelectLanguage("ru_RU");
@@ -475,7 +475,7 @@ TEST_F(CommonDialogTest, ProfileKeyPageConfirmsAKeyBothEditsAgreeOn) {
 // language: not the words of the prompt for a receiver's code.
 TEST_F(CommonDialogTest, OwnCodeBoxIsTitledApartFromTheReceiversPrompt) {
     using appres::Translator;
-    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(Translator::BindCatalogs(testsupport::CatalogFolder()));
     CommonDialogWindow& own = Open(31);
     CommonDialogWindow& prompt = Open(30);
     EXPECT_EQ(own.FindWidget(10199)->Caption(), "Set Login Code");
@@ -773,7 +773,7 @@ TEST_F(CommonDialogTest, TheSettingsPanelSaysReceiversNeedALoginCodeWhileThereIs
             EXPECT_TRUE(box.Intersect(e.Rect()).IsEmpty()) << e.Name();
         }
     }
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     appres::Translator::SelectLanguage("qps_PLOC");
     EXPECT_EQ(note->Caption(), appres::Translator::Translate(SenderServer::kNoCodeText));
     EXPECT_NE(note->Caption(), SenderServer::kNoCodeText);
@@ -902,7 +902,7 @@ TEST_F(CommonDialogTest, ReceiverTilesLightWhileThePointerIsOverThem) {
 }
 
 TEST_F(CommonDialogTest, EveryPageShowsItsCaptionsWholeInTheWidestCatalogue) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     appres::Translator::SelectLanguage("qps_PLOC");
     for (int type = 1; type <= 39; ++type) {
         std::vector<ui::LayoutElement> table;

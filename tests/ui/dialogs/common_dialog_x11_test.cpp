@@ -176,7 +176,7 @@ TEST_F(CommonDialogX11Test, MessageBoxMapsCentredShowsItsDrawingAndOkEndsIt) {
 }
 
 TEST_F(CommonDialogX11Test, SearchPageShowsEveryCaptionWholeAndRereadsThemInANewLanguage) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     appres::Translator::SelectLanguage("");
     CQKCommonDlg page(env);
     page.SetType(28);

@@ -215,7 +215,7 @@ TEST_F(SettingsPagesTest, ANewLanguageIsWrittenAndAppliedWithoutARestartBox) {
 // drawn anew, no restart box. Cancel keeps the language in use.
 TEST_F(SettingsPagesTest, ALanguageChosenOnOnePageRedrawsAnotherOpenDialogInTheNewLanguage) {
     using appres::Translator;
-    ASSERT_TRUE(Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(Translator::BindCatalogs(testsupport::CatalogFolder()));
     Translator::SelectLanguage("");
     mainWindow.settings.languageId = "English";
     // The pseudo-locale's catalog stands in for the chosen language's.
@@ -750,7 +750,7 @@ TEST_F(SettingsPagesTest, ProfilePageShowsTheProfileAndMasksTheDefaultCode) {
 // marker never becomes a network name), whether the page was filled in
 // that language or in English.
 TEST_F(SettingsPagesTest, TheExistingNetworkMarkerIsShownTranslatedAndNeverSavedAsANetwork) {
-    ASSERT_TRUE(appres::Translator::Bind(testsupport::SkinFolder()));
+    ASSERT_TRUE(appres::Translator::BindCatalogs(testsupport::CatalogFolder()));
     for (const char* shownIn : {"de_DE", ""}) {
         SCOPED_TRACE(shownIn);
         appres::Translator::SelectLanguage(shownIn);

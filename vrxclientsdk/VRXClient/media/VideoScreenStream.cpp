@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/program_files.h"
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
 #include "vrxclientsdk/VRXClient/media/LocalServerProbe.h"
 #include "vrxclientsdk/VRXClient/media/VideoPorts.h"
@@ -21,7 +22,8 @@ constexpr uint32_t kStopGraceMs = 3000;
 
 }  // namespace
 
-VideoScreenStream::VideoScreenStream() : VideoScreenStream(platform::ProgramFolder()) {}
+VideoScreenStream::VideoScreenStream()
+    : VideoScreenStream(platform::ProgramFiles::OfThisProgram().HelpersFolder(kHelperName)) {}
 
 VideoScreenStream::VideoScreenStream(const std::string& helperFolder) {
     std::string why;
@@ -33,7 +35,7 @@ VideoScreenStream::VideoScreenStream(const std::string& helperFolder) {
                 m_pEncoderLibrary->Path().c_str());
         return;
     }
-    // Only the program's own folder is searched, and the helper is started
+    // Only the program's helper folder is searched, and the helper is started
     // by this absolute path: nothing on PATH or in the working folder runs.
     const std::string candidate = helperFolder + "/" + kHelperName;
     if (!helperFolder.empty() && helperFolder.front() == '/' &&

@@ -3,7 +3,8 @@
 //
 // It encodes nothing itself: it drives the encoder front end "wmencom" when
 // that module is found (it never is on this system), else the helper program
-// K7RMx64 from the program's own folder, started by absolute path as a child
+// K7RMx64 from the program's helper folder (beside the program in the build,
+// lib/pemu in an install: platform/program_files.h), started by absolute path as a child
 // of this process, stopped with SIGTERM and always reaped.
 //
 // THREADING: called under the facade's operation lock.
@@ -26,7 +27,7 @@ public:
     static constexpr char kHelperName[] = "K7RMx64";
 
     // Chooses the mode: the encoder module when it loads, else program mode
-    // when K7RMx64 is an executable file in the program's folder.
+    // when K7RMx64 is an executable file in the program's helper folder.
     VideoScreenStream();
     // The same with the helper looked up in `helperFolder` only.
     explicit VideoScreenStream(const std::string& helperFolder);
