@@ -10,6 +10,9 @@
 //                                                          the client
 //                                                          library's log
 //   <data>/<AppTempFolderName>/log/System.log              system log
+//   <data>/<AppTempFolderName>/log/Console.log             what the program
+//                                                          printed (its
+//                                                          output and errors)
 //
 // Plain paths: nothing is made here. THREADING: any thread.
 #pragma once
@@ -23,6 +26,7 @@ namespace logtool {
 
 inline constexpr const char* kLogFolderName = "log";
 inline constexpr const char* kSystemLogName = "System.log";
+inline constexpr const char* kConsoleLogName = "Console.log";
 
 struct LogPaths {
     std::string senderConfigFolder;  // <config>/<AppTempFolderName>
@@ -31,6 +35,7 @@ struct LogPaths {
     std::string logFolder;           // <data>/<AppTempFolderName>/log
     std::string sdkLog;              // .../<AppTempFolderName>_SDK.log
     std::string systemLog;           // .../System.log
+    std::string consoleLog;          // .../Console.log
 
     // The paths under the user's folders; nullopt (with the reason in
     // *error) when no home folder is known.
