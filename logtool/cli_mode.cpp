@@ -12,7 +12,8 @@ int RunCollection(LogSession& session, FinishMode mode, platform::Clock& clock,
         err << "brelvix: " << session.Notice() << "\n";
     }
     out << "Watching " << session.ClientPath() << " (process " << session.ClientPid()
-        << "); its log goes to " << session.Paths().sdkLog << ". Ctrl+C stops it." << std::endl;
+        << "); its log goes to " << session.Paths().sdkLog << ". Ctrl+C asks it to end."
+        << std::endl;
     // The watch stops the client after a wait that asked for it; the next
     // wait tells whether the client took its exit command.
     bool announced = false;

@@ -26,6 +26,7 @@ LogPaths LogPaths::Under(const std::string& config, const std::string& data,
     p.sdkLog = p.logFolder + "/" + names.appTempFolderName + "_SDK.log";
     p.systemLog = p.logFolder + "/" + kSystemLogName;
     p.consoleLog = p.logFolder + "/" + kConsoleLogName;
+    p.runningConsoleLog = data + "/" + names.appTempFolderName + "/" + kConsoleLogName;
     return p;
 }
 

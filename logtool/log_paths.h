@@ -13,6 +13,10 @@
 //   <data>/<AppTempFolderName>/log/Console.log             what the program
 //                                                          printed (its
 //                                                          output and errors)
+//   <data>/<AppTempFolderName>/Console.log                 the same while it
+//                                                          runs (the program
+//                                                          empties its log
+//                                                          folder at its start)
 //
 // Plain paths: nothing is made here. THREADING: any thread.
 #pragma once
@@ -36,6 +40,7 @@ struct LogPaths {
     std::string sdkLog;              // .../<AppTempFolderName>_SDK.log
     std::string systemLog;           // .../System.log
     std::string consoleLog;          // .../Console.log
+    std::string runningConsoleLog;   // <data>/<AppTempFolderName>/Console.log
 
     // The paths under the user's folders; nullopt (with the reason in
     // *error) when no home folder is known.

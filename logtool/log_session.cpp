@@ -103,10 +103,10 @@ bool LogSession::Start(FinishMode mode) {
         return false;
     }
     platform::UniqueFd console(
-        ::open(paths->consoleLog.c_str(),
+        ::open(paths->runningConsoleLog.c_str(),
                O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!console.valid()) {
-        m_error = paths->consoleLog + ": " + platform::SystemErrorText(errno);
+        m_error = paths->runningConsoleLog + ": " + platform::SystemErrorText(errno);
         return false;
     }
     m_logBefore = StampOf(paths->sdkLog);
@@ -197,8 +197,8 @@ std::optional<LogSession::FileStamp> LogSession::StampOf(const std::string& path
     return FileStamp{st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-std::string LogSession::LastOutput() const {
-    std::ifstream file(m_paths.consoleLog, std::ios::binary);
+std::string LogSession::LastOutput(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
     file.seekg(0, std::ios::end);
     const std::streamoff size = file ? static_cast<std::streamoff>(file.tellg()) : 0;
     const std::streamoff from = std::max<std::streamoff>(0, size - kShownOutputBytes);
@@ -267,16 +267,22 @@ CollectionResult LogSession::Finish() {
     result.clientEnd = EndText(status);
     m_client.reset();
     m_console.reset();
+    // Into the log folder with the other logs, now that the client, which
+    // empties that folder at its start, has ended.
+    const std::string console =
+        ::rename(m_paths.runningConsoleLog.c_str(), m_paths.consoleLog.c_str()) == 0
+            ? m_paths.consoleLog
+            : m_paths.runningConsoleLog;
     if (m_stop == StopState::kNone && WIFEXITED(status) && WEXITSTATUS(status) != 0 &&
         !logWritten) {
         // It never got as far as its log: there is nothing to collect, and
         // what it printed says why.
         result.startFailed = true;
-        const std::string said = LastOutput();
+        const std::string said = LastOutput(console);
         result.clientEnd = ProgramName(m_clientPath) + " did not start: it ended with code " +
                            std::to_string(WEXITSTATUS(status)) + " before writing its log." +
                            (said.empty() ? " It printed nothing." : " It said:\n" + said);
-        result.finish.message = "What it printed is in " + m_paths.consoleLog;
+        result.finish.message = "What it printed is in " + console;
         return result;
     }
     const char* path = std::getenv("PATH");

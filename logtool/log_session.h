@@ -4,7 +4,9 @@
 //   Start(mode)      reads Log.ini again, refuses when a copy of the client
 //                    already runs (running_copy.h), switches the client's
 //                    logging on (settings_edit.h) and starts the client with
-//                    its output and errors going to Console.log; on any
+//                    its output and errors going to Console.log (beside the
+//                    log folder while it runs, moved into it at the end:
+//                    the sender empties that folder at its start); on any
 //                    error nothing is started and Error() says why
 //   ClientHasEnded() the watch: asked every kWatchIntervalMs by the front
 //                    end's timer or loop
@@ -139,8 +141,9 @@ private:
     platform::Clock& Clock() const;
     void Signal();
     std::string EndText(int status) const;
-    // The last lines the client printed (Console.log), for a failed start.
-    std::string LastOutput() const;
+    // The last lines the client printed (Console.log at `path`), for a
+    // failed start.
+    static std::string LastOutput(const std::string& path);
 
     SessionSetup m_setup;
     platform::UrlOpener* m_opener;

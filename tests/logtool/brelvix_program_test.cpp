@@ -19,6 +19,7 @@
 #include "platform/unique_fd.h"
 #include "tests/logtool/logtool_test_support.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/XvfbServer.h"
 
 namespace logtool {
 namespace {
@@ -268,7 +269,7 @@ TEST_F(BrelvixProgramTest, AStopAsksTheClientToEndAndASecondStopsIt) {
         int stops;
         std::string end;
     } cases[] = {
-        {"instance,log,ready,sleep=60000", 1, "pemu ended when asked (code 0)."},
+        {"clear,instance,log,ready,sleep=60000", 1, "pemu ended when asked (code 0)."},
         {"instance=deaf,log,ready,sleep=60000", 2, "pemu was stopped."},
     };
     for (const Case& c : cases) {
@@ -293,6 +294,34 @@ TEST_F(BrelvixProgramTest, AStopAsksTheClientToEndAndASecondStopsIt) {
     }
 }
 
+// The sender itself on a private X server: Ctrl+C runs its own exit
+// command ("pemu -K"), and it ends by itself, with no signal.
+TEST_F(BrelvixProgramTest, TheSenderEndsByItsOwnExitCommand) {
+    const char* netns = std::getenv("PEMU_NETNS");
+    if (!netns || std::string(netns) != "1") {
+        GTEST_SKIP() << "the sender looks for receivers by broadcast: run in scripts/in-netns";
+    }
+    testsupport::XvfbServer xvfb(1280, 800);
+    if (!xvfb.Ok()) {
+        GTEST_SKIP() << "cannot start Xvfb: " << xvfb.Error();
+    }
+    testsupport::ScopedEnv display("DISPLAY", xvfb.Display());
+    BrelvixProcess brelvix({"--run", "--no-open", "--client", PEMU_PROGRAM}, Cwd());
+    ASSERT_TRUE(brelvix.Started());
+    ASSERT_TRUE(brelvix.AwaitLine("Watching ")) << brelvix.Output() << brelvix.Errors();
+    // Its command socket is there once it runs as the first copy.
+    ASSERT_TRUE(LogToolWorld::AwaitFile(world.Folder("run") + "/Pemu.sock"));
+    ASSERT_EQ(::kill(brelvix.Pid(), SIGTERM), 0);
+    EXPECT_EQ(brelvix.Finish(), 0);
+    const std::vector<std::string> lines = brelvix.Lines();
+    ASSERT_GE(lines.size(), 4u) << brelvix.Output() << brelvix.Errors();
+    EXPECT_EQ(lines[1], "Asked pemu to end; Ctrl+C again stops it at once.");
+    EXPECT_EQ(lines[2], "pemu ended when asked (code 0).");
+    EXPECT_EQ(lines.back(), world.Paths().logFolder);
+    EXPECT_EQ(brelvix.Errors(), "");
+    EXPECT_FALSE(ReadFile(world.Paths().sdkLog).empty()) << "its log was switched on";
+}
+
 // What the client and journalctl print ("No journal files were found.")
 // goes into the log folder, not to the user's terminal.
 TEST_F(BrelvixProgramTest, WhatTheClientAndJournalctlPrintStaysOffTheTerminal) {
@@ -300,7 +329,8 @@ TEST_F(BrelvixProgramTest, WhatTheClientAndJournalctlPrintStaysOffTheTerminal) {
     WriteText(journal,
               "#!/bin/sh\necho 'No journal files were found.' >&2\necho '-- No entries --'\n");
     ::chmod(journal.c_str(), 0755);
-    world.SetFake("log,say=client chatter,exit=0");
+    // It clears its log folder at its start, as the sender does.
+    world.SetFake("clear,log,say=client chatter,exit=0");
     BrelvixProcess brelvix(RunArgs(false), Cwd());
     ASSERT_TRUE(brelvix.Started());
     EXPECT_EQ(brelvix.Finish(), 0);

@@ -1,6 +1,8 @@
 // A stand-in for the sender in the log tool's tests. The log tool starts it
 // without arguments, so what it does comes from the environment variable
 // FAKE_CLIENT: a ','-separated list of steps, done in order:
+//   clear       removes the files of the log folder (the folder of the file
+//               that "LogFile" names), as the sender does at its start
 //   log         writes "fake client <pid>" and "cwd: <working folder>" to
 //               the file that "LogFile" in the sender's settings file names
 //               ($XDG_CONFIG_HOME/Pemu Quorvane Sender/Quorvane_Sender.ini)
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -88,7 +91,16 @@ int main(int argc, char** argv) {
         if (g_exitAsked) {
             return 0;  // asked between two steps
         }
-        if (name == "log") {
+        if (name == "clear") {
+            const std::filesystem::path folder =
+                std::filesystem::path(LogFileOfTheSettings()).parent_path();
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+                if (e.is_regular_file()) {
+                    std::filesystem::remove(e.path(), ec);
+                }
+            }
+        } else if (name == "log") {
             const std::string path = LogFileOfTheSettings();
             log.open(path, std::ios::app);
             if (!log) {

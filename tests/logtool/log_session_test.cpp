@@ -115,7 +115,7 @@ TEST_F(LogSessionTest, StopAsksTheClientToEndWithItsExitCommandBeforeAnySignal) 
          "pemu was stopped.", 5},
         {"a second stop does not wait", "instance=deaf,ready,sleep=60000", false, 2,
          "pemu was stopped.", 2},
-        {"no copy takes the request", "ready,sleep=60000", false, 0, "pemu was stopped.", 1},
+        {"no copy takes the request", "clear,ready,sleep=60000", false, 0, "pemu was stopped.", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,22 +182,32 @@ TEST_F(LogSessionTest, AClientThatFailsBeforeItsLogIsAFailedStartWithItsOwnMessa
     for (int i = 1; i <= 8; ++i) {
         many += ",say=line " + std::to_string(i);
     }
+    std::string manyLines;
+    for (int i = 1; i <= 8; ++i) {
+        manyLines += "line " + std::to_string(i) + "\n";
+    }
     struct Case {
         const char* name;
         std::string steps;
         bool failed;
         std::string end;
+        std::string console;  // Console.log
     } cases[] = {
         {"its message", "say=pemu: cannot open the display (DISPLAY is not set),exit=1", true,
          "pemu did not start: it ended with code 1 before writing its log. It said:\n"
-         "pemu: cannot open the display (DISPLAY is not set)"},
+         "pemu: cannot open the display (DISPLAY is not set)",
+         "pemu: cannot open the display (DISPLAY is not set)\n"},
         {"no message", "exit=3", true,
-         "pemu did not start: it ended with code 3 before writing its log. It printed nothing."},
+         "pemu did not start: it ended with code 3 before writing its log. It printed nothing.",
+         ""},
         {"the last lines of a long message", many.substr(1) + ",exit=2", true,
          "pemu did not start: it ended with code 2 before writing its log. It said:\n"
-         "line 3\nline 4\nline 5\nline 6\nline 7\nline 8"},
-        {"an error after its log", "log,say=bye,exit=4", false, "pemu ended with code 4."},
-        {"no error and no log", "exit=0", false, "pemu ended with code 0 without writing its log."},
+         "line 3\nline 4\nline 5\nline 6\nline 7\nline 8",
+         manyLines},
+        {"an error after its log", "clear,log,say=bye,exit=4", false, "pemu ended with code 4.",
+         "bye\n"},
+        {"no error and no log", "exit=0", false, "pemu ended with code 0 without writing its log.",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +228,8 @@ TEST_F(LogSessionTest, AClientThatFailsBeforeItsLogIsAFailedStartWithItsOwnMessa
         } else {
             EXPECT_EQ(result.finish.message, "The log folder was opened: " + paths.logFolder);
         }
+        // What it printed is kept in the log folder either way.
+        EXPECT_EQ(ReadFile(paths.consoleLog), c.console);
     }
 }
 
