@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <sstream>
 
 #include "platform/child_process.h"
@@ -301,11 +302,16 @@ TEST_F(BrelvixProgramTest, TheSenderEndsByItsOwnExitCommand) {
     if (!netns || std::string(netns) != "1") {
         GTEST_SKIP() << "the sender looks for receivers by broadcast: run in scripts/in-netns";
     }
-    testsupport::XvfbServer xvfb(1280, 800);
-    if (!xvfb.Ok()) {
-        GTEST_SKIP() << "cannot start Xvfb: " << xvfb.Error();
+    std::optional<testsupport::XvfbServer> xvfb;
+    {
+        // Xvfb is found on the system's PATH, not the world's.
+        testsupport::ScopedEnv path("PATH", "/usr/bin:/bin");
+        xvfb.emplace(1280, 800);
     }
-    testsupport::ScopedEnv display("DISPLAY", xvfb.Display());
+    if (!xvfb->Ok()) {
+        GTEST_SKIP() << "cannot start Xvfb: " << xvfb->Error();
+    }
+    testsupport::ScopedEnv display("DISPLAY", xvfb->Display());
     BrelvixProcess brelvix({"--run", "--no-open", "--client", PEMU_PROGRAM}, Cwd());
     ASSERT_TRUE(brelvix.Started());
     ASSERT_TRUE(brelvix.AwaitLine("Watching ")) << brelvix.Output() << brelvix.Errors();
