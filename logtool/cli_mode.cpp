@@ -14,18 +14,12 @@ int RunCollection(LogSession& session, FinishMode mode, platform::Clock& clock,
     out << "Watching " << session.ClientPath() << " (process " << session.ClientPid()
         << "); its log goes to " << session.Paths().sdkLog << ". Ctrl+C asks it to end."
         << std::endl;
-    // The watch stops the client after a wait that asked for it; the next
-    // wait tells whether the client took its exit command.
-    bool announced = false;
-    const StopWait announcing = [&](uint32_t ms) {
-        if (session.ExitAsked() && !announced) {
-            announced = true;
+    WatchUntilEnded(session, clock, wait, [&] {
+        if (session.ExitAsked()) {
             out << "Asked " << session.Config().appName << " to end; Ctrl+C again stops it at once."
                 << std::endl;
         }
-        return wait(ms);
-    };
-    WatchUntilEnded(session, clock, announcing);
+    });
     const CollectionResult result = session.Finish();
     if (result.startFailed) {
         err << "brelvix: " << result.Text() << "\n";

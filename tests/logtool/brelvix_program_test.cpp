@@ -312,6 +312,9 @@ TEST_F(BrelvixProgramTest, TheSenderEndsByItsOwnExitCommand) {
         GTEST_SKIP() << "cannot start Xvfb: " << xvfb->Error();
     }
     testsupport::ScopedEnv display("DISPLAY", xvfb->Display());
+    // Not its first start, whose box would wait for the user.
+    std::filesystem::create_directories(world.Paths().senderConfigFolder);
+    WriteText(world.Paths().settingsFile, "[Quorvane_Sender]\nFirstTimeStartApplication=false\n");
     BrelvixProcess brelvix({"--run", "--no-open", "--client", PEMU_PROGRAM}, Cwd());
     ASSERT_TRUE(brelvix.Started());
     ASSERT_TRUE(brelvix.AwaitLine("Watching ")) << brelvix.Output() << brelvix.Errors();
