@@ -318,8 +318,16 @@ TEST_F(BrelvixProgramTest, TheSenderEndsByItsOwnExitCommand) {
     BrelvixProcess brelvix({"--run", "--no-open", "--client", PEMU_PROGRAM}, Cwd());
     ASSERT_TRUE(brelvix.Started());
     ASSERT_TRUE(brelvix.AwaitLine("Watching ")) << brelvix.Output() << brelvix.Errors();
-    // Its command socket is there once it runs as the first copy.
-    ASSERT_TRUE(LogToolWorld::AwaitFile(world.Folder("run") + "/Pemu.sock"));
+    // Its start is done once its window has handed the sender server its
+    // identity (the library log says "OnStandby"): a stop then does not
+    // wait for the start's own work.
+    const auto started = std::chrono::steady_clock::now();
+    while (ReadFile(world.Paths().sdkLog).find("OnStandby") == std::string::npos &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(30)) {
+        ::usleep(20000);
+    }
+    ASSERT_NE(ReadFile(world.Paths().sdkLog).find("OnStandby"), std::string::npos)
+        << ReadFile(world.Paths().sdkLog);
     ASSERT_EQ(::kill(brelvix.Pid(), SIGTERM), 0);
     EXPECT_EQ(brelvix.Finish(), 0);
     const std::vector<std::string> lines = brelvix.Lines();
@@ -328,7 +336,6 @@ TEST_F(BrelvixProgramTest, TheSenderEndsByItsOwnExitCommand) {
     EXPECT_EQ(lines[2], "pemu ended when asked (code 0).");
     EXPECT_EQ(lines.back(), world.Paths().logFolder);
     EXPECT_EQ(brelvix.Errors(), "");
-    EXPECT_FALSE(ReadFile(world.Paths().sdkLog).empty()) << "its log was switched on";
 }
 
 // What the client and journalctl print ("No journal files were found.")
