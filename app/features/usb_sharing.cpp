@@ -110,12 +110,14 @@ bool UsbSharing::CanPlugIntoBus() {
                       m_config.vhciFolder.c_str());
         return false;
     }
-    const std::string attach = m_config.vhciFolder + "/" + kVhciAttachFile;
-    if (::access(attach.c_str(), W_OK) != 0) {
-        platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
-                      "%s cannot be written (%s): USB devices are not shared", attach.c_str(),
-                      platform::SystemErrorText(errno).c_str());
-        return false;
+    for (const char* name : {kVhciAttachFile, kVhciDetachFile}) {
+        const std::string file = m_config.vhciFolder + "/" + name;
+        if (::access(file.c_str(), W_OK) != 0) {
+            platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
+                          "%s cannot be written (%s): USB devices are not shared", file.c_str(),
+                          platform::SystemErrorText(errno).c_str());
+            return false;
+        }
     }
     return true;
 }

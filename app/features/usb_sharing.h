@@ -20,7 +20,8 @@
 // screen (the attach flow starts that projection itself).
 //
 // "Driver installed" means the vhci-hcd bus is there (its sysfs folder);
-// sharing also needs write access to the bus's "attach" file. Without
+// sharing also needs write access to the bus's "attach" and "detach"
+// files. Without
 // either, the user is told what to do (kStringNeedsVhci) and nothing
 // changes.
 //
@@ -48,10 +49,11 @@ inline constexpr uint32_t kCmdStopAllUsbDevices = 10377;
 // A flow's worker ended: its please-wait notice closes.
 inline constexpr uint32_t kCmdCloseUsbNotice = 10398;
 inline constexpr const char* kVhciFolder = "/sys/devices/platform/vhci_hcd.0";
-// The file of kVhciFolder that devices are plugged in through.
+// The files of kVhciFolder that devices are plugged in and out through.
 inline constexpr const char* kVhciAttachFile = "attach";
+inline constexpr const char* kVhciDetachFile = "detach";
 // "USB sharing needs the vhci-hcd kernel module and write access to its
-// attach file..."
+// files .../attach and .../detach..."
 inline constexpr uint32_t kStringNeedsVhci = 65446;
 
 struct UsbSharingConfig {
@@ -97,9 +99,10 @@ public:
     bool IsSharingOn() const { return m_active || m_noticePending; }
     bool CheckZAMPStatus(bool busy);
     bool CheckZAMPDriverFolder();
-    // The bus is there and this user may plug devices into it: its
-    // "attach" file, which only root may write unless the system lets
-    // others, can be written. False (with the reason logged) otherwise.
+    // The bus is there and this user may plug devices in and out: its
+    // "attach" and "detach" files, which only root may write unless the
+    // system lets others, can be written. False (with the reason logged)
+    // otherwise.
     bool CanPlugIntoBus();
     bool Enabled() const { return m_enabled; }
     bool Stopped() const { return m_stopped; }

@@ -147,18 +147,22 @@ TEST_F(UsbSharingTest, OnlyALossPostsTheStopOnceAndTheNoticeWaitsForTheWindow) {
     EXPECT_EQ(std::count(posted.begin(), posted.end(), pemuapp::kCmdStopAllUsbDevices), 2);
 }
 
-// Without the bus, or with a bus this user may not plug devices into (its
-// attach file cannot be written: a folder without one stands for the
-// root-only file of a user who is not root), the user is told what to do,
-// and nothing changes.
+// Without the bus, or with a bus this user may not plug devices in and out
+// of (its attach or detach file cannot be written: a folder without one
+// stands for the root-only file of a user who is not root), the user is
+// told what to do, and nothing changes.
 TEST_F(UsbSharingTest, WithoutABusThisUserCanUseTheUserIsToldAndNothingChanges) {
     fs::create_directories(dir.Path() / "bus_without_attach");
+    std::ofstream(dir.Path() / "bus_without_attach" / pemuapp::kVhciDetachFile);
+    fs::create_directories(dir.Path() / "bus_without_detach");
+    std::ofstream(dir.Path() / "bus_without_detach" / pemuapp::kVhciAttachFile);
     struct Case {
         const char* name;
         fs::path vhciFolder;
     } cases[] = {
         {"the module is not loaded", dir.Path() / "no_vhci"},
         {"the attach file cannot be written", dir.Path() / "bus_without_attach"},
+        {"the detach file cannot be written", dir.Path() / "bus_without_detach"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,8 +174,9 @@ TEST_F(UsbSharingTest, WithoutABusThisUserCanUseTheUserIsToldAndNothingChanges) 
         EXPECT_EQ(rowHost.runner.Records()[0].title, "Info");
         const std::string text = rowHost.runner.Records()[0].text;
         EXPECT_EQ(text, appres::Translator::LoadString(pemuapp::kStringNeedsVhci));
-        for (const char* part : {"sudo modprobe vhci-hcd",
-                                 "/sys/devices/platform/vhci_hcd.0/attach", "write access"}) {
+        for (const char* part :
+             {"sudo modprobe vhci-hcd", "/sys/devices/platform/vhci_hcd.0/attach", ".../detach",
+              "write access"}) {
             EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
         }
         EXPECT_TRUE(rowHost.writes.empty());
