@@ -160,6 +160,11 @@ void CBrelvixDlg::StartClicked(FinishMode mode) {
 
 void CBrelvixDlg::OnBnClickedStopLogging() {
     m_session.StopClient();
+    if (m_session.ExitAsked()) {
+        SetStatus(m_session.Config().appName +
+                      " was asked to end. Click \"Stop Logging\" again to stop it at once.",
+                  false);
+    }
 }
 
 void CBrelvixDlg::OnTimer(uint32_t timerId) {
@@ -171,8 +176,9 @@ void CBrelvixDlg::OnTimer(uint32_t timerId) {
     m_wm.Raise(m_window);
     SetWatching(false);
     // The result names the log folder or the log file whether or not it
-    // could be opened.
-    SetStatus(m_session.Finish().Text(), false);
+    // could be opened; a client that did not start says why.
+    const CollectionResult result = m_session.Finish();
+    SetStatus(result.Text(), result.startFailed);
 }
 
 void CBrelvixDlg::OnClose() {

@@ -11,9 +11,12 @@
 //        --the client has ended--> Finishing (system log, folder or mail)
 //        --> Idle (restored)
 //
-// A start that fails (Log.ini, the settings file, the client's start)
-// leaves the dialog idle and on screen with the reason in the status line.
-// "Stop Logging" only stops the client; the timer then finishes as always.
+// A start that fails (Log.ini, a copy of the client that already runs, the
+// settings file, the client's start) leaves the dialog idle and on screen
+// with the reason in the status line, as does a client that ended with an
+// error before writing its log (with what it printed). "Stop Logging" asks
+// the client to end with its own exit command (a second click stops it at
+// once); the timer then finishes as always.
 // Closing the window while watching stops the client and finishes before
 // the window goes; then the message loop is asked to quit.
 //

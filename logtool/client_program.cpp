@@ -33,11 +33,14 @@ std::string FindClientProgram(const std::string& appName, const std::string& cho
     return {};
 }
 
-std::unique_ptr<platform::ChildProcess> RunClient(const std::string& program, std::string* error) {
+std::unique_ptr<platform::ChildProcess> RunClient(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  int outputFd, std::string* error) {
     const size_t slash = program.rfind('/');
     const std::string folder = slash == 0 ? std::string("/") : program.substr(0, slash);
     int code = 0;
-    auto child = platform::ChildProcess::Start(program, {}, &code, -1, folder);
+    auto child =
+        platform::ChildProcess::Start(program, args, &code, outputFd, folder, {}, outputFd);
     if (!child) {
         *error = "cannot start " + program + ": " + platform::SystemErrorText(code);
     }

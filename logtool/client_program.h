@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/child_process.h"
 
@@ -21,8 +22,11 @@ std::string FindClientProgram(const std::string& appName, const std::string& cho
                               const std::string& programFolder, const std::string& currentFolder,
                               std::string* error);
 
-// Starts `program` (absolute) without arguments in its own folder. nullptr,
-// with the reason in *error, when it cannot be started.
-std::unique_ptr<platform::ChildProcess> RunClient(const std::string& program, std::string* error);
+// Starts `program` (absolute) with `args` in its own folder, its standard
+// output and error going to `outputFd` (-1: ours). nullptr, with the reason
+// in *error, when it cannot be started.
+std::unique_ptr<platform::ChildProcess> RunClient(const std::string& program,
+                                                  const std::vector<std::string>& args,
+                                                  int outputFd, std::string* error);
 
 }  // namespace logtool

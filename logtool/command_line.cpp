@@ -49,7 +49,8 @@ std::string UsageText() {
            "\n"
            "  --run          no window: start at once, and print the log folder\n"
            "                 (or the mail link) when the program has ended;\n"
-           "                 Ctrl+C stops the program\n"
+           "                 Ctrl+C asks the program to end, a second Ctrl+C\n"
+           "                 stops it at once\n"
            "  --mail         send the log by mail instead of opening the folder\n"
            "                 (in the window: show the \"Start and Mail\" button)\n"
            "  --client PATH  run this program instead of the one Log.ini names\n"
@@ -57,8 +58,14 @@ std::string UsageText() {
            "  --help         this text\n"
            "\n"
            "Log.ini is read from the current folder, else from beside brelvix.\n"
-           "Exit status: 0 after a collection, 1 on a configuration or start\n"
-           "error, 2 on a wrong command line.\n";
+           "A copy of the program that already runs must be closed first. To stop\n"
+           "logging, the program is asked to end with its own exit command\n"
+           "(ExitCommand in Log.ini); it is stopped by signal when it has not\n"
+           "ended after 10 s. What it prints goes to Console.log in its log folder.\n"
+           "Exit status: 0 after a collection; 1 on a configuration or start\n"
+           "error, when a copy of the program already runs, or when the program\n"
+           "did not start (it ended with an error before writing its log);\n"
+           "2 on a wrong command line.\n";
 }
 
 }  // namespace logtool

@@ -5,7 +5,8 @@
 //   brelvix --run [--mail] [--client PATH] [--no-open]
 //       no window: starts the client at once, watches it, and when it has
 //       ended prints the log folder (or, with --mail, the mail link) and
-//       exits 0; a configuration or start error exits 1
+//       exits 0; a configuration or start error, a copy of the client that
+//       already runs, or a client that did not start exits 1
 //   brelvix --help
 //
 // --client PATH runs that program instead of the one Log.ini names;

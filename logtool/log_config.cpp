@@ -42,6 +42,17 @@ std::string Shown(std::string_view value) {
     return out;
 }
 
+std::vector<std::string> SplitAtBlanks(const std::string& text) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    while ((start = text.find_first_not_of(' ', start)) != std::string::npos) {
+        const size_t end = std::min(text.find(' ', start), text.size());
+        words.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return words;
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -101,6 +112,18 @@ ConfigResult ParseLogConfig(std::string_view text, const std::string& path) {
                     "\") is not a mail address: at most 128 printable ASCII characters, "
                     "no blanks");
     }
+    config.instanceName = doc.Get(kConfigSection, "InstanceName").value_or("");
+    if (!config.instanceName.empty() && !IsPlainName(config.instanceName)) {
+        return fail("the value of InstanceName (\"" + Shown(config.instanceName) +
+                    "\") is not a plain name: at most 128 characters, no '/', "
+                    "not \".\" or \"..\"");
+    }
+    const std::string exitCommand = doc.Get(kConfigSection, "ExitCommand").value_or("");
+    if (CountCharacters(exitCommand) > kMaxConfigChars || HasControlCharacters(exitCommand)) {
+        return fail("the value of ExitCommand (\"" + Shown(exitCommand) +
+                    "\") is not a command: at most 128 characters, no control characters");
+    }
+    config.exitArguments = SplitAtBlanks(exitCommand);
     config.folder = FolderOf(path);
     result.config = std::move(config);
     return result;

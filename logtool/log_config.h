@@ -8,10 +8,18 @@
 //   AppName            its program file name
 //   MailTo             where "Start and Mail" sends the log (empty: the
 //                      mail program asks the user)
+//   InstanceName       the name of the program's single-instance lock in
+//                      the run-time folder: a copy that already runs is
+//                      found by it (empty: not looked for)
+//   ExitCommand        the arguments that make the program end the copy
+//                      that runs, its own exit command, asked before a
+//                      signal (empty: the program is ended by signal)
 // The first four are required, each a plain name of at most 128 characters
 // (no '/', not "." or "..", no control characters); the section name must
 // also be one an initialisation file can hold. MailTo, when given, is at
-// most 128 printable ASCII characters without blanks. A file that breaks a rule is
+// most 128 printable ASCII characters without blanks. InstanceName, when
+// given, is a plain name; ExitCommand at most 128 characters without
+// control characters, split into arguments at blanks. A file that breaks a rule is
 // refused as a whole, with a message that names the key, so that nothing is
 // written or started with half a configuration.
 //
@@ -25,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace logtool {
 
@@ -39,6 +48,8 @@ struct LogConfig {
     std::string sectionName;
     std::string appName;
     std::string mailTo;
+    std::string instanceName;
+    std::vector<std::string> exitArguments;
     // The folder the file was read from.
     std::string folder;
 };

@@ -25,6 +25,8 @@ LogPaths LogPaths::Under(const std::string& config, const std::string& data,
     p.logFolder = data + "/" + names.appTempFolderName + "/" + kLogFolderName;
     p.sdkLog = p.logFolder + "/" + names.appTempFolderName + "_SDK.log";
     p.systemLog = p.logFolder + "/" + kSystemLogName;
+    p.consoleLog = p.logFolder + "/" + kConsoleLogName;
+    p.runningConsoleLog = data + "/" + names.appTempFolderName + "/" + kConsoleLogName;
     return p;
 }
 

@@ -10,6 +10,13 @@
 //                                                          the client
 //                                                          library's log
 //   <data>/<AppTempFolderName>/log/System.log              system log
+//   <data>/<AppTempFolderName>/log/Console.log             what the program
+//                                                          printed (its
+//                                                          output and errors)
+//   <data>/<AppTempFolderName>/Console.log                 the same while it
+//                                                          runs (the program
+//                                                          empties its log
+//                                                          folder at its start)
 //
 // Plain paths: nothing is made here. THREADING: any thread.
 #pragma once
@@ -23,6 +30,7 @@ namespace logtool {
 
 inline constexpr const char* kLogFolderName = "log";
 inline constexpr const char* kSystemLogName = "System.log";
+inline constexpr const char* kConsoleLogName = "Console.log";
 
 struct LogPaths {
     std::string senderConfigFolder;  // <config>/<AppTempFolderName>
@@ -31,6 +39,8 @@ struct LogPaths {
     std::string logFolder;           // <data>/<AppTempFolderName>/log
     std::string sdkLog;              // .../<AppTempFolderName>_SDK.log
     std::string systemLog;           // .../System.log
+    std::string consoleLog;          // .../Console.log
+    std::string runningConsoleLog;   // <data>/<AppTempFolderName>/Console.log
 
     // The paths under the user's folders; nullopt (with the reason in
     // *error) when no home folder is known.

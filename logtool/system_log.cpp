@@ -143,8 +143,11 @@ SystemLogResult CollectSystemLog(std::time_t since, const std::string& outPath,
     platform::UniqueFd readEnd(fds[0]);
     platform::UniqueFd writeEnd(fds[1]);
     int error = 0;
-    auto child = platform::ChildProcess::Start(
-        journal, {"--since", JournalTime(since), "--no-pager"}, &error, writeEnd.get());
+    // Its complaints ("No journal files were found.") go into the file as
+    // well: they explain an empty log and stay off the user's terminal.
+    auto child =
+        platform::ChildProcess::Start(journal, {"--since", JournalTime(since), "--no-pager"},
+                                      &error, writeEnd.get(), {}, {}, writeEnd.get());
     writeEnd.reset();  // the pipe ends when journalctl's copy closes
     if (!child) {
         return failed("cannot start " + journal + ": " + platform::SystemErrorText(error));

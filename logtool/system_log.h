@@ -2,9 +2,9 @@
 // the client's start on, written to System.log in the log folder.
 //
 // journalctl is found on PATH (absolute entries only) and run as
-// "journalctl --since <start> --no-pager" with its output going to the
-// file. The collection is bounded: it ends after `timeoutMs` of real time
-// or `maxBytes` of output, whichever comes first, and journalctl is then
+// "journalctl --since <start> --no-pager" with its output and its errors
+// going to the file (nothing of it reaches the terminal). The collection is bounded: it ends after
+// `timeoutMs` of real time or `maxBytes` of output, whichever comes first, and journalctl is then
 // ended; what came so far stays in the file. Without journalctl nothing is
 // written and the result says it was skipped.
 //

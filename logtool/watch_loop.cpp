@@ -28,7 +28,8 @@ void OnStopSignal(int) {
 
 }  // namespace
 
-void WatchUntilEnded(LogSession& session, platform::Clock& clock, const StopWait& wait) {
+void WatchUntilEnded(LogSession& session, platform::Clock& clock, const StopWait& wait,
+                     const OnStopped& onStopped) {
     uint64_t next = clock.NowMs() + kWatchIntervalMs;
     for (;;) {
         const uint64_t now = clock.NowMs();
@@ -41,6 +42,9 @@ void WatchUntilEnded(LogSession& session, platform::Clock& clock, const StopWait
         }
         if (wait(static_cast<uint32_t>(next - now))) {
             session.StopClient();
+            if (onStopped) {
+                onStopped();
+            }
         }
     }
 }

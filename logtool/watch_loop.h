@@ -5,7 +5,8 @@
 // it is called (right after the start), exactly as the window's timer does.
 // Between looks it waits through `wait`, which returns true when the user
 // asked to stop logging (SIGINT or SIGTERM in the program); the client is
-// then stopped and the next look finds it ended.
+// then stopped (LogSession::StopClient: asked to end, or signalled), and
+// `onStopped` is told.
 //
 // StopSignalWaiter is the program's `wait`: it catches SIGINT and SIGTERM
 // for its lifetime (the previous handling comes back afterwards) and waits
@@ -26,7 +27,11 @@ namespace logtool {
 // Waits up to `ms` on the loop's clock; true when a stop was asked.
 using StopWait = std::function<bool(uint32_t ms)>;
 
-void WatchUntilEnded(LogSession& session, platform::Clock& clock, const StopWait& wait);
+// Called right after each stop the user asked for (null: nothing to do).
+using OnStopped = std::function<void()>;
+
+void WatchUntilEnded(LogSession& session, platform::Clock& clock, const StopWait& wait,
+                     const OnStopped& onStopped = {});
 
 class StopSignalWaiter {
 public:

@@ -1,9 +1,9 @@
 // A child process started by absolute path, owned by the object that started it.
 //
 // The child gets standard input from /dev/null, the parent's standard output
-// and error, default signal handling and an empty signal mask. The owner
-// stops it with a signal addressed to that child alone and always reaps it:
-// no zombie outlives the object.
+// and error (or descriptors the caller gives), default signal handling and an empty signal mask.
+// The owner stops it with a signal addressed to that child alone and always reaps it: no zombie
+// outlives the object.
 //
 // THREADING: one owner thread at a time.
 #pragma once
@@ -24,14 +24,16 @@ public:
     // output is that descriptor (the caller keeps and closes its own copy).
     // With a `workingFolder` the child starts in that folder (else in ours).
     // `environment` adds "NAME=value" entries to ours (replacing ours of the
-    // same name). nullptr when it cannot be started (a working folder that
-    // cannot be entered included); the error number goes to *error when
-    // error is not null.
+    // same name). With `stderrFd` >= 0 the child's standard error is that
+    // descriptor (it may be `stdoutFd`; both must be above 2). nullptr when it cannot be started (a
+    // working folder that cannot be entered included); the error number goes to *error when error
+    // is not null.
     static std::unique_ptr<ChildProcess> Start(const std::string& path,
                                                const std::vector<std::string>& args,
                                                int* error = nullptr, int stdoutFd = -1,
                                                const std::string& workingFolder = {},
-                                               const std::vector<std::string>& environment = {});
+                                               const std::vector<std::string>& environment = {},
+                                               int stderrFd = -1);
 
     // Stops the child as Terminate() does when it is still running.
     ~ChildProcess();

@@ -38,7 +38,7 @@ public:
 
     // Empty signal mask and default dispositions for the signals a
     // parent commonly blocks or ignores; standard input from /dev/null.
-    int Prepare(int stdoutFd, const std::string& workingFolder) {
+    int Prepare(int stdoutFd, int stderrFd, const std::string& workingFolder) {
         if (!m_attrOk || !m_actionsOk) {
             return ENOMEM;
         }
@@ -61,12 +61,19 @@ public:
             rc = ::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY,
                                                     0);
         }
-        if (rc == 0 && stdoutFd >= 0 && stdoutFd != STDOUT_FILENO) {
-            // dup2 clears close-on-exec on the copy; the original goes.
-            rc = ::posix_spawn_file_actions_adddup2(&m_actions, stdoutFd, STDOUT_FILENO);
-            if (rc == 0) {
-                rc = ::posix_spawn_file_actions_addclose(&m_actions, stdoutFd);
+        // dup2 clears close-on-exec on the copies; the originals go once
+        // both copies are made (the two may be one descriptor).
+        const int redirected[2][2] = {{stdoutFd, STDOUT_FILENO}, {stderrFd, STDERR_FILENO}};
+        for (const auto& [from, to] : redirected) {
+            if (rc == 0 && from >= 0 && from != to) {
+                rc = ::posix_spawn_file_actions_adddup2(&m_actions, from, to);
             }
+        }
+        if (rc == 0 && stdoutFd > STDERR_FILENO) {
+            rc = ::posix_spawn_file_actions_addclose(&m_actions, stdoutFd);
+        }
+        if (rc == 0 && stderrFd > STDERR_FILENO && stderrFd != stdoutFd) {
+            rc = ::posix_spawn_file_actions_addclose(&m_actions, stderrFd);
         }
         if (rc == 0 && !workingFolder.empty()) {
             rc = ::posix_spawn_file_actions_addchdir_np(&m_actions, workingFolder.c_str());
@@ -89,7 +96,8 @@ private:
 std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path,
                                                   const std::vector<std::string>& args, int* error,
                                                   int stdoutFd, const std::string& workingFolder,
-                                                  const std::vector<std::string>& environment) {
+                                                  const std::vector<std::string>& environment,
+                                                  int stderrFd) {
     auto fail = [error](int code) -> std::unique_ptr<ChildProcess> {
         if (error) {
             *error = code;
@@ -100,7 +108,7 @@ std::unique_ptr<ChildProcess> ChildProcess::Start(const std::string& path,
         return fail(EINVAL);  // never searched through PATH
     }
     SpawnSetup setup;
-    if (int rc = setup.Prepare(stdoutFd, workingFolder); rc != 0) {
+    if (int rc = setup.Prepare(stdoutFd, stderrFd, workingFolder); rc != 0) {
         return fail(rc);
     }
     std::vector<char*> argv;

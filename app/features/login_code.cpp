@@ -68,8 +68,10 @@ void LoginCodeFeature::SetupSenderIdentity() {
     const size_t n = std::min(name.size(), sizeof(record.senderName) - 1);
     std::memcpy(record.senderName, name.data(), n);
     record.senderName[n] = '\0';
-    m_host.HandOverSenderIdentity(record);
+    // The code first: the identity starts the sender server, which then
+    // has it from its first start (without one it would not listen).
     HandOver();
+    m_host.HandOverSenderIdentity(record);
 }
 
 void LoginCodeFeature::HandOver() {

@@ -26,7 +26,8 @@ public:
     // when none is stored. OK stores the dialog's code; the flag is written
     // "false" in every case.
     void ShowFirstStartLoginCodeDialog();
-    // The announce record with the user's name, then the code hand-over.
+    // The code hand-over, then the announce record with the user's name,
+    // which starts the sender server (with the code from its first start).
     void SetupSenderIdentity();
     // Command 20230: the change dialog (one at a time).
     void OnChangeLoginCode();

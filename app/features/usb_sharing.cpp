@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "platform/child_process.h"
 #include "platform/log.h"
 #include "platform/socket.h"
+#include "platform/syserror.h"
 #include "platform/thread.h"
 #include "platform/window/window_manager.h"
 #include "ui/dialogs/cqk_common_dlg.h"
@@ -101,6 +103,25 @@ bool UsbSharing::CheckZAMPDriverFolder() {
     return ::stat(m_config.vhciFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool UsbSharing::CanPlugIntoBus() {
+    if (!CheckZAMPDriverFolder()) {
+        platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
+                      "no vhci-hcd bus (%s): USB devices are not shared",
+                      m_config.vhciFolder.c_str());
+        return false;
+    }
+    for (const char* name : {kVhciAttachFile, kVhciDetachFile}) {
+        const std::string file = m_config.vhciFolder + "/" + name;
+        if (::access(file.c_str(), W_OK) != 0) {
+            platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
+                          "%s cannot be written (%s): USB devices are not shared", file.c_str(),
+                          platform::SystemErrorText(errno).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 bool UsbSharing::ReceiverConnected(std::string* ip) {
     VRXClient* client = m_session.ActiveClient();
     if (!client) {
@@ -117,7 +138,7 @@ bool UsbSharing::ReceiverConnected(std::string* ip) {
 void UsbSharing::OnEnableZAMP() {
     std::string ip;
     const bool connected = ReceiverConnected(&ip);
-    if (!CheckZAMPDriverFolder()) {
+    if (!CanPlugIntoBus()) {
         ShowFeatureMessage(m_host, 65291, kStringNeedsVhci);
         return;
     }
@@ -238,9 +259,7 @@ bool UsbSharing::StartSharing(const std::string& ip) {
     if (!m_control || m_flowRunning) {
         return false;  // a flow already runs: its messages are being dispatched
     }
-    if (!CheckZAMPDriverFolder()) {
-        platform::Log(platform::LogLevel::kWarning, kUsbSharingArea,
-                      "no vhci-hcd bus: USB devices are not shared");
+    if (!CanPlugIntoBus()) {
         return false;
     }
     m_flowRunning = true;

@@ -19,7 +19,11 @@
 // Before the attach a receiver whose device status is set gets the full
 // screen (the attach flow starts that projection itself).
 //
-// "Driver installed" means the vhci-hcd bus is there (its sysfs folder).
+// "Driver installed" means the vhci-hcd bus is there (its sysfs folder);
+// sharing also needs write access to the bus's "attach" and "detach"
+// files. Without
+// either, the user is told what to do (kStringNeedsVhci) and nothing
+// changes.
 //
 // THREADING: user-interface thread, except the callback.
 #pragma once
@@ -45,7 +49,11 @@ inline constexpr uint32_t kCmdStopAllUsbDevices = 10377;
 // A flow's worker ended: its please-wait notice closes.
 inline constexpr uint32_t kCmdCloseUsbNotice = 10398;
 inline constexpr const char* kVhciFolder = "/sys/devices/platform/vhci_hcd.0";
-// "USB sharing needs the vhci-hcd kernel module..."
+// The files of kVhciFolder that devices are plugged in and out through.
+inline constexpr const char* kVhciAttachFile = "attach";
+inline constexpr const char* kVhciDetachFile = "detach";
+// "USB sharing needs the vhci-hcd kernel module and write access to its
+// files .../attach and .../detach..."
 inline constexpr uint32_t kStringNeedsVhci = 65446;
 
 struct UsbSharingConfig {
@@ -91,6 +99,11 @@ public:
     bool IsSharingOn() const { return m_active || m_noticePending; }
     bool CheckZAMPStatus(bool busy);
     bool CheckZAMPDriverFolder();
+    // The bus is there and this user may plug devices in and out: its
+    // "attach" and "detach" files, which only root may write unless the
+    // system lets others, can be written. False (with the reason logged)
+    // otherwise.
+    bool CanPlugIntoBus();
     bool Enabled() const { return m_enabled; }
     bool Stopped() const { return m_stopped; }
     // The attach flow runs (a projection start meanwhile is its own).

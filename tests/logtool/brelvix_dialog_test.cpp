@@ -148,6 +148,60 @@ TEST_F(BrelvixDialogTest, StopLoggingEndsTheClientAndTheTimerFinishes) {
     EXPECT_EQ(opener.Opened().size(), 1u);
 }
 
+TEST_F(BrelvixDialogTest, StopLoggingAsksTheClientToEndAndASecondClickStopsIt) {
+    struct Case {
+        std::string steps;
+        int clicks;
+        std::string end;
+    } cases[] = {
+        {"instance,log,ready,sleep=60000", 1, "pemu ended when asked (code 0).\n"},
+        {"instance=deaf,log,ready,sleep=60000", 2, "pemu was stopped.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        // Ready once it serves its command socket.
+        world.SetFakeReady(c.steps);
+        Open();
+        ClickOn(kIdcStartAndLog);
+        ASSERT_TRUE(session->IsWatching()) << dialog->StatusText();
+        const pid_t client = session->ClientPid();
+        ASSERT_TRUE(world.AwaitFile(world.ReadyFile()));
+        wm->Show(dialog->Window(), true);
+        Pump();
+        ClickOn(kIdcStopLogging);
+        EXPECT_EQ(dialog->StatusText(),
+                  "pemu was asked to end. Click \"Stop Logging\" again to stop it at once.");
+        EXPECT_FALSE(dialog->StatusIsError());
+        if (c.clicks == 2) {
+            SaveShot("brelvix_window_asked_to_end.png");
+            ClickOn(kIdcStopLogging);
+            EXPECT_FALSE(IsRunning(client));
+        }
+        ASSERT_TRUE(wm->RunUntil([&] { return !session->IsWatching(); }));
+        EXPECT_FALSE(IsRunning(client));
+        EXPECT_TRUE(dialog->StatusText().starts_with(c.end)) << dialog->StatusText();
+        dialog.reset();
+    }
+}
+
+TEST_F(BrelvixDialogTest, AClientThatDidNotStartIsShownAsAnErrorWithItsMessage) {
+    world.SetFake("say=pemu: cannot open the display (DISPLAY is not set),exit=1");
+    Open();
+    ClickOn(kIdcStartAndLog);
+    ASSERT_TRUE(session->IsWatching()) << dialog->StatusText();
+    ASSERT_TRUE(AwaitExitWithoutReaping(session->ClientPid()));
+    RunUntilRestored();
+    EXPECT_TRUE(dialog->StatusIsError());
+    EXPECT_EQ(dialog->StatusText(),
+              "pemu did not start: it ended with code 1 before writing its log. It said:\n"
+              "pemu: cannot open the display (DISPLAY is not set)\n"
+              "What it printed is in " +
+                  world.Paths().consoleLog);
+    EXPECT_TRUE(opener.Opened().empty());
+    EXPECT_TRUE(Get(kIdcStartAndLog).IsEnabled());
+    SaveShot("brelvix_window_client_did_not_start.png");
+}
+
 TEST_F(BrelvixDialogTest, AStartThatFailsStaysOnScreenWithItsReason) {
     std::filesystem::remove(world.Client());
     Open(true);
@@ -162,6 +216,19 @@ TEST_F(BrelvixDialogTest, AStartThatFailsStaysOnScreenWithItsReason) {
                                         world.Bin() + ") or in the current folder (" +
                                         world.Folder("cwd") + ")");
     SaveShot("brelvix_window_start_failed.png");
+
+    // A copy that runs already: close it first.
+    std::filesystem::create_symlink(FAKE_CLIENT_PROGRAM, world.Client());
+    auto other = world.StartRunningCopy();
+    ASSERT_NE(other, nullptr);
+    ClickOn(kIdcStartAndLog);
+    EXPECT_FALSE(session->IsWatching());
+    EXPECT_TRUE(dialog->StatusIsError());
+    EXPECT_EQ(dialog->StatusText(),
+              "Not started: pemu is already running. Close it first (\"pemu -K\" ends it), then "
+              "start again: the logs are collected only from a copy that this tool starts.");
+    SaveShot("brelvix_window_copy_running.png");
+    other.reset();
 
     // A Log.ini that is wrong from the start says so at once.
     dialog.reset();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/settings/sender_paths.h"
+#include "app/startup/startup.h"
 #include "logtool/log_paths.h"
 #include "tests/logtool/logtool_test_support.h"
 #include "tests/support/GiveAway.h"
@@ -58,6 +59,12 @@ TEST(LogConfigTest, TheFourNamesAreRequiredPlainNames) {
         {"a blank in the address", "MailTo", "help desk@example.com", "MailTo"},
         {"a long address", "MailTo", std::string(121, 'a') + "@example", "MailTo"},
         {"UTF-8 in the address", "MailTo", "h\xC3\xA9lp@example.com", "MailTo"},
+        {"an instance name", "InstanceName", "Pemu", ""},
+        {"an instance name with a slash", "InstanceName", "a/b", "InstanceName (\"a/b\") is not"},
+        {"an exit command", "ExitCommand", "--stop now", ""},
+        {"a control character in the exit command", "ExitCommand", "-K\x01x",
+         "ExitCommand (\"-K?x\")"},
+        {"a long exit command", "ExitCommand", std::string(129, 'K'), "ExitCommand"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,13 +83,16 @@ TEST(LogConfigTest, TheFourNamesAreRequiredPlainNames) {
 TEST(LogConfigTest, NamesAndKeysMatchWithoutRegardToCase) {
     const ConfigResult r = ParseLogConfig(
         "; comment\r\n[log]\r\nappname = pemu \r\nININAME=\"Quorvane_Sender.ini\"\r\n"
-        "sectionname=Quorvane_Sender\r\nAppTempFolderName=Pemu Quorvane Sender\r\n",
+        "sectionname=Quorvane_Sender\r\nAppTempFolderName=Pemu Quorvane Sender\r\n"
+        "exitcommand=  --stop   now \r\n",
         "/x/Log.ini");
     ASSERT_TRUE(r.config) << r.error;
     EXPECT_EQ(r.config->appName, "pemu");
     EXPECT_EQ(r.config->iniName, "Quorvane_Sender.ini");
     EXPECT_EQ(r.config->appTempFolderName, "Pemu Quorvane Sender");
     EXPECT_EQ(r.config->mailTo, "");
+    EXPECT_EQ(r.config->exitArguments, (std::vector<std::string>{"--stop", "now"}));
+    EXPECT_EQ(r.config->instanceName, "") << "not looked for";
 }
 
 TEST(LogConfigTest, TheCurrentFolderComesBeforeTheProgramsFolder) {
@@ -226,6 +236,9 @@ TEST(LogConfigTest, TheInstalledFileGivesTheSendersOwnPaths) {
     EXPECT_EQ(r.config->appName, "pemu");
     EXPECT_EQ(r.config->sectionName, pemuapp::kSettingsSection);
     EXPECT_EQ(r.config->mailTo, "");
+    // The sender's own lock, and its own exit command.
+    EXPECT_EQ(r.config->instanceName, pemuapp::kInstanceName);
+    EXPECT_EQ(r.config->exitArguments, std::vector<std::string>{"-K"});
     const LogPaths ours = LogPaths::Under("/c", "/d", *r.config);
     const pemuapp::SenderPaths sender = pemuapp::SenderPaths::Under("/c", "/d");
     EXPECT_EQ(ours.senderConfigFolder, sender.configFolder);

@@ -96,6 +96,143 @@ TEST_F(LogSessionTest, StopEndsOnlyTheStartedProcess) {
     EXPECT_TRUE(IsRunning(other->Pid()));
 }
 
+// "Stop" first asks the client to end with its own exit command (a second
+// start of it with -K, which hands the request to the copy that runs); it
+// signals only when nobody took the request, when the client has not ended
+// kExitWaitMs after taking it, or when the user stops a second time.
+TEST_F(LogSessionTest, StopAsksTheClientToEndWithItsExitCommandBeforeAnySignal) {
+    struct Case {
+        const char* name;
+        std::string steps;
+        bool endsWhenAsked;  // the client ends by itself once asked
+        int secondStopAt;    // the wait of a second stop; 0: none
+        std::string end;
+        int looks;  // the look that finds the end; 0: not fixed
+    } cases[] = {
+        {"it ends when asked", "instance,ready,sleep=60000", true, 0,
+         "pemu ended when asked (code 0).", 0},
+        {"it takes the request and keeps running", "instance=deaf,ready,sleep=60000", false, 0,
+         "pemu was stopped.", 5},
+        {"a second stop does not wait", "instance=deaf,ready,sleep=60000", false, 2,
+         "pemu was stopped.", 2},
+        {"no copy takes the request", "clear,ready,sleep=60000", false, 0, "pemu was stopped.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Ready once it serves its command socket.
+        world.SetFakeReady(c.steps);
+        SessionSetup setup = world.Setup();
+        setup.clock = &clock;
+        LogSession session(setup, &opener);
+        ASSERT_TRUE(session.Start(FinishMode::kOpenFolder)) << session.Error();
+        const pid_t client = session.ClientPid();
+        ASSERT_TRUE(world.AwaitFile(world.ReadyFile()));
+        // The user stops at the first wait; the asked client's end is waited
+        // for in real time before the next look.
+        int count = 0;
+        const StopWait wait = [&](uint32_t ms) {
+            clock.Advance(ms);
+            ++count;
+            if (count > 1 && c.endsWhenAsked) {
+                EXPECT_TRUE(AwaitExitWithoutReaping(client));
+            }
+            return count == 1 || count == c.secondStopAt;
+        };
+        const uint64_t start = clock.NowMs();
+        WatchUntilEnded(session, clock, wait);
+        if (c.looks != 0) {
+            EXPECT_EQ(clock.NowMs() - start, c.looks * kWatchIntervalMs);
+        }
+        EXPECT_FALSE(IsRunning(client));
+        const CollectionResult result = session.Finish();
+        EXPECT_EQ(result.clientEnd, c.end);
+        EXPECT_FALSE(result.startFailed);
+        // The exit command's words went to Console.log, not to the terminal.
+        const std::string console = ReadFile(world.Paths().consoleLog);
+        EXPECT_EQ(console.find("no copy runs") != std::string::npos, c.looks == 1) << console;
+    }
+}
+
+// A copy that runs already would take the tool's start over: the tool says
+// so, names the exit command, and starts and writes nothing until it ends.
+TEST_F(LogSessionTest, ACopyThatRunsAlreadyIsNamedAndNothingStarts) {
+    auto other = world.StartRunningCopy();
+    ASSERT_NE(other, nullptr);
+
+    world.SetFake("ready=" + world.ReadyFile());
+    LogSession session(world.Setup(), &opener);
+    EXPECT_FALSE(session.Start(FinishMode::kOpenFolder));
+    EXPECT_EQ(session.Error(),
+              "pemu is already running. Close it first (\"pemu -K\" ends it), then start again: "
+              "the logs are collected only from a copy that this tool starts.");
+    EXPECT_EQ(WrittenFiles(), std::vector<std::string>{}) << "nothing written";
+    EXPECT_FALSE(std::filesystem::exists(world.ReadyFile())) << "nothing started";
+    EXPECT_TRUE(IsRunning(other->Pid()));
+
+    // Once it has ended, the tool starts.
+    other.reset();
+    ASSERT_TRUE(session.Start(FinishMode::kOpenFolder)) << session.Error();
+    session.Finish();
+}
+
+// A client that ends with an error before it wrote its log did not start:
+// the result says so with what it printed, and nothing is collected.
+TEST_F(LogSessionTest, AClientThatFailsBeforeItsLogIsAFailedStartWithItsOwnMessage) {
+    std::string many;
+    for (int i = 1; i <= 8; ++i) {
+        many += ",say=line " + std::to_string(i);
+    }
+    std::string manyLines;
+    for (int i = 1; i <= 8; ++i) {
+        manyLines += "line " + std::to_string(i) + "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string steps;
+        bool failed;
+        std::string end;
+        std::string console;  // Console.log
+    } cases[] = {
+        {"its message", "say=pemu: cannot open the display (DISPLAY is not set),exit=1", true,
+         "pemu did not start: it ended with code 1 before writing its log. It said:\n"
+         "pemu: cannot open the display (DISPLAY is not set)",
+         "pemu: cannot open the display (DISPLAY is not set)\n"},
+        {"no message", "exit=3", true,
+         "pemu did not start: it ended with code 3 before writing its log. It printed nothing.",
+         ""},
+        {"the last lines of a long message", many.substr(1) + ",exit=2", true,
+         "pemu did not start: it ended with code 2 before writing its log. It said:\n"
+         "line 3\nline 4\nline 5\nline 6\nline 7\nline 8",
+         manyLines},
+        {"an error after its log", "clear,log,say=bye,exit=4", false, "pemu ended with code 4.",
+         "bye\n"},
+        {"no error and no log", "exit=0", false, "pemu ended with code 0 without writing its log.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(world.Data() + "/Pemu Quorvane Sender");
+        world.SetFake(c.steps);
+        platform::FakeUrlOpener rowOpener;
+        LogSession session(world.Setup(), &rowOpener);
+        ASSERT_TRUE(session.Start(FinishMode::kOpenFolder)) << session.Error();
+        ASSERT_TRUE(AwaitExitWithoutReaping(session.ClientPid()));
+        const CollectionResult result = session.Finish();
+        EXPECT_EQ(result.startFailed, c.failed);
+        EXPECT_EQ(result.clientEnd, c.end);
+        const LogPaths paths = world.Paths();
+        if (c.failed) {
+            EXPECT_EQ(result.systemLog, "");
+            EXPECT_EQ(result.finish.message, "What it printed is in " + paths.consoleLog);
+            EXPECT_TRUE(rowOpener.Opened().empty()) << "no folder of logs that are not there";
+        } else {
+            EXPECT_EQ(result.finish.message, "The log folder was opened: " + paths.logFolder);
+        }
+        // What it printed is kept in the log folder either way.
+        EXPECT_EQ(ReadFile(paths.consoleLog), c.console);
+    }
+}
+
 TEST_F(LogSessionTest, AStartThatCannotHappenChangesNothingAndSaysWhy) {
     struct Case {
         const char* name;

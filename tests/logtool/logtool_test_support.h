@@ -1,7 +1,7 @@
 // Shared pieces of the log tool's tests: a private world in a temporary
 // folder (XDG config and data folders, a program folder holding Log.ini and
-// the fake client under the name "pemu", an empty current folder and a
-// PATH of one empty folder), and helpers around the fake client
+// the fake client under the name "pemu", an empty current folder, a PATH
+// of one empty folder and a run-time folder of its own), and helpers around the fake client
 // (fake_client.cpp), whose steps come from the FAKE_CLIENT variable.
 #pragma once
 
@@ -16,10 +16,12 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "logtool/log_paths.h"
 #include "logtool/log_session.h"
+#include "platform/child_process.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -32,7 +34,9 @@ inline constexpr const char* kPemuLogIni =
     "ININame=Quorvane_Sender.ini\n"
     "SectionName=Quorvane_Sender\n"
     "AppName=pemu\n"
-    "MailTo=support@example.com\n";
+    "MailTo=support@example.com\n"
+    "InstanceName=Pemu\n"
+    "ExitCommand=-K\n";
 
 inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -63,12 +67,16 @@ inline bool IsRunning(pid_t pid) {
 class LogToolWorld {
 public:
     LogToolWorld() {
-        for (const char* folder : {"config", "data", "bin", "cwd", "path"}) {
+        for (const char* folder : {"config", "data", "bin", "cwd", "path", "run"}) {
             std::filesystem::create_directory(m_dir.Path() / folder);
         }
+        std::filesystem::permissions(m_dir.Path() / "run", std::filesystem::perms::owner_all);
         m_env.emplace_back(std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", Config()));
         m_env.emplace_back(std::make_unique<testsupport::ScopedEnv>("XDG_DATA_HOME", Data()));
         m_env.emplace_back(std::make_unique<testsupport::ScopedEnv>("PATH", Folder("path")));
+        // The run-time folder of the single-instance locks: this world's own.
+        m_env.emplace_back(
+            std::make_unique<testsupport::ScopedEnv>("XDG_RUNTIME_DIR", Folder("run")));
         m_env.emplace_back(std::make_unique<testsupport::ScopedEnv>("FAKE_CLIENT", std::nullopt));
         WriteText(Folder("bin") + "/Log.ini", kPemuLogIni);
         std::filesystem::create_symlink(FAKE_CLIENT_PROGRAM, Client());
@@ -97,6 +105,8 @@ public:
         c.sectionName = "Quorvane_Sender";
         c.appName = "pemu";
         c.mailTo = "support@example.com";
+        c.instanceName = "Pemu";
+        c.exitArguments = {"-K"};
         c.folder = Bin();
         return c;
     }
@@ -104,6 +114,35 @@ public:
 
     // The fake client's steps for every later start (FAKE_CLIENT).
     void SetFake(const std::string& steps) { ::setenv("FAKE_CLIENT", steps.c_str(), 1); }
+
+    // The same, with the step "ready" standing for "ready=<ReadyFile()>"; the
+    // ready file of an earlier start is removed first.
+    void SetFakeReady(const std::string& steps) {
+        std::filesystem::remove(ReadyFile());
+        std::string expanded;
+        std::istringstream list(steps);
+        for (std::string step; std::getline(list, step, ',');) {
+            expanded +=
+                (expanded.empty() ? "" : ",") + (step == "ready" ? "ready=" + ReadyFile() : step);
+        }
+        SetFake(expanded);
+    }
+    // Waits up to 5 s for the file `path`; true when it is there.
+    static bool AwaitFile(const std::string& path) {
+        for (int i = 0; i < 1000 && !std::filesystem::exists(path); ++i) {
+            ::usleep(5000);
+        }
+        return std::filesystem::exists(path);
+    }
+    // A copy of the "sender" that the user started before the tool: it
+    // holds the lock and serves the socket; nullptr when it did not come up.
+    std::unique_ptr<platform::ChildProcess> StartRunningCopy() const {
+        const std::string ready = Folder("running");
+        auto copy =
+            platform::ChildProcess::Start(Client(), {}, nullptr, -1, {},
+                                          {"FAKE_CLIENT=instance,ready=" + ready + ",sleep=60000"});
+        return copy && AwaitFile(ready) ? std::move(copy) : nullptr;
+    }
 
 private:
     testsupport::TempDir m_dir;

@@ -1,15 +1,18 @@
 // The system log: journalctl is found on PATH or the step is skipped, its
-// output lands in System.log, and the collection is bounded in time and
-// size.
+// output and its complaints land in System.log, and the collection is
+// bounded in time and size.
 #include "logtool/system_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <regex>
 
+#include "platform/unique_fd.h"
 #include "tests/logtool/logtool_test_support.h"
 
 namespace logtool {
@@ -73,6 +76,21 @@ TEST_F(SystemLogRunTest, TheJournalSinceTheStartLandsInTheFile) {
     EXPECT_EQ(ReadFile(out), "[--since]\n[" + JournalTime(kSince) + "]\n[--no-pager]\n");
     EXPECT_TRUE(
         std::regex_match(JournalTime(kSince), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+}
+
+TEST_F(SystemLogRunTest, ItsComplaintsGoIntoTheFileNotToTheTerminal) {
+    // Our standard error, where journalctl's own would otherwise go.
+    const std::string terminal = world.Folder("terminal");
+    platform::UniqueFd saved(::dup(STDERR_FILENO));
+    platform::UniqueFd capture(::open(terminal.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(saved.valid() && capture.valid());
+    ASSERT_EQ(::dup2(capture.get(), STDERR_FILENO), STDERR_FILENO);
+    const SystemLogResult r = Collect("echo 'No journal files were found.' >&2");
+    ::dup2(saved.get(), STDERR_FILENO);
+    EXPECT_TRUE(r.written);
+    EXPECT_EQ(r.line, "System log: " + out);
+    EXPECT_EQ(ReadFile(out), "No journal files were found.\n");
+    EXPECT_EQ(ReadFile(terminal), "");
 }
 
 TEST_F(SystemLogRunTest, TheCollectionIsBoundedAndSaysWhy) {

@@ -81,15 +81,41 @@ TEST(ChildProcessTest, TerminateSignalsThenKills) {
     }
 }
 
-TEST(ChildProcessTest, WritesToTheGivenOutput) {
-    testsupport::TempDir dir;
-    const std::string file = dir.File("out");
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    auto child = platform::ChildProcess::Start("/bin/echo", {"hello"}, nullptr, fd);
-    ::close(fd);
-    ASSERT_NE(child, nullptr);
-    child->Wait();
-    EXPECT_EQ(testsupport::ReadFile(file), "hello\n");
+TEST(ChildProcessTest, WritesToTheGivenOutputAndError) {
+    // The shell writes "out" to its standard output and "err" to its error.
+    const std::vector<std::string> script = {"-c", "echo out; echo err >&2"};
+    struct Case {
+        const char* name;
+        bool toOut;
+        bool toErr;
+        bool same;  // one descriptor for both
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"output only", true, false, false, "out\n", ""},
+        {"error only", false, true, false, "", "err\n"},
+        {"both apart", true, true, false, "out\n", "err\n"},
+        {"both into one file", true, true, true, "out\nerr\n", "out\nerr\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        const std::string outFile = dir.File("out");
+        const std::string errFile = c.same ? outFile : dir.File("err");
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int err =
+            c.same ? out : ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        auto child = platform::ChildProcess::Start("/bin/sh", script, nullptr, c.toOut ? out : -1,
+                                                   {}, {}, c.toErr ? err : -1);
+        ::close(out);
+        if (!c.same) {
+            ::close(err);
+        }
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(child->Wait(), 0);
+        EXPECT_EQ(testsupport::ReadFile(outFile), c.out);
+        EXPECT_EQ(testsupport::ReadFile(errFile), c.err);
+    }
 }
 
 TEST(ChildProcessTest, StartsInTheGivenWorkingFolder) {

@@ -60,9 +60,11 @@ public:
     }
     void HandOverLoginCode(int mode, const std::string& code) override {
         handedCodes.push_back({mode, code});
+        handOvers.push_back("code");
     }
     void HandOverSenderIdentity(const ReplySenderDiscovery::AnnounceType& record) override {
         identities.push_back(record);
+        handOvers.push_back("identity");
     }
     std::string UserName() override { return userName; }
     void SetMainWindowHeight(bool fourTiles) override { heights.push_back(fourTiles); }
@@ -222,6 +224,8 @@ public:
     std::vector<std::string> statusSteps;  // "begin", "end, read", "end, not read"
     std::vector<HandedCode> handedCodes;
     std::vector<ReplySenderDiscovery::AnnounceType> identities;
+    // "code" and "identity", in the order they were handed over.
+    std::vector<std::string> handOvers;
     std::string userName = "alice";
     std::vector<bool> heights;
     std::vector<int> tileRefreshes;

@@ -166,7 +166,9 @@ TEST(LoginCodeTest, OverlayOnlyForAnOwnCode) {
     }
 }
 
-TEST(LoginCodeTest, IdentityCarriesTheCutUserNameThenTheCode) {
+// The identity starts the sender server: the code goes first, so that the
+// server has it from its first start.
+TEST(LoginCodeTest, TheCodeThenTheIdentityWithTheCutUserName) {
     struct Row {
         std::string user;
         std::string code;
@@ -185,6 +187,7 @@ TEST(LoginCodeTest, IdentityCarriesTheCutUserNameThenTheCode) {
         ASSERT_EQ(host.identities.size(), 1u);
         EXPECT_EQ(std::string(host.identities[0].senderName), row.inRecord);
         EXPECT_EQ(host.handedCodes, std::vector<HandedCode>{row.handed});
+        EXPECT_EQ(host.handOvers, (std::vector<std::string>{"code", "identity"}));
     }
 }
 

@@ -1,8 +1,8 @@
 // UsbSharingRig: Porvane's control object, as the program links it, wired to
 // the simulated receiver's USB side: a bus that is absent (so only the
 // receiver's side of sharing runs), no pauses, a vhci-hcd folder of the
-// test's own and no udevadm. The USB-sharing tests and the main window's
-// tests that share devices on a tile click use it alike.
+// test's own (with its attach and detach files) and no udevadm. The USB-sharing tests and the main
+// window's tests that share devices on a tile click use it alike.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -39,6 +39,8 @@ struct UsbSharingRig {
         timings.replyWaitMs = timings.unbindWaitMs = 300;
         control.SetTimingsForTest(timings);
         std::filesystem::create_directories(folder / "vhci_hcd.0");
+        std::ofstream(folder / "vhci_hcd.0" / pemuapp::kVhciAttachFile);
+        std::ofstream(folder / "vhci_hcd.0" / pemuapp::kVhciDetachFile);
         config.vhciFolder = (folder / "vhci_hcd.0").string();
         config.pollPauseMs = 0;
         config.udevadm = (folder / "no-udevadm").string();

@@ -147,19 +147,44 @@ TEST_F(UsbSharingTest, OnlyALossPostsTheStopOnceAndTheNoticeWaitsForTheWindow) {
     EXPECT_EQ(std::count(posted.begin(), posted.end(), pemuapp::kCmdStopAllUsbDevices), 2);
 }
 
-TEST_F(UsbSharingTest, WithoutTheBusTheUserIsToldAndNothingChanges) {
-    config.vhciFolder = (dir.Path() / "no_vhci").string();
-    pemuapp::UsbSharing usb(host, host, &control, config);
-    usb.OnEnableZAMP();
-    ASSERT_EQ(host.runner.Records().size(), 1u);
-    EXPECT_EQ(host.runner.Records()[0].title, "Info");
-    EXPECT_EQ(host.runner.Records()[0].text, appres::Translator::LoadString(65446));
-    EXPECT_NE(host.runner.Records()[0].text.find("vhci-hcd"), std::string::npos);
-    EXPECT_TRUE(host.writes.empty());
-    EXPECT_TRUE(usb.Enabled());
-    EXPECT_FALSE(usb.StartSharing("127.0.0.1"));
-    EXPECT_EQ(sim.Connections(), 0);
-    EXPECT_EQ(host.runner.Records().size(), 1u);
+// Without the bus, or with a bus this user may not plug devices in and out
+// of (its attach or detach file cannot be written: a folder without one
+// stands for the root-only file of a user who is not root), the user is
+// told what to do, and nothing changes.
+TEST_F(UsbSharingTest, WithoutABusThisUserCanUseTheUserIsToldAndNothingChanges) {
+    fs::create_directories(dir.Path() / "bus_without_attach");
+    std::ofstream(dir.Path() / "bus_without_attach" / pemuapp::kVhciDetachFile);
+    fs::create_directories(dir.Path() / "bus_without_detach");
+    std::ofstream(dir.Path() / "bus_without_detach" / pemuapp::kVhciAttachFile);
+    struct Case {
+        const char* name;
+        fs::path vhciFolder;
+    } cases[] = {
+        {"the module is not loaded", dir.Path() / "no_vhci"},
+        {"the attach file cannot be written", dir.Path() / "bus_without_attach"},
+        {"the detach file cannot be written", dir.Path() / "bus_without_detach"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFeatureHost rowHost;
+        config.vhciFolder = c.vhciFolder.string();
+        pemuapp::UsbSharing usb(rowHost, rowHost, &control, config);
+        usb.OnEnableZAMP();
+        ASSERT_EQ(rowHost.runner.Records().size(), 1u);
+        EXPECT_EQ(rowHost.runner.Records()[0].title, "Info");
+        const std::string text = rowHost.runner.Records()[0].text;
+        EXPECT_EQ(text, appres::Translator::LoadString(pemuapp::kStringNeedsVhci));
+        for (const char* part :
+             {"sudo modprobe vhci-hcd", "/sys/devices/platform/vhci_hcd.0/attach", ".../detach",
+              "write access"}) {
+            EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+        }
+        EXPECT_TRUE(rowHost.writes.empty());
+        EXPECT_TRUE(usb.Enabled());
+        EXPECT_FALSE(usb.StartSharing("127.0.0.1"));
+        EXPECT_EQ(sim.Connections(), 0);
+        EXPECT_EQ(rowHost.runner.Records().size(), 1u);
+    }
 }
 
 TEST_F(UsbSharingTest, TheCommandTogglesTheSettingWithoutAReceiver) {

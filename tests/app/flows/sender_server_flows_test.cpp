@@ -37,6 +37,8 @@ protected:
             ADD_FAILURE() << "the program does not listen";
             return false;
         }
+        // It had its code from the start: no warning of a missing one.
+        EXPECT_EQ(rig->LibraryLog().find("no login code"), std::string::npos) << LibraryLogTail();
         return true;
     }
 

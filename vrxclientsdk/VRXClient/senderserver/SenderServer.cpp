@@ -93,13 +93,14 @@ void SenderServer::SetLoginCode(int type, const char* code) {
         // Guesses at the old code tell nothing about the new one.
         m_Attempts.Reset();
     }
-    if (changed) {
+    if (changed && m_Started) {
         RestartSenderServer();
     }
 }
 
 int SenderServer::StartSenderServer(const ReplySenderDiscovery::AnnounceType* record) {
     std::lock_guard<std::mutex> guard(m_ServerLock);
+    m_Started = true;
     if (record) {
         // Bounded: the texts of a record need not end in a zero byte.
         QK_LOGF(LOG_INFO, "StartSenderServer %.40s %.40s %.7s.", record->senderName,
@@ -156,6 +157,7 @@ int SenderServer::StartSenderServer(const ReplySenderDiscovery::AnnounceType* re
 void SenderServer::StopSenderServer() {
     QK_LOGF(LOG_INFO, "StopSenderServer");
     std::lock_guard<std::mutex> guard(m_ServerLock);
+    m_Started = false;
     StopServersLocked();
 }
 

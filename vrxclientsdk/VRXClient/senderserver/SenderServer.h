@@ -102,7 +102,9 @@ public:
     ~SenderServer() override;
 
     // type 0 none, 1 six random digits (kept when already random), 2 the
-    // given code; restarts the server when type or code changed.
+    // given code; restarts the server when type or code changed and it has
+    // been started (StartSenderServer, no StopSenderServer since). Before
+    // the first start the code is only kept: the start then has it.
     virtual void SetLoginCode(int type, const char* code);
     // Starts listening and announcing with `record` (null: the stored one).
     // 0, or -6528701 when no port listens, or another negative code. Without
@@ -235,5 +237,7 @@ private:
 
     std::mutex m_CodeLock;  // guards the code and the record's flag
     std::atomic<int> m_LoginCodeType{kNoLoginCode};
+    // StartSenderServer was called and StopSenderServer not since.
+    std::atomic<bool> m_Started{false};
     std::string m_LoginCode;
 };

@@ -914,6 +914,44 @@ TEST(SenderServerNoCodeTest, WithoutALoginCodeNothingListensOrAnswers) {
     EXPECT_NE(ReadText(dir.File("sender.log")).find(SenderServer::kNoCodeText), std::string::npos);
 }
 
+// The program hands its code over before the record that starts the
+// server: the code is kept until that start, which is the only one, and
+// the log warns of a missing code only when there is none.
+TEST(SenderServerNoCodeTest, ACodeHandedOverBeforeTheStartIsTheStartsOwn) {
+    const struct {
+        int type;
+        const char* code;
+        bool open;
+    } rows[] = {
+        {SenderServer::kGivenLoginCode, "135790", true},
+        {SenderServer::kRandomLoginCode, nullptr, true},
+        {SenderServer::kNoLoginCode, nullptr, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.type) + " " + (row.code ? row.code : "-"));
+        testsupport::TempDir dir;
+        TestServer server;
+        ASSERT_EQ(server.SetLog(dir.File("sender.log").c_str(), 700, false), 0);
+        server.SetLoginCode(row.type, row.code);
+        EXPECT_EQ(server.standbys.load(), 0) << "kept, not started";
+        EXPECT_FALSE(server.IsListening());
+
+        ReplySenderDiscovery::AnnounceType record;
+        std::memset(static_cast<void*>(&record), 0, sizeof record);
+        std::strcpy(record.senderName, "alice");
+        EXPECT_EQ(server.StartSenderServer(&record), 0);
+        EXPECT_EQ(server.standbys.load(), 1);
+        EXPECT_EQ(server.IsListening(), row.open);
+        EXPECT_EQ(
+            ReadText(dir.File("sender.log")).find(SenderServer::kNoCodeText) != std::string::npos,
+            !row.open);
+        // Once started, a new code restarts it.
+        server.SetLoginCode(SenderServer::kGivenLoginCode, "246801");
+        EXPECT_EQ(server.standbys.load(), 2);
+        EXPECT_TRUE(server.IsListening());
+    }
+}
+
 // Codes sent back to back on one connection: after the connection's last
 // try nothing is compared, the right code included.
 TEST_F(SenderServerTest, CodesPipelinedAfterTheLastTryAreNotCompared) {
