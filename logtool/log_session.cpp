@@ -24,7 +24,7 @@ constexpr const char* kDefaultPath = "/bin:/usr/bin";
 // How much of the end of Console.log a failed start shows.
 constexpr size_t kShownOutputBytes = 2048;
 constexpr size_t kShownOutputLines = 6;
-// How often a wait for the exit command or for the client's end looks.
+// How often the wait for the client's end looks.
 constexpr uint32_t kStopStepMs = 10;
 // How long the exit command may take to hand the request over.
 constexpr uint32_t kExitCommandWaitMs = 6000;
@@ -162,15 +162,10 @@ bool LogSession::AskToExit() {
     }
     // The command ends once the running copy has taken the request (the
     // sender waits 5 s for that); one that takes longer is ended.
-    const auto end =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitCommandWaitMs);
     int status = 0;
-    while (!command->HasExited(&status)) {
-        if (std::chrono::steady_clock::now() >= end) {
-            command->Terminate(kStopGraceMs);
-            return false;
-        }
-        platform::SleepMs(kStopStepMs);
+    if (!command->WaitFor(kExitCommandWaitMs, &status)) {
+        command->Terminate(kStopGraceMs);
+        return false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return false;  // not taken: no copy listened, or it refused

@@ -68,14 +68,11 @@ Copied CopyOutput(int from, int to, size_t maxBytes, SteadyClock::time_point dea
 // else after it was ended.
 int AwaitEnd(platform::ChildProcess& child, SteadyClock::time_point deadline, bool* ended) {
     int status = 0;
-    while (!child.HasExited(&status)) {
-        if (MsLeft(deadline) == 0) {
-            *ended = true;
-            return child.Terminate(kEndGraceMs);
-        }
-        ::usleep(5000);
+    if (child.WaitFor(static_cast<uint32_t>(MsLeft(deadline)), &status)) {
+        return status;
     }
-    return status;
+    *ended = true;
+    return child.Terminate(kEndGraceMs);
 }
 
 std::string SizeText(size_t bytes) {

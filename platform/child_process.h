@@ -49,6 +49,11 @@ public:
     // Blocks until the child ends by itself and returns its wait status.
     int Wait();
 
+    // Waits up to `timeoutMs` for the child to end by itself; true once it
+    // has (it is then reaped and its wait status goes to *status when status
+    // is not null), false when it still runs.
+    bool WaitFor(uint32_t timeoutMs, int* status = nullptr);
+
     // Sends SIGTERM, waits up to `graceMs` for the child to end, then sends
     // SIGKILL and waits for it. Returns the wait status. A child that has
     // already ended is only reaped.

@@ -187,19 +187,25 @@ int ChildProcess::Wait() {
     return m_status;
 }
 
+bool ChildProcess::WaitFor(uint32_t timeoutMs, int* status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!HasExited(status)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        ::usleep(kReapStepMs * 1000);
+    }
+    return true;
+}
+
 int ChildProcess::Terminate(uint32_t graceMs) {
     if (Reap(WNOHANG)) {
         return m_status;
     }
     ::kill(m_pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
-    while (!Reap(WNOHANG)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(m_pid, SIGKILL);
-            Reap(0);
-            break;
-        }
-        ::usleep(kReapStepMs * 1000);
+    if (!WaitFor(graceMs)) {
+        ::kill(m_pid, SIGKILL);
+        Reap(0);
     }
     return m_status;
 }

@@ -59,7 +59,7 @@ std::string ProgramFiles::ModulesFolder(std::string_view file) const {
 }
 
 std::string ProgramFiles::HelpersFolder(std::string_view program) const {
-    return FirstHolding({m_programFolder, InstallFolder(PEMU_INSTALL_LIB_DIR)}, program);
+    return FirstHolding(ModuleFolders(), program);
 }
 
 std::string ProgramFiles::DataFolder(std::string_view entry) const {
