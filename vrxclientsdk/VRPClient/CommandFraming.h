@@ -10,7 +10,7 @@
 // two u16 fields of a text-input header are turned to host order.
 //
 // No socket, no thread, no state of its own: CmdClient installs these
-// readers on its connection, CommandFrameReader on bytes in memory.
+// readers on its connection; tests install them on a FrameReader of their own.
 #pragma once
 
 #include <cstdint>

@@ -69,7 +69,7 @@ private:
 };
 
 // Sets an error on `this` with the caller's file and line and evaluates to the code.
-#define QK_ERROR(code, ...) this->SetError((code), __FILE__, __LINE__, ##__VA_ARGS__)
+#define QK_ERROR(code, ...) this->SetError((code), __FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 // Clears the error at the end of a successful operation.
 #define QK_CLEAR_ERROR() this->SetError(0, __FILE__, __LINE__)
 // Logs through the object's active logger.

@@ -6,7 +6,9 @@
 #include <cerrno>
 
 #include "tests/vrxclientsdk/VRPClient/CmdClientFixture.h"
+#include "vrxclientsdk/VRPClient/CommandFraming.h"
 #include "vrxclientsdk/VRPClient/ErrorCodes.h"
+#include "vrxclientsdk/VRPClient/FrameReader.h"
 
 namespace {
 
@@ -43,6 +45,24 @@ Bytes ForwardPayload(uint32_t id, uint32_t size, uint8_t dontrep, const std::str
     p[8] = dontrep;
     std::copy(data.begin(), data.end(), p.begin() + 32);
     return p;
+}
+
+// The codes the network thread hands to an event handler are exactly the
+// device event codes, and each has its payload reader: a handler without its
+// code, or a code without its handler or reader, would read the frame as
+// something it is not.
+TEST(CmdClientEventTableTest, HandlersAreExactlyTheEventCodesAndEachHasItsReader) {
+    const CmdClient client;
+    FrameReader frames;
+    cmd::InstallPayloadReaders(frames, cmd::FramingHooks{});
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(testing::Message() << "code 0x" << std::hex << code);
+        const auto c = static_cast<uint8_t>(code);
+        EXPECT_EQ(client.HandlesEvent(c), cmd::IsEventCode(c));
+        if (cmd::IsEventCode(c)) {
+            EXPECT_TRUE(frames.HasPayloadReader(c));
+        }
+    }
 }
 
 // A notice whose callback and acknowledgement mark the end of a row: every

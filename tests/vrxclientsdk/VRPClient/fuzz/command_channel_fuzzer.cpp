@@ -1,45 +1,195 @@
-// Fuzz target: what a receiver sends on the command and image connections,
-// through the frame reader, the payload readers and the payload parsers.
+// Fuzz target: what a receiver sends on the command and image connections.
 //
 // The first byte of the input picks the connection (its lowest bit):
-//   0  the command connection: the next byte is the answer code a request
-//      waits for (asked again after each answer), the rest is the stream;
-//   1  the image connection: the rest is the stream of acknowledgements.
+//   0  the command connection: a CmdClient runs on one end of a socket pair
+//      with its own network, dispatcher and keep-alive threads, and the rest
+//      of the input is what the receiver writes on the other end. The next
+//      byte is the answer code of a request the client makes (again after
+//      each answer), or of none; the stream is written in parts so that each
+//      answer arrives while its request waits, and all of it only after the
+//      request went out, as a receiver answers.
+//   1  the image connection: the rest is the stream of acknowledgements,
+//      read by the connection's frame rules from memory.
 //
-// Besides "no crash": each frame takes exactly its bytes off the stream (a
-// frame written back from what was read is those bytes); a payload handed on
-// changed keeps what its handlers expect (the text-input header in host
-// order, the forwarded reply's size); every answer and event that has a
-// layout decodes, and a capability block written back from its record is the
-// block; a broken stream is always a length over its limit.
+// Besides "no crash", on the command connection, against the target's own
+// reading of the stream (command_stream_model.h): each frame takes exactly
+// its bytes off the stream (every frame behind it is read where it begins);
+// each request's caller gets what its answer carried (the result byte, the
+// values, the capability block written back, 4 of the video duration's 20
+// bytes, the forwarded reply without its header); each event's callback
+// gets what the event carried, in order, and the acknowledgements go out in
+// that order; a code nobody waits for is dropped without its payload; a
+// length over its limit ends the connection with EMSGSIZE and nothing
+// behind it is handed on; any other end of the stream is a graceful close.
+#include <sys/socket.h>
+
 #include <algorithm>
-#include <cerrno>
+#include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/unique_fd.h"
 #include "tests/support/FuzzSupport.h"
+#include "tests/vrxclientsdk/VRPClient/fuzz/command_stream_model.h"
+#include "tests/vrxclientsdk/VRPClient/fuzz/receiver_end.h"
 #include "vrxclientsdk/VRPClient/ByteSource.h"
+#include "vrxclientsdk/VRPClient/CmdClient.h"
 #include "vrxclientsdk/VRPClient/CmdCodes.h"
-#include "vrxclientsdk/VRPClient/CommandFrameReader.h"
-#include "vrxclientsdk/VRPClient/CommandFraming.h"
 #include "vrxclientsdk/VRPClient/CommandReader.h"
+#include "vrxclientsdk/VRPClient/ErrorCodes.h"
+#include "vrxclientsdk/VRPClient/FrameReader.h"
 #include "vrxclientsdk/VRXClient/imagechannel/IBAckFraming.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ImageBlockWire.h"
 
 namespace {
 
+using cmdmodel::Frame;
 using fuzzsupport::Check;
 
-using Frame = CommandFrameReader::Frame;
+// Only a fault makes a wait last this long; every wait ends on what it
+// waits for.
+constexpr int kPatienceMs = 10000;
+
+// The keep-alive step that keeps the client's ROCK out of the stream: a
+// pass lasts 30 steps.
+constexpr uint32_t kNoKeepAliveMs = 100000000;
 
 ByteString Bytes(const void* data, size_t size) {
     return ByteString(static_cast<const char*>(data), size);
 }
 
-const ByteString kCmdPrefix = Bytes(cmd::kCmdPrefix, cmd::kPrefixSize);
+std::string Sized(const std::string& s) {
+    return std::to_string(s.size()) + ":" + s;
+}
+
+// A CmdClient that writes down what each callback got, as
+// cmdmodel::Delivered writes what it must get.
+class Client final : public CmdClient {
+public:
+    Client() { SetAliveStepForTest(kNoKeepAliveMs); }
+    ~Client() override { ShutdownConnection(); }
+
+    // Waits until `n` callbacks ran.
+    bool WaitSeen(size_t n) {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kPatienceMs),
+                                  [&] { return m_seen.size() >= n; });
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_seen;
+    }
+    int ErrorAtClose() const { return m_errorAtClose.load(); }
+    int Closes() const { return m_closes.load(); }
+
+    int OnLogin(const std::string& code) override {
+        Note("login:" + code);
+        return CmdClient::OnLogin(code);
+    }
+    // The play-state callbacks take the command lock, which a request holds
+    // while it waits: they are noted and answered as the defaults answer,
+    // without waiting for the request.
+    int OnStartPlayImage(const ByteString& p) override {
+        Note("start:" + p);
+        return p.empty() ? 0 : static_cast<uint8_t>(p[0]);
+    }
+    int OnStopPlayImage(const ByteString& p) override {
+        Note("stop:" + p);
+        return 1;
+    }
+    int OnPausePlayImage(const ByteString& p) override {
+        Note("pause:" + p);
+        return p.empty() ? 0 : static_cast<uint8_t>(p[0]);
+    }
+    int OnStopVideo(uint8_t reason, const std::string& url, const uint8_t* status) override {
+        Note("stopvideo:" + std::to_string(reason) + ":" + Sized(url) + Bytes(status, 4));
+        return 1;
+    }
+    int OnChangeValue(const uint8_t* key, const uint8_t* value) override {
+        Note("change:" + Bytes(key, cmd::kKeyField) + Bytes(value, cmd::kKeyField));
+        return CmdClient::OnChangeValue(key, value);
+    }
+    int OnDeviceNotice(const ByteString& p) override {
+        Note("notice:" + p);
+        return CmdClient::OnDeviceNotice(p);
+    }
+    int OnRefreshScreen(const ByteString& p) override {
+        Note("refresh:" + p);
+        return CmdClient::OnRefreshScreen(p);
+    }
+    int OnRelayCommand(const ByteString& p) override {
+        Note("relay:" + p);
+        return CmdClient::OnRelayCommand(p);
+    }
+    int OnKeyboardCommand(const ByteString& p) override {
+        Note("keyboard:" + p);
+        return CmdClient::OnKeyboardCommand(p);
+    }
+    int OnMouseCommand(const ByteString& p) override {
+        Note("mouse:" + p);
+        return CmdClient::OnMouseCommand(p);
+    }
+    void OnTouchEvent(int id, int x, int y, int state) override {
+        Note("touch:" + std::to_string(id) + ":" + std::to_string(x) + ":" + std::to_string(y) +
+             ":" + std::to_string(state));
+        CmdClient::OnTouchEvent(id, x, y, state);
+    }
+    int OnStringInput(const ByteString& p) override {
+        Note("string:" + p);
+        return CmdClient::OnStringInput(p);
+    }
+    void OnForwardMessage(uint32_t id, uint32_t size, const uint8_t* data,
+                          ByteString& reply) override {
+        Note("forward:" + std::to_string(id) + ":" + Sized(Bytes(data, size)));
+        reply = "ok";
+        CmdClient::OnForwardMessage(id, size, data, reply);
+    }
+    int OnSidebar(const ByteString& p) override {
+        Note("sidebar:" + p);
+        return CmdClient::OnSidebar(p);
+    }
+
+protected:
+    void OnConnectClose() override {
+        m_errorAtClose = GetErrorCode();
+        ++m_closes;
+        CmdClient::OnConnectClose();
+    }
+
+private:
+    void Note(std::string line) {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_seen.push_back(std::move(line));
+        }
+        m_changed.notify_all();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_seen;
+    std::atomic<int> m_errorAtClose{0};
+    std::atomic<int> m_closes{0};
+};
+
+// ---------------------------------------------------------------------------
+// the requests, by the answer code they wait for
+
+// What a request's caller got: the result and the values handed back.
+struct Outcome {
+    int rc = 0;
+    ByteString values;
+    bool operator==(const Outcome&) const = default;
+};
 
 // The capability block written back from its record.
 ByteString WriteCapabilities(const DeviceCapRecord& r) {
@@ -54,129 +204,314 @@ ByteString WriteCapabilities(const DeviceCapRecord& r) {
     return out + Bytes(r.trailer.data(), r.trailer.size());
 }
 
-// The payload of a frame of `code` as it came on the wire (`wire`: the bytes
-// taken behind the code), checking what the handlers of a payload handed on
-// changed rely on.
-ByteString OnWire(uint8_t code, const ByteString& payload, const ByteString& wire) {
-    if (code == cmd::AnswerOf(cmd::kGetVideoDuration)) {
-        Check(payload.size() == 4 && wire.size() == 4 + cmd::kVideoDurationPayload);
-        Check(wire.compare(0, 4, payload) == 0);
-        return wire;  // the 16 dropped bytes are whatever came
-    }
-    if (code == cmd::AnswerOf(cmd::kForwardMessage)) {
-        Check(wire.size() >= cmd::kForwardReplyHeader);
-        Check(CommandReader::ForwardReplySize(wire.data()) == payload.size());
-        Check(payload.size() <= cmd::kMaxForwardSize);
-        return wire.substr(0, cmd::kForwardReplyHeader) + payload;
-    }
-    if (code == cmd::kEvStringInput) {
-        // Handed on with its two header fields in host order.
-        Check(payload.size() >= cmd::kStringInputHeader);
-        uint16_t count = 0, length = 0;
-        std::memcpy(&count, payload.data(), 2);
-        std::memcpy(&length, payload.data() + 2, 2);
-        Check(payload.size() == cmd::kStringInputHeader + length);
-        ByteString back = payload;
-        platform::PutU16BE(back.data(), count);
-        platform::PutU16BE(back.data() + 2, length);
-        return back;
-    }
-    return payload;
+ByteString Record(const DevAnnounce& r) {
+    return Bytes(r.bytes, sizeof r.bytes);
 }
 
-// Every payload with a layout decodes within its bounds.
-void CheckDecodes(uint8_t code, const ByteString& payload) {
-    switch (code) {
-        case cmd::AnswerOf(cmd::kGetDeviceCap): {
-            const auto record = CommandReader::DeviceCap(payload);
-            Check(record.has_value());
-            Check(WriteCapabilities(*record) == payload);
-            break;
-        }
-        case cmd::AnswerOf(cmd::kSetFrameBuffer): {
-            const auto answer = CommandReader::FrameBuffer(payload);
-            Check(answer.has_value() && answer->status == static_cast<uint8_t>(payload[6]));
-            break;
-        }
-        case cmd::kEvLogin: {
-            const std::string login = CommandReader::LoginCode(payload);
-            Check(login.size() <= cmd::kLoginEventPayload - cmd::kLoginEventCodeOffset);
-            Check(login.find('\0') == std::string::npos);
-            break;
-        }
-        case cmd::kEvStopVideo: {
-            const auto event = CommandReader::StopVideo(payload);
-            Check(event.has_value() && event->url.size() <= cmd::kStopVideoUrlField);
-            Check(event->status + cmd::kStatusBytes <=
-                  reinterpret_cast<const uint8_t*>(payload.data()) + payload.size());
-            break;
-        }
-        case cmd::kEvTouch:
-            Check(CommandReader::Touch(payload).has_value());
-            break;
-        case cmd::kEvForwardMessage: {
-            const auto event = CommandReader::Forward(payload);
-            Check(event.has_value() && event->size <= cmd::kMaxForwardSize);
-            Check(event->data ==
-                  reinterpret_cast<const uint8_t*>(payload.data()) + cmd::kForwardHeader);
-            break;
-        }
-        default:
-            break;
-    }
+const uint8_t* Data(const ByteString& s) {
+    return reinterpret_cast<const uint8_t*>(s.data());
 }
+
+// An answer whose first byte is the result.
+Outcome ByteResult(const ByteString& answer) {
+    return {static_cast<uint8_t>(answer[0]), {}};
+}
+
+// A 32-bit answer: the value, or `error` for a negative one.
+Outcome I32Result(const ByteString& answer, int error) {
+    const auto value = static_cast<int32_t>(platform::GetU32BE(answer.data()));
+    return {value < 0 ? error : value, {}};
+}
+
+struct Request {
+    uint8_t code;  // its answer is code + 1
+    Outcome (*make)(Client& c);
+    Outcome (*expected)(const ByteString& answer);  // from the answer's bytes on the wire
+};
+
+const Request kRequests[] = {
+    {cmd::kGetDeviceCap,
+     [](Client& c) {
+         DeviceCapRecord r;
+         const int rc = c.GetDeviceCap(&r);
+         return Outcome{rc, rc == 0 ? WriteCapabilities(r) : ByteString()};
+     },
+     [](const ByteString& a) {
+         return Outcome{0, a};
+     }},
+    {cmd::kGetDeviceStatus,
+     [](Client& c) {
+         uint8_t status[2] = {};
+         const int rc = c.GetDeviceStatus(status);
+         return Outcome{rc, rc == 0 ? Bytes(status, 2) : ByteString()};
+     },
+     [](const ByteString& a) {
+         return Outcome{0, a};
+     }},
+    {cmd::kGetKey,
+     [](Client& c) {
+         uint8_t key[4] = {};
+         const int rc = c.GetKey(key);
+         return Outcome{rc, rc == 0 ? Bytes(key, 4) : ByteString()};
+     },
+     [](const ByteString& a) {
+         return Outcome{0, a};
+     }},
+    {cmd::kConnectToDeviceThruIP,
+     [](Client& c) {
+         DevAnnounce r{};
+         const int rc = c.ConnectToDeviceThruIP(&r);
+         return Outcome{
+             rc, rc == 0 ? Record(r) + std::to_string(c.GetDeviceProtocolVersion()) : ByteString()};
+     },
+     [](const ByteString& a) {
+         // The record in host order; a socket pair has no peer address.
+         DevAnnounce r{};
+         std::memcpy(r.bytes, a.data(), sizeof r.bytes);
+         DevAnnounceToHost(r);
+         r.SetIPv4(0);
+         return Outcome{0, Record(r) + std::to_string(r.GetProtocolVersion())};
+     }},
+    {cmd::kLogin,
+     [](Client& c) {
+         return Outcome{c.Login("user", "secret"), {}};
+     },
+     ByteResult},
+    {cmd::kLoginEx,
+     [](Client& c) {
+         return Outcome{c.LoginEx("user", "secret", 1, 2, 3, 0, 0x129, "PRODUCT"), {}};
+     },
+     ByteResult},
+    {cmd::kSupervisorLogin,
+     [](Client& c) {
+         return Outcome{c.SupervisorLogin("secret"), {}};
+     },
+     ByteResult},
+    {cmd::kStartPlayImage,
+     [](Client& c) {
+         return Outcome{c.StartPlayImage(1), {}};
+     },
+     ByteResult},
+    {cmd::kStartPlayAckImage,
+     [](Client& c) {
+         return Outcome{c.StartPlayAckImage(1), {}};
+     },
+     ByteResult},
+    {cmd::kStopPlayImage,
+     [](Client& c) {
+         return Outcome{c.StopPlayImage(1, true), {}};
+     },
+     ByteResult},
+    {cmd::kPausePlayImage,
+     [](Client& c) {
+         return Outcome{c.PausePlayImage(1), {}};
+     },
+     ByteResult},
+    {cmd::kCheckNCC,
+     [](Client& c) {
+         return Outcome{c.CheckNCC(), {}};
+     },
+     ByteResult},
+    {cmd::kSetPreBufTime,
+     [](Client& c) {
+         return Outcome{c.SetPreBufTime(300, true, false), {}};
+     },
+     ByteResult},
+    {cmd::kChangeValue,
+     [](Client& c) {
+         return Outcome{c.ChangeValue("key", "value", cmd::kRequestTimeout), {}};
+     },
+     ByteResult},
+    {cmd::kHideScreen,
+     [](Client& c) {
+         return Outcome{c.HideScreen(1), {}};
+     },
+     ByteResult},
+    {cmd::kClearScreen,
+     [](Client& c) {
+         return Outcome{c.ClearScreen(1, cmd::kRequestTimeout), {}};
+     },
+     ByteResult},
+    {cmd::kSetVideoVol,
+     [](Client& c) {
+         return Outcome{c.SetVideoVol(5), {}};
+     },
+     ByteResult},
+    {cmd::kGetValue,
+     [](Client& c) {
+         std::string value;
+         const int rc = c.GetValue("key", &value, cmd::kRequestTimeout);
+         return Outcome{rc, value};
+     },
+     [](const ByteString& a) {
+         return Outcome{0, a};
+     }},
+    {cmd::kTestPort,
+     [](Client& c) {
+         return Outcome{c.TestPort(80), {}};
+     },
+     [](const ByteString& a) {
+         return Outcome{static_cast<uint8_t>(a[1]), {}};
+     }},
+    {cmd::kGetVideoPos,
+     [](Client& c) {
+         return Outcome{c.GetVideoPos(), {}};
+     },
+     [](const ByteString& a) { return I32Result(a, qkerr::kVideoPosition); }},
+    {cmd::kGetVideoDuration,
+     [](Client& c) {
+         return Outcome{c.GetVideoDuration(), {}};
+     },
+     [](const ByteString& a) { return I32Result(a, qkerr::kVideoDuration); }},
+    {cmd::kGetSenderCount,
+     [](Client& c) {
+         return Outcome{c.GetSenderCount(), {}};
+     },
+     [](const ByteString& a) {
+         return Outcome{static_cast<int>(std::min<uint32_t>(platform::GetU32BE(a.data()), INT_MAX)),
+                        {}};
+     }},
+    {cmd::kSetFrameBuffer,
+     [](Client& c) {
+         uint16_t w = 1920, h = 1080;
+         uint8_t abpp = 32, cs = 1, cd = 9;
+         const int rc = c.SetFrameBuffer(w, h, abpp, cs, false, cd, 0, 0, 0);
+         ByteString values(7, '\0');
+         platform::PutU16BE(values.data(), w);
+         platform::PutU16BE(values.data() + 2, h);
+         values[4] = static_cast<char>(abpp);
+         values[5] = static_cast<char>(cs);
+         values[6] = static_cast<char>(cd);
+         return Outcome{rc, values};
+     },
+     [](const ByteString& a) {
+         // status at 6; when 0, width, height, bpp and colour space at 0 to
+         // 5 are taken, and the coding at 7 unless it is 0
+         const uint8_t* b = Data(a);
+         if (b[6] != 0) {
+             return Outcome{b[6], ByteString("\x07\x80\x04\x38\x20\x01\x09", 7)};
+         }
+         ByteString values = a.substr(0, 6) + a.substr(7, 1);
+         if (b[7] == 0) {
+             values[6] = 9;
+         }
+         return Outcome{0, values};
+     }},
+    {cmd::kForwardMessage,
+     [](Client& c) {
+         ByteString reply = "untouched";
+         const int rc = c.ForwardMessage(7, 5, "hello", &reply, false);
+         return Outcome{rc, reply};
+     },
+     [](const ByteString& a) {
+         return Outcome{0, a.substr(cmd::kForwardReplyHeader)};
+     }},
+};
+
+const Request* RequestAnsweredBy(uint8_t answer) {
+    for (const Request& r : kRequests) {
+        if (cmd::AnswerOf(r.code) == answer) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 
 void CommandStream(std::span<const uint8_t> data) {
     if (data.empty()) {
         return;
     }
-    const uint8_t asked = data[0];
+    const Request* request = RequestAnsweredBy(data[0]);
+    const uint8_t answer = request ? cmd::AnswerOf(request->code) : 0;
     const std::span<const uint8_t> stream = data.subspan(1);
-    BufferSource source(stream);
-    CommandFrameReader reader;
-    reader.ExpectAnswer(asked);
-    Frame frame;
-    for (;;) {
-        const size_t start = stream.size() - source.Remaining();
-        const uint64_t skippedBefore = reader.Skipped();
-        errno = 0;
-        const int rc = reader.Next(source, &frame);
-        if (rc <= 0) {
-            // Only a length over its limit breaks the stream; anything else
-            // just ends it.
-            Check(rc == 0 || (rc == -1 && errno == EMSGSIZE));
-            return;
+    const cmdmodel::Stream model = cmdmodel::Read(stream, answer);
+
+    std::vector<size_t> answerEnds;
+    std::vector<Outcome> expectedOutcomes;
+    std::vector<std::string> expectedSeen;
+    std::vector<uint8_t> expectedAcks;
+    for (const Frame& f : model.frames) {
+        if (f.kind == Frame::Kind::kAnswer) {
+            answerEnds.push_back(f.end);
+            expectedOutcomes.push_back(request->expected(f.payload));
+        } else if (f.kind == Frame::Kind::kEvent) {
+            expectedSeen.push_back(cmdmodel::Delivered(f.code, f.payload));
+            if (const uint8_t ack = cmdmodel::AckOf(f.code, f.payload); ack != 0) {
+                expectedAcks.push_back(ack);
+            }
         }
-        const size_t begin = start + (reader.Skipped() - skippedBefore);
-        const size_t end = stream.size() - source.Remaining();
-        const ByteString taken = Bytes(stream.data() + begin, end - begin);
-        Check(taken.compare(0, cmd::kPrefixSize,
-                            frame.kind == Frame::Kind::kAlive
-                                ? Bytes(cmd::kAlivePrefix, cmd::kPrefixSize)
-                                : kCmdPrefix) == 0);
-        const ByteString body = taken.substr(cmd::kPrefixSize);
-        switch (frame.kind) {
-            case Frame::Kind::kAlive:
-                Check(body.size() == cmd::kAliveWordSize);
-                Check(frame.roll == (body == Bytes(cmd::kRoll, cmd::kAliveWordSize)));
-                break;
-            case Frame::Kind::kDropped:
-                Check(body.size() == 1 && frame.code == static_cast<uint8_t>(body[0]));
-                Check(frame.code == 0 || frame.code != asked);
-                break;
-            case Frame::Kind::kAnswer:
-            case Frame::Kind::kEvent:
-                if (frame.kind == Frame::Kind::kAnswer) {
-                    Check(frame.code == asked && asked != 0 && reader.ExpectedAnswer() == 0);
-                    reader.ExpectAnswer(asked);  // the next request asks again
-                } else {
-                    Check(cmd::IsEventCode(frame.code) && frame.code != asked);
-                }
-                Check(static_cast<uint8_t>(body[0]) == frame.code);
-                Check(OnWire(frame.code, frame.payload, body.substr(1)) == body.substr(1));
-                CheckDecodes(frame.code, frame.payload);
-                break;
+    }
+
+    int fds[2];
+    Check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0);
+    ReceiverEnd receiver(fds[1]);
+    auto client = std::make_unique<Client>();
+    if (client->InitSocket(fds[0], false) != 0) {
+        ::close(fds[0]);
+        Check(false);
+    }
+
+    // The requests: one more than the answers, the last ended by the end of
+    // the stream.
+    std::vector<Outcome> outcomes;
+    std::thread requester;
+    if (request) {
+        requester = std::thread([&] {
+            for (size_t i = 0; i <= answerEnds.size(); ++i) {
+                outcomes.push_back(request->make(*client));
+            }
+        });
+    }
+    // The client's frames: its requests, and the acknowledgements of events.
+    const uint8_t requestCode = request ? request->code : 0;
+    auto requestsSent = [&] {
+        const std::vector<uint8_t> codes = receiver.Codes();
+        return static_cast<size_t>(std::count(codes.begin(), codes.end(), requestCode));
+    };
+    auto acksSent = [&] {
+        std::vector<uint8_t> codes = receiver.Codes();
+        std::erase(codes, requestCode);
+        return codes;
+    };
+    size_t written = 0;
+    auto writeUpTo = [&](size_t end) {
+        receiver.Write(stream.subspan(written, end - written));
+        written = end;
+    };
+    for (size_t i = 0; i < answerEnds.size(); ++i) {
+        Check(receiver.WaitUntil([&] { return requestsSent() == i + 1; }, kPatienceMs));
+        writeUpTo(answerEnds[i]);
+    }
+    if (request) {
+        Check(receiver.WaitUntil([&] { return requestsSent() == answerEnds.size() + 1; },
+                                 kPatienceMs));
+    }
+    // Every whole frame is handed on and acknowledged before the rest comes:
+    // the end of the stream ends the connection, and with it the handing on.
+    writeUpTo(model.tail);
+    Check(client->WaitSeen(expectedSeen.size()));
+    Check(
+        receiver.WaitUntil([&] { return acksSent().size() >= expectedAcks.size(); }, kPatienceMs));
+    writeUpTo(stream.size());
+    receiver.EndOfStream();
+    Check(receiver.WaitClosed(kPatienceMs));
+    if (requester.joinable()) {
+        requester.join();
+    }
+
+    Check(client->Closes() == 1);
+    Check(client->ErrorAtClose() == (model.broken ? -EMSGSIZE : qkerr::kGracefullyClosed));
+    Check(client->Seen() == expectedSeen);
+    Check(requestsSent() == answerEnds.size() + (request ? 1 : 0));
+    Check(acksSent() == expectedAcks);
+    if (request) {
+        Check(outcomes.size() == expectedOutcomes.size() + 1);
+        for (size_t i = 0; i < expectedOutcomes.size(); ++i) {
+            Check(outcomes[i] == expectedOutcomes[i]);
         }
+        Check(outcomes.back().rc < 0);
     }
 }
 
