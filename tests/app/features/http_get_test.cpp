@@ -236,12 +236,25 @@ TEST(HttpGetTest, AStalledServerIsLeftAtTheTransfersLimit) {
 }
 
 // An abort set from another thread ends a transfer that would otherwise
-// wait for its limit.
+// wait for its limit; one set before the start ends it at once.
 TEST(HttpGetTest, AnAbortEndsAWaitingTransfer) {
-    LoopbackPeer silent;
-    std::atomic<bool> abort{true};
-    const HttpResult got = HttpGet(Url(silent), {5000, 600000, kCap}, &abort);
-    ExpectRefused(got);
+    const HttpLimits waitLong{5000, 600000, kCap};
+    {
+        SCOPED_TRACE("set while waiting");
+        LoopbackPeer silent;
+        std::atomic<bool> abort{false};
+        auto got =
+            std::async(std::launch::async, [&] { return HttpGet(Url(silent), waitLong, &abort); });
+        ASSERT_TRUE(silent.Accept());
+        abort = true;
+        ExpectRefused(got.get());
+    }
+    {
+        SCOPED_TRACE("set before");
+        LoopbackPeer silent;
+        std::atomic<bool> abort{true};
+        ExpectRefused(HttpGet(Url(silent), waitLong, &abort));
+    }
 }
 
 }  // namespace
