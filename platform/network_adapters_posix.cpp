@@ -78,18 +78,32 @@ std::map<std::string, std::string> ParseDefaultGateways(std::string_view routeTa
 }
 
 std::string ParseNmcliDhcpServer(std::string_view output) {
-    // "DHCP4.OPTION[7]:dhcp_server_identifier = 192.168.1.1"
+    // "DHCP4.OPTION[7]:dhcp_server_identifier = 192.168.1.1": the option's
+    // name follows the field's "DHCP4.OPTION[<n>]:" and ends at its " = ";
+    // the name inside another option's name or value is not it.
+    constexpr std::string_view kField = "DHCP4.OPTION[";
     constexpr std::string_view kName = "dhcp_server_identifier";
     std::istringstream in{std::string(output)};
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t at = line.find(kName);
-        if (at == std::string::npos) {
+    std::string text;
+    while (std::getline(in, text)) {
+        std::string_view line(text);
+        if (!line.starts_with(kField)) {
             continue;
         }
-        const size_t eq = line.find('=', at + kName.size());
-        if (eq != std::string::npos) {
-            return CheckedAddress(std::string_view(line).substr(eq + 1));
+        line.remove_prefix(kField.size());
+        const size_t digits = line.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos ||
+            !line.substr(digits).starts_with("]:")) {
+            continue;
+        }
+        line.remove_prefix(digits + 2);
+        if (!line.starts_with(kName)) {
+            continue;
+        }
+        line.remove_prefix(kName.size());
+        const size_t eq = line.find_first_not_of(" \t");
+        if (eq != std::string_view::npos && line[eq] == '=') {
+            return CheckedAddress(line.substr(eq + 1));
         }
     }
     return {};

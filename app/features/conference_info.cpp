@@ -1,15 +1,11 @@
 #include "app/features/conference_info.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
-#include <list>
 #include <utility>
 
 #include "app/features/feature_host.h"
 #include "app/session/session_control.h"
 #include "platform/log.h"
-#include "platform/socket.h"
 #include "platform/thread.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
@@ -34,41 +30,6 @@ size_t CharLength(unsigned char lead) {
 }
 
 }  // namespace
-
-std::vector<ConferenceEntry> ParseConferenceReply(const std::string& reply) {
-    bool ok = false;
-    std::list<NccEntry> list;
-    const NccParseResult result = ParseNccReply(reply, &ok, &list);
-    if (!result.complete) {
-        platform::Log(platform::LogLevel::kWarning, kConferenceInfoArea, "conference reply cut: %s",
-                      result.error.c_str());
-    }
-    std::vector<ConferenceEntry> entries;
-    for (const NccEntry& n : list) {
-        ConferenceEntry e;
-        e.address = htonl(n.id);
-        e.dotted = platform::FormatIPv4(e.address);
-        e.name = n.name;
-        e.thumbnailUrl = n.detail;
-        e.state = n.kind;
-        e.lockMarker = n.access;
-        e.signalLevel = SignalLevelOf(n.firstLevel);
-        entries.push_back(std::move(e));
-    }
-    return entries;
-}
-
-int SignalLevelOf(int32_t firstLevel) {
-    if (firstLevel <= 0) {
-        return 3;  // nothing measured: the tile claims nothing bad
-    }
-    return firstLevel <= 20 ? 1 : firstLevel <= 40 ? 2 : 3;
-}
-
-bool HasThumbnail(const std::string& url) {
-    const size_t at = url.find(".jpg");
-    return at != std::string::npos && at > 0;
-}
 
 std::string BuildSetReceiverName(const std::string& name, std::string* sent) {
     std::string cut;
@@ -136,23 +97,19 @@ bool ConferenceInfo::Refresh(const std::vector<uint32_t>& ownAddresses) {
         return false;
     }
     std::vector<ConferenceEntry> entries = ParseConferenceReply(reply);
-    std::vector<Job> jobs;
+    std::vector<ThumbnailJob> jobs = ThumbnailJobs(entries, m_thumbnails);
     int own = -1;
-    for (size_t i = 0; i < entries.size() && i < kMaxConferenceTiles; ++i) {
-        const ConferenceEntry& e = entries[i];
-        if (own < 0 &&
-            std::find(ownAddresses.begin(), ownAddresses.end(), e.address) != ownAddresses.end()) {
+    for (size_t i = 0; i < entries.size() && i < kMaxConferenceTiles && own < 0; ++i) {
+        if (std::find(ownAddresses.begin(), ownAddresses.end(), entries[i].address) !=
+            ownAddresses.end()) {
             own = static_cast<int>(i);
-        }
-        if (HasThumbnail(e.thumbnailUrl) && !m_thumbnails.BmpPath(e.name).empty()) {
-            jobs.push_back({e.thumbnailUrl, e.name});
         }
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_moreThanTwo = entries.size() >= 3;
     m_entries = std::move(entries);
     m_ownPosition = own;
-    for (Job& job : jobs) {
+    for (ThumbnailJob& job : jobs) {
         m_jobs.push_back(std::move(job));
     }
     return true;
@@ -201,7 +158,7 @@ void ConferenceInfo::StartThumbnailWorker() {
 
 void ConferenceInfo::RunThumbnailJobs() {
     for (;;) {
-        Job job;
+        ThumbnailJob job;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             if (m_jobs.empty()) {

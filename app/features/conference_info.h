@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/client/main_commands.h"
+#include "app/features/conference_reply.h"
 #include "app/features/thumbnail_store.h"
 #include "app/receiver/ncc_control.h"
 
@@ -33,32 +34,10 @@ inline constexpr uint32_t kConferenceMessageId = 0x1000020;
 // The engine's commands: the conference information was read (10389), the
 // thumbnails are on disk (kCmdThumbnailsReady, 10382).
 inline constexpr uint32_t kCmdConferenceUpdated = kCmdConferenceInfoReady;
-inline constexpr size_t kMaxConferenceTiles = 4;
 // The receiver's name: at most 16 characters and 97 bytes.
 inline constexpr size_t kMaxReceiverNameChars = 16;
 inline constexpr size_t kMaxReceiverNameBytes = 97;
 
-struct ConferenceEntry {
-    uint32_t address = 0;  // network order
-    std::string dotted;
-    std::string name;          // also the thumbnail file's base name
-    std::string thumbnailUrl;  // may be empty
-    int32_t state = 0;         // 0 idle, 1 projecting, 10 moderated
-    // "a" when the sender's position is locked by a code (its content is
-    // never sent); empty when it is open.
-    std::string lockMarker;
-    int signalLevel = 3;  // 1 low, 2 moderate, 3 excellent
-    bool operator==(const ConferenceEntry&) const = default;
-};
-
-// The entries of a conference reply (the counted list of the NCC reply).
-std::vector<ConferenceEntry> ParseConferenceReply(const std::string& reply);
-// The tile's signal level of a reply's first level (10 to 60 in tens; 0
-// when the receiver measured none): up to 20 low (1), up to 40 moderate
-// (2), else excellent (3).
-int SignalLevelOf(int32_t firstLevel);
-// True when `url` holds ".jpg" after its first character.
-bool HasThumbnail(const std::string& url);
 // "SET_RECVNAME" and the name with its character count in front ("09...",
 // "10..."); the name is cut to 16 characters and 97 bytes, on a character
 // boundary. *sent (when not null) gets the name as cut.
@@ -100,17 +79,12 @@ private:
     void StartThumbnailWorker();
     void RunThumbnailJobs();
 
-    struct Job {
-        std::string url;
-        std::string name;
-    };
-
     FeatureHost& m_host;
     SessionControl& m_session;
     ThumbnailStore m_thumbnails;
     std::mutex m_lock;
     std::vector<ConferenceEntry> m_entries;  // guarded by m_lock
-    std::vector<Job> m_jobs;                 // guarded by m_lock
+    std::vector<ThumbnailJob> m_jobs;        // guarded by m_lock
     bool m_moreThanTwo = false;              // guarded by m_lock
     int m_ownPosition = -1;                  // guarded by m_lock
 

@@ -71,7 +71,10 @@ HttpResult HttpGet(const std::string& url, const HttpLimits& limits,
     const CURLcode code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     if (code != CURLE_OK) {
-        result.error = transfer.tooLarge ? "answer larger than allowed" : curl_easy_strerror(code);
+        // Too large by the announced length (curl's own check) or by the
+        // bytes that came: one reason either way.
+        const bool tooLarge = transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED;
+        result.error = tooLarge ? "answer larger than allowed" : curl_easy_strerror(code);
         result.body.clear();
         return result;
     }

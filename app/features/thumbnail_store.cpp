@@ -57,7 +57,7 @@ bool ThumbnailStore::Fetch(const std::string& url, const std::string& name, std:
     if (path.empty()) {
         return fail("the name has no file name");
     }
-    const HttpResult got = HttpGet(url, m_limits);
+    const HttpResult got = m_fetch ? m_fetch(url, m_limits) : HttpGet(url, m_limits);
     if (!got.ok) {
         return fail(got.error);
     }

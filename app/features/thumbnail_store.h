@@ -17,7 +17,9 @@
 // caller's business (the thumbnail worker runs the jobs one by one).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/features/http_get.h"
@@ -55,10 +57,14 @@ public:
 
     const std::string& Folder() const { return m_folder; }
     void SetLimitsForTest(const HttpLimits& limits) { m_limits = limits; }
+    // How a picture is fetched: HttpGet, unless a test serves it itself.
+    using PictureFetch = std::function<HttpResult(const std::string& url, const HttpLimits&)>;
+    void SetFetchForTest(PictureFetch fetch) { m_fetch = std::move(fetch); }
 
 private:
     std::string m_folder;
     HttpLimits m_limits{5000, 10000, 2 * 1024 * 1024};
+    PictureFetch m_fetch;  // empty: HttpGet
 };
 
 }  // namespace pemuapp

@@ -1,11 +1,13 @@
 // DecodeJpegWithin: JPEG pictures decoded scaled down by libjpeg-turbo itself
 // (scale_num / 8), then fitted to the box by averaging.
+#include <cstddef>
+#include <cstdio>
+// After those two: jpeglib.h uses size_t and FILE without including them.
 #include <jpeglib.h>
 
 #include <algorithm>
 #include <bit>
 #include <csetjmp>
-#include <cstdio>
 
 #include "platform/draw/decode_reason.h"
 #include "platform/draw/image_limits.h"

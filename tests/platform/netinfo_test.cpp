@@ -157,14 +157,44 @@ TEST(NetworkAdaptersTest, GatewaysAndDhcpServersFromTheirSources) {
     const auto gw = ParseDefaultGateways(routes);
     EXPECT_EQ(gw, (std::map<std::string, std::string>{{"eth0", "192.168.1.1"}}));
 
-    EXPECT_EQ(ParseNmcliDhcpServer("DHCP4.OPTION[1]:broadcast_address = 192.168.1.255\n"
-                                   "DHCP4.OPTION[5]:dhcp_server_identifier = 192.168.1.2\n"),
-              "192.168.1.2");
-    EXPECT_EQ(ParseNmcliDhcpServer("DHCP4.OPTION[5]:dhcp_server_identifier = 999.1.1.1\n"), "");
-    EXPECT_EQ(ParseNmcliDhcpServer(""), "");
     EXPECT_EQ(ParseNetworkdLeaseServer("# x\nADDRESS=10.0.0.5\nSERVER_ADDRESS=10.0.0.1\n"),
               "10.0.0.1");
     EXPECT_EQ(ParseNetworkdLeaseServer("ADDRESS=10.0.0.5\n"), "");
+}
+
+// nmcli prints each option as "DHCP4.OPTION[<n>]:<name> = <value>": the
+// server is the option named dhcp_server_identifier, not a line that holds
+// the name elsewhere (the client's own request list names it too).
+TEST(NetworkAdaptersTest, DhcpServerIsTheOptionOfThatName) {
+    const struct {
+        const char* output;
+        const char* server;
+    } rows[] = {
+        {"DHCP4.OPTION[1]:broadcast_address = 192.168.1.255\n"
+         "DHCP4.OPTION[5]:dhcp_server_identifier = 192.168.1.2\n",
+         "192.168.1.2"},
+        {"DHCP4.OPTION[12]:dhcp_server_identifier = 10.0.0.1\r\n", "10.0.0.1"},
+        {"DHCP4.OPTION[3]:dhcp_server_identifier=10.0.0.1\n", "10.0.0.1"},
+        {"DHCP4.OPTION[5]:dhcp_server_identifier = 999.1.1.1\n", ""},
+        {"", ""},
+        // The name elsewhere in a line: skipped, and the real option still read.
+        {"DHCP4.OPTION[20]:requested_dhcp_server_identifier = 1\n"
+         "DHCP4.OPTION[4]:dhcp_server_identifier = 192.168.7.1\n",
+         "192.168.7.1"},
+        {"DHCP4.OPTION[2]:dhcp_server_identifier_x = 10.1.1.1\n", ""},
+        {"DHCP4.OPTION[2]:domain_name = dhcp_server_identifier = 10.1.1.1\n", ""},
+        {"DHCP4.OPTION[2]:x dhcp_server_identifier = 10.1.1.1\n", ""},
+        {"DHCP6.OPTION[2]:dhcp_server_identifier = 10.1.1.1\n", ""},
+        {" DHCP4.OPTION[2]:dhcp_server_identifier = 10.1.1.1\n", ""},
+        {"DHCP4.OPTION[]:dhcp_server_identifier = 10.1.1.1\n", ""},
+        {"DHCP4.OPTION[x]:dhcp_server_identifier = 10.1.1.1\n", ""},
+        {"DHCP4.OPTION[2]dhcp_server_identifier = 10.1.1.1\n", ""},
+        {"DHCP4.OPTION[2]:dhcp_server_identifier 10.1.1.1\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.output);
+        EXPECT_EQ(ParseNmcliDhcpServer(row.output), row.server);
+    }
 }
 
 TEST(IcmpTest, ChecksumFoldsEveryCarryAndRequestsCheckToZero) {
