@@ -270,3 +270,75 @@ TEST_F(FrawlPoolTest, AFailedOpenLeavesNoSubscription) {
     pool.RemoveClient(&b);
     EXPECT_EQ(counters.alive.load(), 0);
 }
+
+namespace {
+
+// A channel stand-in that reads every pixel of each block, as a coder does,
+// and counts the blocks that reach it after its Detach returned.
+struct ReadingChannel {
+    std::atomic<bool> detached{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> late{0};
+    std::atomic<uint32_t> sum{0};
+    static unsigned long OnBlock(IMAGE_BLOCK* block, void* context) {
+        auto* self = static_cast<ReadingChannel*>(context);
+        if (self->detached.load()) {
+            ++self->late;
+        }
+        const size_t bytes = static_cast<size_t>(ColorFormatBits(block->sourceFormat) / 8);
+        uint32_t sum = 0;
+        for (int y = block->y1; y <= block->y2 && block->pBits; ++y) {
+            const uint8_t* row = block->pBits + size_t(y) * block->stride + block->x1 * bytes;
+            for (size_t i = 0; i < block->width * bytes; ++i) {
+                sum += row[i];
+            }
+        }
+        self->sum += sum;
+        ++self->blocks;
+        return 0;
+    }
+};
+
+}  // namespace
+
+// Channels that share a capture object detach while it delivers: from its
+// own thread (frames with new pictures, converted to 16 bits as it goes) and
+// from another thread at once, while the picture is replaced. Every block a
+// channel reads is whole until its callback returns, and none reaches a
+// channel after its Detach returned.
+TEST_F(FrawlPoolTest, ChannelsDetachWhileTheirCaptureObjectDelivers) {
+    constexpr int kRounds = 100;
+    const std::vector<FakeCaptureSource::Rect> frame = {{0, 0, 63, 15}, {0, 16, 63, 31}};
+    for (int round = 0; round < kRounds; ++round) {
+        ReadingChannel first, second;
+        for (ReadingChannel* c : {&first, &second}) {
+            pool.SetBitCount(c, 16);
+            ASSERT_EQ(pool.Open(c, &ReadingChannel::OnBlock, c, 64, 32), 0);
+            ASSERT_TRUE(pool.Start(c));
+        }
+        FakeCaptureSource* source = sources.back();
+        source->SetPicture(std::vector<uint8_t>(64 * 32 * 4, 1));
+        std::atomic<bool> stop{false};
+        std::thread other([&] {
+            for (uint8_t i = 0; !stop.load(); ++i) {
+                source->QueueFrame(frame, std::vector<uint8_t>(64 * 32 * 4, i));
+                source->DeliverNow(0, 0, 63, 31, 1, 1);
+            }
+        });
+        while (first.blocks.load() < round % 5) {
+            std::this_thread::yield();
+        }
+        source->SetPicture(std::vector<uint8_t>(64 * 32 * 4, 2));
+        pool.Detach(&first);
+        first.detached = true;
+        stop = true;
+        other.join();
+        // The capture thread still works through the queued frames.
+        pool.Detach(&second);
+        second.detached = true;
+        EXPECT_EQ(counters.alive.load(), 0);
+        EXPECT_EQ(first.late.load() + second.late.load(), 0);
+        pool.RemoveClient(&first);
+        pool.RemoveClient(&second);
+    }
+}
