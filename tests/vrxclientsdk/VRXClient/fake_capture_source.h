@@ -3,8 +3,13 @@
 // to Open: either at once on the caller's thread (DeliverNow), or on a
 // thread of its own, as the real capture library does (Queue...). It counts
 // the calls that the pool makes and can report a failing Open or Start.
+//
+// Any number of threads may deliver at once, and the picture may be replaced
+// meanwhile: a block's pixels stay valid until its callback returns, as a
+// capture library's frame does.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -52,15 +57,19 @@ public:
     // The picture the blocks are cut from; replaced between frames.
     void SetPicture(std::vector<uint8_t> picture) {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_picture = std::move(picture);
+        m_picture = std::make_shared<const std::vector<uint8_t>>(std::move(picture));
     }
 
     // Delivers one block of the current picture on the calling thread.
     void DeliverNow(int x1, int y1, int x2, int y2, uint16_t fsn, uint16_t ftot,
                     bool refresh = false) {
-        IMAGE_BLOCK b = Block(x1, y1, x2, y2, fsn, ftot, refresh);
+        Frame frame;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            frame = Block(x1, y1, x2, y2, fsn, ftot, refresh);
+        }
         if (m_callback) {
-            m_callback(&b, m_context);
+            m_callback(&frame.block, m_context);
         }
     }
 
@@ -151,6 +160,12 @@ public:
     }
 
 private:
+    using Picture = std::shared_ptr<const std::vector<uint8_t>>;
+    // A block, and the picture its pixels lie in, held until its callback returned.
+    struct Frame {
+        IMAGE_BLOCK block;
+        Picture pixels;
+    };
     struct Job {
         std::vector<Rect> rects;
         std::vector<uint8_t> picture;
@@ -158,28 +173,42 @@ private:
         std::vector<FrameArea> areas;  // the blocks' changed areas (empty: none listed)
     };
 
-    IMAGE_BLOCK Block(int x1, int y1, int x2, int y2, uint16_t fsn, uint16_t ftot, bool refresh) {
-        IMAGE_BLOCK b;
-        b.pBits = m_picture.data();
+    // The block (x1, y1)-(x2, y2) of the current picture; m_lock held.
+    Frame Block(int x1, int y1, int x2, int y2, uint16_t fsn, uint16_t ftot, bool refresh) {
+        Frame frame;
+        IMAGE_BLOCK& b = frame.block;
         b.stride = static_cast<uint32_t>(m_fbw * 4);
         b.frameRows = static_cast<uint32_t>(m_height);
         b.sourceFormat = b.colorFormat = COLOR_FORMAT_BGRX;
-        if (m_bits == 16 && !m_picture.empty()) {
+        const size_t frameBytes = size_t(b.stride) * b.frameRows;
+        if (m_picture && !m_picture->empty() && m_picture->size() < frameBytes) {
+            ADD_FAILURE() << "the fake's picture has " << m_picture->size() << " bytes, its "
+                          << m_fbw << " x " << m_height << " frame " << frameBytes;
+        } else if (m_picture && !m_picture->empty()) {
+            frame.pixels = m_picture;
+        }
+        if (m_bits == 16 && frame.pixels) {
             // The whole frame in the 16-bit format, made once per picture.
             const uint32_t format = m_rgb565 ? COLOR_FORMAT_RGB565 : COLOR_FORMAT_RGB555;
-            if (m_picture16Source != m_picture.data() || m_picture16.empty()) {
+            if (m_picture16Of != m_picture || m_picture16Format != format) {
                 IMAGE_BLOCK whole = b;
+                whole.pBits = const_cast<uint8_t*>(m_picture->data());
                 whole.colorFormat = format;
                 whole.x2 = m_fbw - 1;
                 whole.y2 = m_height - 1;
-                m_picture16.resize(size_t(m_fbw) * m_height * 2);
-                IBMask(m_picture16.data(), &whole);
-                m_picture16Source = m_picture.data();
+                auto converted =
+                    std::make_shared<std::vector<uint8_t>>(size_t(m_fbw) * m_height * 2);
+                IBMask(converted->data(), &whole);
+                m_picture16 = std::move(converted);
+                m_picture16Of = m_picture;
+                m_picture16Format = format;
             }
-            b.pBits = m_picture16.data();
+            frame.pixels = m_picture16;
             b.stride = static_cast<uint32_t>(m_fbw * 2);
             b.sourceFormat = b.colorFormat = format;
         }
+        // The capture library hands out its frame for reading only.
+        b.pBits = frame.pixels ? const_cast<uint8_t*>(frame.pixels->data()) : nullptr;
         b.x1 = x1;
         b.y1 = y1;
         b.x2 = x2;
@@ -191,7 +220,7 @@ private:
         b.ftot = ftot;
         b.refresh = refresh ? 1 : 0;
         b.et = refresh ? kRefreshEt : kFrameEt;
-        return b;
+        return frame;
     }
 
     void Run() {
@@ -215,20 +244,21 @@ private:
             }
             m_busy = true;
             if (!job.picture.empty()) {
-                m_picture = std::move(job.picture);
+                m_picture = std::make_shared<const std::vector<uint8_t>>(std::move(job.picture));
             }
             const bool skip = m_status == STATUS_PAUSED && !job.refresh;
             const uint16_t total = static_cast<uint16_t>(rects->size());
             for (uint16_t i = 0; i < total && !skip; ++i) {
                 const Rect& r = (*rects)[i];
-                IMAGE_BLOCK b =
+                Frame frame =
                     Block(r.x1, r.y1, r.x2, r.y2, static_cast<uint16_t>(i + 1), total, job.refresh);
                 if (!job.areas.empty()) {
-                    b.changedAreas = job.areas.data();
-                    b.changedAreaCount = static_cast<uint32_t>(job.areas.size());
+                    frame.block.changedAreas = job.areas.data();
+                    frame.block.changedAreaCount = static_cast<uint32_t>(job.areas.size());
                 }
                 guard.unlock();
-                m_callback(&b, m_context);
+                m_callback(&frame.block, m_context);
+                frame = {};  // the picture goes, when replaced, on this thread
                 guard.lock();
             }
             m_busy = false;
@@ -247,7 +277,10 @@ private:
         if (m_thread.joinable()) {
             m_thread.join();
         }
-        m_stop = false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = false;
+        }
         m_idle.notify_all();
     }
 
@@ -264,11 +297,12 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake, m_idle;
     std::deque<Job> m_jobs;
-    std::vector<uint8_t> m_picture;
+    Picture m_picture;
     std::atomic<unsigned short> m_bits{32};
     std::atomic<bool> m_rgb565{false};
-    std::vector<uint8_t> m_picture16;
-    const uint8_t* m_picture16Source = nullptr;
+    Picture m_picture16;  // m_picture16Of in the 16-bit format m_picture16Format
+    Picture m_picture16Of;
+    uint32_t m_picture16Format = COLOR_FORMAT_NONE;
     bool m_stop = false;
     bool m_busy = false;
     bool m_refreshPending = false;

@@ -1,6 +1,7 @@
 #include "vrxclientsdk/VRXClient/capture/FrawlPool.h"
 
 #include <boost/thread/lock_guard.hpp>
+#include <utility>
 
 #include "platform/clock.h"
 #include "vrxclientsdk/VRXClient/capture/CaptureSourceFactory.h"
@@ -72,10 +73,22 @@ FrawlPool::Client& FrawlPool::ClientFor(ClientId client) {
 }
 
 std::shared_ptr<CFrameBufferBase> FrawlPool::CaptureFor(ClientId client) {
-    // A reused key buffer: lookups made while blocks stream allocate nothing.
-    ClientFor(client).record.KeyInto(m_keyScratch);
-    auto it = m_captures.find(m_keyScratch);
+    // The stored key: lookups made while blocks stream allocate nothing.
+    const std::string& key = ClientFor(client).openedKey;
+    if (key.empty()) {
+        return nullptr;
+    }
+    auto it = m_captures.find(key);
     return it == m_captures.end() ? nullptr : it->second;
+}
+
+bool FrawlPool::OtherClientIn(ClientId client, const std::string& key, int state) const {
+    for (const auto& [id, other] : m_clients) {
+        if (id != client && other.openedKey == key && other.live->state.load() == state) {
+            return true;
+        }
+    }
+    return false;
 }
 
 template <typename Fn>
@@ -167,41 +180,57 @@ void FrawlPool::GetWindowSize(ClientId client, int& width, int& height) {
 int FrawlPool::Open(ClientId client, CaptureCallback callback, void* context, int width,
                     int height) {
     boost::recursive_mutex::scoped_lock guard(m_poolLock);
-    Client& c = ClientFor(client);
-    c.live->state.store(STATUS_STOPPED);
-    c.live->callback = callback;
-    c.live->context = context;
-    c.record.outputWidth = width;
-    c.record.outputHeight = height;
-    const std::string key = c.record.Key();
+    if (!ClientFor(client).openedKey.empty()) {
+        // Out of the former list and its deliveries before the callback
+        // changes; its capture object closes when nobody else uses it.
+        guard.unlock();
+        Detach(client);
+        guard.lock();
+    }
+    std::string key;
+    {
+        Client& c = ClientFor(client);
+        c.live->state.store(STATUS_STOPPED);
+        c.live->callback = callback;
+        c.live->context = context;
+        c.record.outputWidth = width;
+        c.record.outputHeight = height;
+        key = c.record.Key();
+    }
 
-    if (auto it = m_captures.find(key); it != m_captures.end()) {
+    // The capture object of these settings is opened anew. The lock is let
+    // go while one closes (a block callback in progress finishes first), so
+    // another may have been opened meanwhile.
+    for (auto it = m_captures.find(key); it != m_captures.end(); it = m_captures.find(key)) {
         std::shared_ptr<CFrameBufferBase> old = std::move(it->second);
         m_captures.erase(it);
         guard.unlock();
-        old->Close();  // a block callback in progress finishes first
+        old->Close();
         old.reset();
         guard.lock();
     }
 
+    Client& c = ClientFor(client);
     std::unique_ptr<SubscriberList>& list = m_subscribers[key];
     if (!list) {
         list = std::make_unique<SubscriberList>();
     }
-    {
-        boost::lock_guard<boost::mutex> fan(list->lock);
-        bool present = false;
-        for (const SubscriberEntry& e : list->entries) {
-            present = present || e.client == client;
+    // A list that no capture object uses and no client is in goes.
+    auto dropUnusedList = [&] {
+        bool empty;
+        {
+            boost::lock_guard<boost::mutex> fan(list->lock);
+            empty = list->entries.empty();
         }
-        if (!present) {
-            list->entries.push_back({client, c.live});
+        if (empty) {
+            m_subscribers.erase(key);
         }
-    }
+    };
 
     const CaptureClientRecord& r = c.record;
     std::unique_ptr<CFrameBufferBase> created = m_factory(r);
     if (!created) {
+        dropUnusedList();
         return r.imagePath.empty() ? kNoScreenCapture : kNoPictureSource;
     }
     std::shared_ptr<CFrameBufferBase> capture(std::move(created));
@@ -222,9 +251,18 @@ int FrawlPool::Open(ClientId client, CaptureCallback callback, void* context, in
     capture->SetCursorScale(r.cursorScale);
     capture->Close();
     const int result = capture->Open(&FrawlPool::OnBlock, list.get(), width, height);
-    if (result >= 0) {
-        m_captures[key] = std::move(capture);
+    if (result < 0) {
+        capture.reset();
+        dropUnusedList();
+        return result;
     }
+    m_captures[key] = std::move(capture);
+    {
+        // Nothing reaches the client before Start: its state is stopped.
+        boost::lock_guard<boost::mutex> fan(list->lock);
+        list->entries.push_back({client, c.live});
+    }
+    c.openedKey = key;
     return result;
 }
 
@@ -253,12 +291,8 @@ void FrawlPool::Pause(ClientId client) {
     if (c.live->state.load() != STATUS_STOPPED) {
         c.live->state.store(STATUS_PAUSED);
     }
-    const std::string key = c.record.Key();
-    for (const auto& [id, other] : m_clients) {
-        if (id != client && other.record.Key() == key &&
-            other.live->state.load() == STATUS_RUNNING) {
-            return;
-        }
+    if (c.openedKey.empty() || OtherClientIn(client, c.openedKey, STATUS_RUNNING)) {
+        return;
     }
     if (std::shared_ptr<CFrameBufferBase> capture = CaptureFor(client)) {
         capture->Pause();
@@ -273,7 +307,11 @@ void FrawlPool::Detach(ClientId client) {
     }
     Client& c = found->second;
     c.live->state.store(STATUS_STOPPED);
-    const std::string key = c.record.Key();
+    // The capture object the client opened, whatever its settings say now.
+    const std::string key = std::exchange(c.openedKey, std::string());
+    if (key.empty()) {
+        return;
+    }
     auto listIt = m_subscribers.find(key);
     if (listIt != m_subscribers.end()) {
         boost::lock_guard<boost::mutex> fan(listIt->second->lock);
@@ -286,17 +324,10 @@ void FrawlPool::Detach(ClientId client) {
         platform::SleepMs(1);
     }
 
-    bool running = false, paused = false;
-    for (const auto& [id, other] : m_clients) {
-        if (id == client || other.record.Key() != key) {
-            continue;
-        }
-        running = running || other.live->state.load() == STATUS_RUNNING;
-        paused = paused || other.live->state.load() == STATUS_PAUSED;
-    }
-    if (running) {
+    if (OtherClientIn(client, key, STATUS_RUNNING)) {
         return;
     }
+    const bool paused = OtherClientIn(client, key, STATUS_PAUSED);
     auto captureIt = m_captures.find(key);
     if (captureIt == m_captures.end()) {
         return;

@@ -72,14 +72,15 @@ public:
     void GetWindowSize(ClientId client, int& width, int& height);
 
     // Opens capture for the client at width x height, delivering its blocks
-    // to callback(block, context). Returns the capture object's Open result,
-    // or kNoPictureSource / kNoScreenCapture.
+    // to callback(block, context). A client that is open already is detached
+    // first. Returns the capture object's Open result, or kNoPictureSource /
+    // kNoScreenCapture; a client whose Open failed receives no blocks.
     int Open(ClientId client, CaptureCallback callback, void* context, int width, int height);
     bool Start(ClientId client);
     void RefreshScreen(ClientId client);
     void Pause(ClientId client);
-    // Stops deliveries to the client (state 0); closes the capture object
-    // when no other client uses it. Returns after deliveries in progress.
+    // Stops deliveries to the client (state 0); closes the capture object it
+    // opened when no other client uses it. Returns after deliveries in progress.
     void Detach(ClientId client);
     // Detach, then forget the client.
     void RemoveClient(ClientId client);
@@ -95,6 +96,10 @@ private:
     struct Client {
         CaptureClientRecord record;
         std::shared_ptr<CaptureClientState> live = std::make_shared<CaptureClientState>();
+        // The key of the capture object the client opened and of the list it
+        // is in (empty: none). The record's settings may change meanwhile;
+        // they apply at the next Open.
+        std::string openedKey;
     };
     struct SubscriberEntry {
         ClientId client;
@@ -106,8 +111,11 @@ private:
     };
 
     static unsigned long OnBlock(IMAGE_BLOCK* block, void* context);
-    Client& ClientFor(ClientId client);                             // pool lock held
-    std::shared_ptr<CFrameBufferBase> CaptureFor(ClientId client);  // pool lock held
+    Client& ClientFor(ClientId client);  // pool lock held
+    // The capture object the client opened, or nullptr (pool lock held).
+    std::shared_ptr<CFrameBufferBase> CaptureFor(ClientId client);
+    // Whether a client other than `client` that opened `key` is in `state` (pool lock held).
+    bool OtherClientIn(ClientId client, const std::string& key, int state) const;
     template <typename Fn>
     void ForwardWhenRunning(ClientId client, Fn fn);
 
@@ -116,5 +124,4 @@ private:
     std::map<std::string, std::shared_ptr<CFrameBufferBase>> m_captures;
     std::map<std::string, std::unique_ptr<SubscriberList>> m_subscribers;
     CaptureFactory m_factory;
-    std::string m_keyScratch;  // guarded by m_poolLock
 };
