@@ -52,7 +52,8 @@ public:
     void Stop();
     // Serves one connection that was accepted elsewhere, on the calling
     // thread, as Serve() serves each connection it accepts; returns when the
-    // connection ended, with `fd` closed.
+    // connection ended, with `fd` closed. The peer filter and the connection
+    // limits are the caller's, and Stop() does not cut its waits short.
     void ServeConnection(int fd);
 
 private:
