@@ -75,6 +75,12 @@ bool MentionsIgnoringCase(std::string_view text, std::string_view word) {
            }) != text.end();
 }
 
+// The most the server may hold in its queues: for players, and for others.
+struct QueueBound {
+    size_t players = 0;
+    size_t others = 0;
+};
+
 struct Player {
     int fd = -1;  // -1: the slot is free
     std::string sent;
@@ -145,7 +151,7 @@ public:
     void Close(Player& p) {
         if (p.fd >= 0) {
             Judge(p, false);
-            m_closedBound += QueueBound(p);
+            AddQueueBound(p, m_closedBound);
             ::close(p.fd);
             p = Player{};
         }
@@ -177,14 +183,18 @@ public:
         }
         m_server.Broadcast(packet);
         m_packets.push_back(std::move(packet));
-        // Each player's queue within its limit; an answer to anything else
-        // is small. The server may still hold the connections closed since
-        // the last settle (it reads what they sent before their end).
-        size_t bound = m_closedBound;
+        // Each player's queue within its limit, all of them within theirs;
+        // an answer to anything else is small. The server may still hold the
+        // connections closed since the last settle (it reads what they sent
+        // before their end).
+        QueueBound bound = m_closedBound;
         for (const Player& p : m_players) {
-            bound += p.fd >= 0 ? QueueBound(p) : 0;
+            if (p.fd >= 0) {
+                AddQueueBound(p, bound);
+            }
         }
-        Check(m_server.QueuedBytes() <= std::min(m_limits.maxTotalQueuedBytes, bound));
+        Check(m_server.QueuedBytes() <=
+              std::min(m_limits.maxTotalQueuedBytes, bound.players) + bound.others);
     }
 
     // Whether any descriptor was ready.
@@ -223,7 +233,7 @@ public:
             }
         }
         Check(m_server.ClientCount() == open);
-        m_closedBound = 0;
+        m_closedBound = QueueBound{};
         Check(playing <= m_limits.maxPlayers);
     }
 
@@ -247,12 +257,15 @@ private:
         return request.substr(0, 4) == "GET " && MentionsIgnoringCase(request, "xPlayStrm=1");
     }
 
-    // The most the server may hold for `p`.
-    size_t QueueBound(const Player& p) const {
+    // Adds the most the server may hold for `p` to `bound`.
+    void AddQueueBound(const Player& p, QueueBound& bound) const {
         if (p.refused || Request(p).empty()) {
-            return 0;
+            return;
         }
-        return AsksToPlay(p) ? std::max(m_limits.maxQueuedBytes, kAnswerBound) : kAnswerBound;
+        if (AsksToPlay(p)) {
+            bound.players += std::max(m_limits.maxQueuedBytes, kAnswerBound);
+        }
+        bound.others += kAnswerBound;  // a refusal, or an answer to anything but play
     }
 
     // Checks what `p` received against what it sent. `settled`: everything
@@ -360,7 +373,7 @@ private:
     std::array<Player, kSlots> m_players;
     std::vector<std::string> m_packets;
     std::set<std::string> m_ids;
-    size_t m_closedBound = 0;  // QueueBound of the players closed since the last settle
+    QueueBound m_closedBound;  // of the players closed since the last settle
 };
 
 }  // namespace
