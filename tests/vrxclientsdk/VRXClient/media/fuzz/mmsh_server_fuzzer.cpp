@@ -400,7 +400,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 rig.Connect(p);
                 break;
             case 1: {
-                const size_t n = std::min<size_t>(next(), static_cast<size_t>(end - data));
+                const size_t wanted = next();  // before what is left is measured
+                const size_t n = std::min<size_t>(wanted, static_cast<size_t>(end - data));
                 rig.Send(p, std::string_view(reinterpret_cast<const char*>(data), n));
                 data += n;
                 break;
