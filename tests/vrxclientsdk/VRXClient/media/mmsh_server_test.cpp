@@ -102,14 +102,29 @@ TEST_F(MmshServerTest, DescribesThenPlays) {
               Chunk(kMmshDataChunk, 0, 0, "packet-1") + Chunk(kMmshDataChunk, 1, 0, "packet-2"));
 }
 
-TEST_F(MmshServerTest, RejectsWhatIsNoPlayerRequest) {
+// Only a GET is answered, and only the request up to its blank line counts:
+// what follows it in the same piece neither makes a player nor passes the
+// size limit.
+TEST_F(MmshServerTest, JudgesTheRequestUpToItsBlankLineOnly) {
+    const std::string describe = "GET / HTTP/1.1\r\n\r\n";
+    // A request of exactly `size` bytes with its blank line.
+    const auto padded = [](size_t size) {
+        std::string text = "GET / HTTP/1.1\r\nX-Pad: ";
+        text.resize(size - 4, 'p');
+        return text + "\r\n\r\n";
+    };
+    const std::string described = "HTTP/1.0 200 OK";
     struct Case {
         const char* name;
         std::string request;
-        std::string replyStart;
+        std::string replyStart;  // empty: no answer at all
     } cases[] = {
         {"not a GET", "POST / HTTP/1.1\r\n\r\n", "HTTP/1.0 405"},
         {"endless request head", std::string(9000, 'x'), ""},
+        {"play switch after the blank line", describe + "Pragma: xPlayStrm=1\r\n\r\n", described},
+        {"at the limit", padded(kMaxMmshRequestBytes), described},
+        {"one byte over", padded(kMaxMmshRequestBytes + 1), ""},
+        {"over by a piece", padded(kMaxMmshRequestBytes + 1500), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -117,9 +132,10 @@ TEST_F(MmshServerTest, RejectsWhatIsNoPlayerRequest) {
         player.Send(c.request);
         bool closed = false;
         const std::string reply = player.Read(m_server, 100, &closed);
-        EXPECT_TRUE(closed);
+        EXPECT_TRUE(closed) << "no player: closed once answered";
         EXPECT_EQ(reply.substr(0, c.replyStart.size()), c.replyStart);
-        EXPECT_EQ(reply.find("$H"), std::string::npos);
+        EXPECT_EQ(reply.empty(), c.replyStart.empty()) << reply;
+        EXPECT_EQ(reply.find("$H") != std::string::npos, c.replyStart == described);
     }
     EXPECT_EQ(m_server.ClientCount(), 0u);
 }

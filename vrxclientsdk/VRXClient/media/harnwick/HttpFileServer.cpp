@@ -24,8 +24,6 @@ using Clock = std::chrono::steady_clock;
 
 // Read and sent in blocks of this size.
 constexpr size_t kChunkBytes = 64 * 1024;
-// A request head longer than this is refused.
-constexpr size_t kMaxHeadBytes = 16 * 1024;
 // The accept loop looks at the stop flag at least this often.
 constexpr int kAcceptPollMs = 50;
 
@@ -264,6 +262,12 @@ void HttpFileServer::WaitForConnections(Clock::time_point deadline) {
     }
 }
 
+void HttpFileServer::ServeConnection(int fd) {
+    auto connection = std::make_shared<Connection>();
+    connection->fd = fd;
+    Run(connection);
+}
+
 void HttpFileServer::Run(const std::shared_ptr<Connection>& connection) {
     const int fd = connection->fd;
     bool open = true;
@@ -271,7 +275,8 @@ void HttpFileServer::Run(const std::shared_ptr<Connection>& connection) {
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kHeadSeconds);
         size_t end = std::string::npos;
         while ((end = connection->buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (connection->buffer.size() > kMaxHeadBytes) {
+            // Without its blank line in these bytes, the head would be longer.
+            if (connection->buffer.size() > kMaxHeadBytes + 3) {
                 open = false;
                 break;
             }
@@ -295,7 +300,9 @@ void HttpFileServer::Run(const std::shared_ptr<Connection>& connection) {
             }
             connection->buffer.append(block, static_cast<size_t>(n));
         }
-        if (!open) {
+        // A longer head is refused also when it came in one piece with its
+        // blank line.
+        if (!open || end > kMaxHeadBytes) {
             break;
         }
         const std::string head = connection->buffer.substr(0, end);
@@ -359,13 +366,16 @@ bool HttpFileServer::Answer(Connection& connection, const HttpRequestHead& reque
     }
     reply += headers;
     reply += "Content-Length: " + std::to_string(length) + "\r\n";
-    reply += request.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    // A request of another method may have a body, which is not read: its
+    // connection ends after the answer.
+    const bool stays = request.keepAlive && status != 405;
+    reply += stays ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     const auto writeDeadline = [] { return Clock::now() + std::chrono::seconds(kWriteSeconds); };
     if (!SendAll(connection.fd, reply.data(), reply.size(), writeDeadline())) {
         return false;
     }
     if (head || length == 0) {
-        return status != 405;
+        return stays;
     }
     std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(length, kChunkBytes)));
     for (uint64_t sent = 0; sent < length;) {

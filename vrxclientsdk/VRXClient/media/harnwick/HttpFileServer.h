@@ -35,6 +35,8 @@ public:
     static constexpr size_t kMaxConnections = 32;
     static constexpr size_t kMaxPerAddress = 6;
     static constexpr int kStopMs = 2000;
+    // A request head longer than this is refused.
+    static constexpr size_t kMaxHeadBytes = 16 * 1024;
 
     // `files` and `peers` must outlive the server.
     HttpFileServer(const FileTable& files, const PeerFilter& peers);
@@ -48,6 +50,11 @@ public:
     // Answers requests until Stop(). Call after a successful Bind().
     bool Serve();
     void Stop();
+    // Serves one connection that was accepted elsewhere, on the calling
+    // thread, as Serve() serves each connection it accepts; returns when the
+    // connection ended, with `fd` closed. The peer filter and the connection
+    // limits are the caller's, and Stop() does not cut its waits short.
+    void ServeConnection(int fd);
 
 private:
     struct Connection;

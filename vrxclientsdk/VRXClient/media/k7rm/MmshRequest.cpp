@@ -16,13 +16,20 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
 }  // namespace
 
 MmshRequest ClassifyMmshRequest(std::string_view received) {
-    if (received.find("\r\n\r\n") == std::string_view::npos) {
+    const size_t blank = received.find("\r\n\r\n");
+    if (blank == std::string_view::npos) {
         return received.size() > kMaxMmshRequestBytes ? MmshRequest::kTooLarge
                                                       : MmshRequest::kIncomplete;
     }
-    if (received.substr(0, 4) != "GET ") {
+    // Only the request itself counts: what follows its blank line (read in
+    // the same piece or not) changes nothing.
+    const std::string_view request = received.substr(0, blank + 4);
+    if (request.size() > kMaxMmshRequestBytes) {
+        return MmshRequest::kTooLarge;
+    }
+    if (request.substr(0, 4) != "GET ") {
         return MmshRequest::kNotGet;
     }
-    return ContainsIgnoringCase(received, "xPlayStrm=1") ? MmshRequest::kPlay
-                                                         : MmshRequest::kDescribe;
+    return ContainsIgnoringCase(request, "xPlayStrm=1") ? MmshRequest::kPlay
+                                                        : MmshRequest::kDescribe;
 }

@@ -1,11 +1,12 @@
 // What a player's request asks of the screen-stream server, judged from the
 // bytes it has sent so far.
 //
-// A request is whole at its blank line ("\r\n\r\n"). A whole GET asks to play
-// when it carries "xPlayStrm=1" anywhere (any letter case), else for the
-// stream description; any other method is refused. A request that grows past
-// kMaxMmshRequestBytes without its blank line is not a player's. Pure
-// function; MmshServer acts on the answer.
+// A request is whole at its blank line ("\r\n\r\n"); the bytes after it are
+// no part of it. A whole GET asks to play when it carries "xPlayStrm=1"
+// anywhere (any letter case), else for the stream description; any other
+// method is refused. A request that, with its blank line, is longer than
+// kMaxMmshRequestBytes is not a player's. Pure function; MmshServer acts on
+// the answer.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@ inline constexpr size_t kMaxMmshRequestBytes = 8 * 1024;
 
 enum class MmshRequest {
     kIncomplete,  // the blank line has not come yet
-    kTooLarge,    // no blank line within kMaxMmshRequestBytes: close
+    kTooLarge,    // longer than kMaxMmshRequestBytes: close
     kNotGet,      // whole, but not a GET: 405
     kDescribe,    // a GET for the stream description
     kPlay,        // a GET that asks to play

@@ -119,12 +119,16 @@ void MmshServer::Accept() {
         if (fd < 0) {
             return;  // EAGAIN: all taken
         }
-        if (m_clients.size() >= m_limits.maxConnections || !Admitted(fd)) {
-            ::close(fd);
-            continue;
-        }
-        m_clients.push_back(std::make_unique<Client>(fd));
+        Adopt(fd);
     }
+}
+
+void MmshServer::Adopt(int fd) {
+    if (m_clients.size() >= m_limits.maxConnections || !Admitted(fd)) {
+        ::close(fd);
+        return;
+    }
+    m_clients.push_back(std::make_unique<Client>(fd));
 }
 
 bool MmshServer::Admitted(int fd) const {

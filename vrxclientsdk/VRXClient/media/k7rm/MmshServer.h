@@ -59,6 +59,11 @@ public:
         m_admits = std::move(admits);
     }
 
+    // Serves a connected, non-blocking socket as one accepted on the
+    // listening socket (within the connection limit and the peer filter;
+    // closed at once otherwise). The server owns `fd` from then on.
+    void Adopt(int fd);
+
     // Appends the descriptors to poll (listening socket and players).
     void AppendPollFds(std::vector<pollfd>& fds) const;
     // Handles the results of a poll over the descriptors appended from

@@ -11,7 +11,8 @@
 // same head; a resolved range lies inside the file, and written back as a
 // header resolves to itself; only the published path finds the file; the
 // helper's verdict agrees with the request's blank line, method and play
-// switch, and the bytes seen so far never change a verdict once it is made.
+// switch (the bytes after the blank line count for nothing), and the bytes
+// seen so far never change a verdict once it is made.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -117,21 +118,24 @@ void WebServer(std::string_view received, uint64_t size) {
 
 void StreamHelper(std::string_view received) {
     const MmshRequest verdict = ClassifyMmshRequest(received);
-    const bool whole = received.find("\r\n\r\n") != std::string_view::npos;
+    // The request is the bytes up to its blank line, within the limit.
+    const size_t blank = received.find("\r\n\r\n");
+    const bool whole = blank != std::string_view::npos && blank + 4 <= kMaxMmshRequestBytes;
+    const std::string_view request = received.substr(0, whole ? blank + 4 : 0);
     switch (verdict) {
         case MmshRequest::kIncomplete:
-            Check(!whole && received.size() <= kMaxMmshRequestBytes);
+            Check(blank == std::string_view::npos && received.size() <= kMaxMmshRequestBytes);
             break;
         case MmshRequest::kTooLarge:
             Check(!whole && received.size() > kMaxMmshRequestBytes);
             break;
         case MmshRequest::kNotGet:
-            Check(whole && received.substr(0, 4) != "GET ");
+            Check(whole && request.substr(0, 4) != "GET ");
             break;
         case MmshRequest::kDescribe:
         case MmshRequest::kPlay: {
-            Check(whole && received.substr(0, 4) == "GET ");
-            std::string lower(received);
+            Check(whole && request.substr(0, 4) == "GET ");
+            std::string lower(request);
             std::transform(lower.begin(), lower.end(), lower.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             Check((lower.find("xplaystrm=1") != std::string::npos) ==
@@ -140,11 +144,11 @@ void StreamHelper(std::string_view received) {
         }
     }
     // The server judges the bytes after every read: a verdict made on a part
-    // of them agrees with their blank line.
+    // of them is the verdict on all of them.
     for (size_t cut = 0; cut < received.size(); cut += 1 + cut / 2) {
         const MmshRequest early = ClassifyMmshRequest(received.substr(0, cut));
         if (early != MmshRequest::kIncomplete) {
-            Check(early == MmshRequest::kTooLarge || whole);
+            Check(early == verdict);
             break;
         }
     }
