@@ -7,7 +7,9 @@
 //   0  the device's relay (UsbIpRelay::Run on its own thread): an even kind
 //      is one request message from the bus, an odd kind the next bytes from
 //      the receiver, so the fuzzer chooses where the receiver's stream is
-//      cut (reply headers and bodies split anywhere);
+//      cut (reply headers and bodies split anywhere); the receiver closes
+//      the connection after the last record, or, when one or two bytes
+//      follow it, the device's forwarding is told to stop instead;
 //   1  vhci-hcd's pump (VhciStreamPump): an even kind is the next bytes of
 //      the kernel's stream (big-endian requests back to back, cut anywhere),
 //      an odd kind one reply message from the relay.
@@ -205,12 +207,17 @@ struct Record {
     std::span<const uint8_t> bytes;
 };
 
-std::vector<Record> Records(std::span<const uint8_t> data) {
+// The records of `data`; `*tail` (when given) is the count of bytes after
+// the last one (0 to 2).
+std::vector<Record> Records(std::span<const uint8_t> data, size_t* tail = nullptr) {
     std::vector<Record> records;
     while (data.size() >= 3) {
         const size_t length = std::min<size_t>(data[1] | (data[2] << 8), data.size() - 3);
         records.push_back({data[0], data.subspan(3, length)});
         data = data.subspan(3 + length);
+    }
+    if (tail) {
+        *tail = data.size();
     }
     return records;
 }
@@ -258,6 +265,13 @@ public:
     void Close() {
         m_closed = true;
         Settle();
+    }
+    // The device's forwarding is told to stop: a reply half read is dropped.
+    void Stop() {
+        if (!ended) {
+            m_inReply = false;
+            End(false);
+        }
     }
 
     // Runs the relay's loop until it waits for input or ends.
@@ -403,7 +417,8 @@ void Relay(std::span<const uint8_t> data) {
         return Unread(receiver.Product()) == 0 && Unread(bus.Product()) == busUnread;
     };
 
-    for (const Record& r : Records(data)) {
+    size_t tail = 0;
+    for (const Record& r : Records(data, &tail)) {
         if (model.ended) {
             break;
         }
@@ -423,11 +438,14 @@ void Relay(std::span<const uint8_t> data) {
             Fail("the relay ended while its input was good");
         }
     }
-    if (!model.ended) {
+    if (!model.ended && tail > 0) {
+        stop.Raise();
+        model.Stop();
+    } else if (!model.ended) {
         ::shutdown(receiver.Test(), SHUT_WR);
         model.Close();
-        WaitUntil(drain, settled, fds, 3);
     }
+    WaitUntil(drain, settled, fds, 3);
     thread.join();
     drain();
 
