@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/receiver/usb/ZampWire.h"
+#include "tests/usbshare/exact_copy.h"
 #include "tests/usbshare/hex.h"
 
 namespace wire = receiver_sim::zampwire;
 using receiver_sim::SimUsbDevice;
 
 namespace {
+
+// The parsers read a message alone in its block, as the product gives it.
+porvane_test::ExactCopy Alone(const std::vector<uint8_t>& message) {
+    return porvane_test::ExactCopy(message);
+}
 
 void PutLe32(std::vector<uint8_t>& bytes, size_t offset, uint32_t v) {
     ASSERT_LE(offset + 4, bytes.size());
@@ -41,7 +47,8 @@ TEST(ZampMessageParserTest, DeviceListIsDecodedFieldByField) {
 
     std::vector<zamp::ZampDeviceEntry> devices;
     std::string why;
-    ASSERT_TRUE(zamp::ParseDeviceList(wire::DeviceListReply({a, b}), &devices, &why)) << why;
+    ASSERT_TRUE(zamp::ParseDeviceList(Alone(wire::DeviceListReply({a, b})).Bytes(), &devices, &why))
+        << why;
     ASSERT_EQ(devices.size(), 2u);
     const zamp::UsbDeviceRecord& r = devices[0].record;
     EXPECT_EQ(r.busId, "3-4.1");
@@ -61,7 +68,7 @@ TEST(ZampMessageParserTest, DeviceListIsDecodedFieldByField) {
     EXPECT_EQ(devices[1].record.busId, "1-2");
     EXPECT_TRUE(devices[1].interfaces.empty());
 
-    ASSERT_TRUE(zamp::ParseDeviceList(wire::DeviceListReply({}), &devices, &why));
+    ASSERT_TRUE(zamp::ParseDeviceList(Alone(wire::DeviceListReply({})).Bytes(), &devices, &why));
     EXPECT_TRUE(devices.empty());
 }
 
@@ -71,7 +78,7 @@ TEST(ZampMessageParserTest, UnterminatedTextsAreCutAtTheirField) {
     d.path = std::string(300, 'p');
     std::vector<zamp::ZampDeviceEntry> devices;
     std::string why;
-    ASSERT_TRUE(zamp::ParseDeviceList(wire::DeviceListReply({d}), &devices, &why));
+    ASSERT_TRUE(zamp::ParseDeviceList(Alone(wire::DeviceListReply({d})).Bytes(), &devices, &why));
     EXPECT_EQ(devices[0].record.busId, std::string(31, 'b'));
     EXPECT_EQ(devices[0].record.path, std::string(255, 'p'));
 }
@@ -118,7 +125,7 @@ TEST(ZampMessageParserTest, HostileDeviceListsAreRejected) {
         SCOPED_TRACE(row.name);
         std::vector<zamp::ZampDeviceEntry> devices(1);
         std::string why;
-        EXPECT_FALSE(zamp::ParseDeviceList(row.bytes, &devices, &why));
+        EXPECT_FALSE(zamp::ParseDeviceList(Alone(row.bytes).Bytes(), &devices, &why));
         EXPECT_FALSE(why.empty());
         EXPECT_TRUE(devices.empty());
     }
@@ -130,14 +137,15 @@ TEST(ZampMessageParserTest, ExportAndUnexportRequests) {
     d.interfaces = {{8, 6, 80}, {1, 1, 0}};
     zamp::ZampDeviceEntry entry;
     std::string why;
-    ASSERT_TRUE(zamp::ParseExportRequest(wire::ExportRequest(d), &entry, &why)) << why;
+    ASSERT_TRUE(zamp::ParseExportRequest(Alone(wire::ExportRequest(d)).Bytes(), &entry, &why))
+        << why;
     EXPECT_EQ(entry.record.busId, "5-1");
     ASSERT_EQ(entry.interfaces.size(), 2u);
     EXPECT_EQ(entry.interfaces[0].interfaceClass, 8);
     EXPECT_TRUE(entry.HasUnsupportedInterface());
 
     zamp::UsbDeviceRecord record;
-    ASSERT_TRUE(zamp::ParseUnexportRequest(wire::UnexportRequest(d), &record, &why));
+    ASSERT_TRUE(zamp::ParseUnexportRequest(Alone(wire::UnexportRequest(d)).Bytes(), &record, &why));
     EXPECT_EQ(record.busId, "5-1");
 
     struct Row {
@@ -160,8 +168,9 @@ TEST(ZampMessageParserTest, ExportAndUnexportRequests) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const bool ok = row.unexport ? zamp::ParseUnexportRequest(row.bytes, &record, &why)
-                                     : zamp::ParseExportRequest(row.bytes, &entry, &why);
+        const bool ok = row.unexport
+                            ? zamp::ParseUnexportRequest(Alone(row.bytes).Bytes(), &record, &why)
+                            : zamp::ParseExportRequest(Alone(row.bytes).Bytes(), &entry, &why);
         EXPECT_FALSE(ok);
     }
 }
@@ -199,12 +208,12 @@ TEST(ZampMessageParserTest, HexFixturesOfTheReceiverMessages) {
 
     std::vector<zamp::ZampDeviceEntry> devices;
     std::string why;
-    ASSERT_TRUE(zamp::ParseDeviceList(list, &devices, &why)) << why;
+    ASSERT_TRUE(zamp::ParseDeviceList(Alone(list).Bytes(), &devices, &why)) << why;
     ASSERT_EQ(devices.size(), 1u);
     zamp::ZampDeviceEntry entry;
-    ASSERT_TRUE(zamp::ParseExportRequest(exportReq, &entry, &why)) << why;
+    ASSERT_TRUE(zamp::ParseExportRequest(Alone(exportReq).Bytes(), &entry, &why)) << why;
     zamp::UsbDeviceRecord unexported;
-    ASSERT_TRUE(zamp::ParseUnexportRequest(unexportReq, &unexported, &why)) << why;
+    ASSERT_TRUE(zamp::ParseUnexportRequest(Alone(unexportReq).Bytes(), &unexported, &why)) << why;
     for (const zamp::UsbDeviceRecord* r : {&devices[0].record, &entry.record, &unexported}) {
         EXPECT_EQ(r->path, "/p");
         EXPECT_EQ(r->busId, "1-2");

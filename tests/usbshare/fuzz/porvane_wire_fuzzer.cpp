@@ -4,7 +4,9 @@
 // The first byte of the input picks the path (its value modulo 3):
 //   0  the command connection: the byte after it picks the read size (1 to
 //      256), the rest is the stream, cut into reads of that size, through
-//      frame reassembly and every body decoder;
+//      frame reassembly and every body decoder (each message copied alone
+//      into a block of its size, so that a decoder reading past it trips
+//      AddressSanitizer);
 //   1  the import reply on a device's data connection: the byte after it
 //      gives the bus id's length (up to 31), then the bus id, then the
 //      336-byte reply (padded with zeros), through the reply's decoder and
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/FuzzSupport.h"
+#include "tests/usbshare/exact_copy.h"
 #include "usbshare/UsbIpImport.h"
 #include "usbshare/UsbIpMessageRules.h"
 #include "usbshare/UsbReportFilter.h"
@@ -49,11 +52,14 @@ void CommandStream(std::span<const uint8_t> data) {
         reader.Feed(stream.subspan(off, std::min(piece, stream.size() - off)));
         for (;;) {
             zamp::ZampHeader header;
-            std::span<const uint8_t> message;
-            if (reader.Next(&header, &message) != zamp::ZampFrameReader::Result::kMessage) {
+            std::span<const uint8_t> view;
+            if (reader.Next(&header, &view) != zamp::ZampFrameReader::Result::kMessage) {
                 break;
             }
-            Check(message.size() <= zamp::kMaxMessageSize);
+            Check(view.size() <= zamp::kMaxMessageSize);
+            // The parsers get the message alone, as the product hands it on.
+            const porvane_test::ExactCopy copy(view);
+            const std::span<const uint8_t> message = copy.Bytes();
             switch (header.code) {
                 case zamp::kRepDevList:
                     // Framed by its structure: it always decodes.
@@ -97,20 +103,20 @@ void ImportReply(std::span<const uint8_t> data) {
 void DeviceTraffic(std::span<const uint8_t> data) {
     usbip::UsbIpRequestTracker tracker;
     usbip::UsbReportFilter filter;
-    std::vector<uint8_t> body;
     size_t off = 0;
     while (off + 3 <= data.size()) {
         const uint8_t kind = data[off];
         const size_t length =
             std::min<size_t>(data[off + 1] | (data[off + 2] << 8), data.size() - off - 3);
-        const auto bytes = data.subspan(off + 3, length);
+        // Each message alone in its own block, as the relay reads it.
+        const porvane_test::ExactCopy bytes(data.subspan(off + 3, length));
         off += 3 + length;
         if (kind % 2 == 0) {
             usbip::UsbIpHeader header;
-            usbip::AcceptRequest(bytes, tracker, &header);
+            usbip::AcceptRequest(bytes.Bytes(), tracker, &header);
         } else {
             std::array<uint8_t, usbip::kHeaderSize> header{};
-            std::copy_n(bytes.begin(), std::min(bytes.size(), header.size()), header.begin());
+            std::copy_n(bytes.Bytes().begin(), std::min(length, header.size()), header.begin());
             const usbip::ReplyRoute route = usbip::RouteReply(header, tracker);
             if (route.kind == usbip::ReplyRoute::Kind::kRefuse) {
                 continue;
@@ -118,11 +124,10 @@ void DeviceTraffic(std::span<const uint8_t> data) {
             Check(usbip::kHeaderSize + route.bodyLength <= usbip::kMaxMessageSize);
             // The body as far as the input carries it.
             const size_t carried = std::min(route.bodyLength, data.size() - off);
-            body.assign(data.begin() + static_cast<ptrdiff_t>(off),
-                        data.begin() + static_cast<ptrdiff_t>(off + carried));
+            porvane_test::ExactCopy body(data.subspan(off, carried));
             off += carried;
             if (route.kind == usbip::ReplyRoute::Kind::kForward) {
-                filter.Filter(route.header, route.endpoint, body);
+                filter.Filter(route.header, route.endpoint, body.Bytes());
             }
         }
         Check(tracker.PendingCount() <= usbip::UsbIpRequestTracker::kPendingSlots);
