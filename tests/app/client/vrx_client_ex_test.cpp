@@ -358,11 +358,14 @@ TEST_F(ClientAdapterSimTest, TheSenderServerLetsOneReceiverInWhateverClientLogge
     auto getsIn = [&] {
         receiver_sim::SenderServerPeer peer(from);
         EXPECT_EQ(peer.ConnectCommand(SenderServer::kCommandPort), 0);
-        EXPECT_TRUE(peer.SendLogin("x"));
+        // A receiver shut out may find its connection closed before its login
+        // is written: the login then cannot go, and the verdict is the closing.
+        const bool sent = peer.SendLogin("x");
         // Let in (its login answered 1), or shut out (its connection closed).
         EXPECT_TRUE(facadetest::WaitUntil(
             [&] { return peer.WaitLoginResult(0) == 1 || peer.Command().OpenConnections() == 0; }));
         const bool in = peer.WaitLoginResult(0) == 1;
+        EXPECT_TRUE(sent || !in);
         EXPECT_EQ(peer.Command().OpenConnections(), in ? 1u : 0u);
         main->Logout();
         EXPECT_TRUE(facadetest::WaitUntil([&] { return main->GetStatus() == kVrxDisconnected; }));
