@@ -5,16 +5,18 @@ FuzzOptionsTest: what the script refuses, before it builds or runs anything.
 FuzzLongRunTest: a short long run (PEMU_FUZZ_SECONDS) of two targets that are the small
 fuzz_probe on corpora of a scratch git repository: what one found is merged into its corpus
 and shown as new in git status; the other crashes on a planted input, which fails the run,
-is named as the reproducer and is not merged.
+is named as the reproducer and is not merged; Ctrl-C ends a run early and still merges.
 
 usage: fuzz_script_test.py FUZZ_SCRIPT FUZZ_PROBE [TestCase.test_name ...]
 """
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SCRIPT = None
@@ -33,13 +35,17 @@ def make_build(folder, targets):
             f.write(f"{fuzzer}\n{corpus}\n64\n\n")
 
 
-def run_fuzz(args, build, timeout, **env_extra):
+def fuzz_env(build, **env_extra):
     env = dict(os.environ)
     env.pop("PEMU_FUZZ_SECONDS", None)
     env.pop("PEMU_FUZZ_JOBS", None)
     env.update(PEMU_FUZZ_BUILD=build, PEMU_FUZZ_NO_BUILD="1", **env_extra)
-    return subprocess.run([SCRIPT] + args, env=env, capture_output=True, text=True,
-                          timeout=timeout)
+    return env
+
+
+def run_fuzz(args, build, timeout, **env_extra):
+    return subprocess.run([SCRIPT] + args, env=fuzz_env(build, **env_extra),
+                          capture_output=True, text=True, timeout=timeout)
 
 
 def files(folder):
@@ -125,6 +131,32 @@ class FuzzLongRunTest(unittest.TestCase):
         self.assertIn("crashes: not merged", done.stdout)
         self.assertEqual(files(self.corpus["crashes"]), ["planted", "seed"])
         self.assertNotIn("crashes/", "".join(re.findall(r"^\?\? .*$", done.stdout, re.M)))
+
+    def test_ctrl_c_ends_the_runs_and_merges_what_they_found(self):
+        # In a session of its own, as in a terminal: Ctrl-C reaches the script and its fuzzers.
+        script = subprocess.Popen([SCRIPT, "--minutes", "10", "--jobs", "1", "finds", "crashes"],
+                                  env=fuzz_env(self.build), stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True, start_new_session=True)
+        try:
+            log = os.path.join(self.build, "fuzz-long", "finds", "log")
+            deadline = time.monotonic() + 60
+            while not (os.path.exists(log) and b"NEW " in read(log)):
+                self.assertLess(time.monotonic(), deadline, "the fuzzer found nothing")
+                time.sleep(0.1)
+            os.killpg(script.pid, signal.SIGINT)
+            out, _ = script.communicate(timeout=60)
+        finally:
+            if script.poll() is None:
+                os.killpg(script.pid, signal.SIGKILL)
+                script.wait()
+        self.assertEqual(script.returncode, 130, out)
+        self.assertIn("interrupted, no fault", out)
+        added = re.search(r"^finds: (\d+) new corpus entries", out, re.M)
+        self.assertIsNotNone(added, out)
+        self.assertGreater(int(added.group(1)), 0, out)
+        self.assertEqual(len(files(self.corpus["finds"])), 1 + int(added.group(1)), out)
+        self.assertIn("crashes: not run (interrupted)", out)
+        self.assertEqual(files(self.corpus["crashes"]), ["planted", "seed"])
 
 
 if __name__ == "__main__":
