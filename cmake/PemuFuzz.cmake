@@ -11,7 +11,14 @@
 # scratch copy of the corpus for PEMU_FUZZ_SECONDS with the dictionary
 # fuzz/<name>.dict when there is one (scripts/fuzz-run). MAX_LEN bounds the
 # inputs (4096 bytes unless given).
+#
+# A libFuzzer build also lists each target for the long runs of scripts/fuzz
+# in fuzz-targets/<name> of the build folder: four lines, the fuzzer, the
+# committed corpus folder, MAX_LEN and the dictionary (empty when none).
 set(PEMU_FUZZ_SECONDS 5 CACHE STRING "How long each fuzz test fuzzes (libFuzzer builds)")
+set(PEMU_FUZZ_TARGET_LIST ${CMAKE_BINARY_DIR}/fuzz-targets)
+# Written anew at every generation: a target removed leaves no line behind.
+file(REMOVE_RECURSE ${PEMU_FUZZ_TARGET_LIST})
 
 function(pemu_add_fuzz_target)
   cmake_parse_arguments(F "" "NAME;TEST;MAX_LEN;CORPUS" "SOURCES;PARSERS;PRODUCT_LIBS;LIBS"
@@ -52,6 +59,8 @@ function(pemu_add_fuzz_target)
       COMMAND ${PROJECT_SOURCE_DIR}/scripts/fuzz-run $<TARGET_FILE:${F_NAME}_fuzzer>
         ${corpus_dir} ${CMAKE_CURRENT_BINARY_DIR}/${F_NAME}_fuzz ${PEMU_FUZZ_SECONDS}
         ${F_MAX_LEN} ${dict})
+    file(GENERATE OUTPUT ${PEMU_FUZZ_TARGET_LIST}/${F_NAME}
+      CONTENT "$<TARGET_FILE:${F_NAME}_fuzzer>\n${corpus_dir}\n${F_MAX_LEN}\n${dict}\n")
     math(EXPR limit "${PEMU_FUZZ_SECONDS} + 300")
     set_tests_properties(${F_NAME}_fuzz PROPERTIES LABELS fuzz TIMEOUT ${limit})
   endif()

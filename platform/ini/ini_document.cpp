@@ -57,7 +57,12 @@ IniDocument::IniDocument(std::string_view text) {
     while (start < text.size()) {
         const size_t newline = text.find('\n', start);
         if (newline == std::string_view::npos) {
-            m_lines.push_back(ParseLine(std::string(text.substr(start)), ""));
+            // A CR at the very end (a CR LF file cut after its CR) ends the
+            // line as it does before an LF.
+            const std::string_view last = text.substr(start);
+            const bool cut = last.back() == '\r';
+            m_lines.push_back(ParseLine(std::string(last.substr(0, last.size() - (cut ? 1 : 0))),
+                                        cut ? "\r" : ""));
             break;
         }
         size_t end = newline;
@@ -119,7 +124,21 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
 }
 
 std::string IniDocument::LineEnd() const {
-    return !m_lines.empty() && !m_lines.front().end.empty() ? m_lines.front().end : "\n";
+    if (m_lines.empty() || m_lines.front().end.empty()) {
+        return "\n";
+    }
+    return m_lines.front().end == "\r" ? "\r\n" : m_lines.front().end;
+}
+
+void IniDocument::EndLastLine(const std::string& end) {
+    if (!m_lines.empty()) {
+        std::string& last = m_lines.back().end;
+        if (last.empty()) {
+            last = end;
+        } else if (last == "\r") {
+            last = "\r\n";  // the CR kept, its LF added
+        }
+    }
 }
 
 bool IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
@@ -158,9 +177,8 @@ bool IniDocument::Set(std::string_view section, std::string_view key, std::strin
         }
     }
     // A last line without a line end gets one only when something follows it.
-    if ((insertAt == std::string::npos || insertAt == m_lines.size()) && !m_lines.empty() &&
-        m_lines.back().end.empty()) {
-        m_lines.back().end = end;
+    if (insertAt == std::string::npos || insertAt == m_lines.size()) {
+        EndLastLine(end);
     }
     if (insertAt == std::string::npos) {
         m_lines.push_back(ParseLine("[" + std::string(section) + "]", end));
@@ -178,9 +196,7 @@ bool IniDocument::AppendSection(std::string_view section, std::span<const Entry>
         return false;
     }
     const std::string end = LineEnd();
-    if (!m_lines.empty() && m_lines.back().end.empty()) {
-        m_lines.back().end = end;
-    }
+    EndLastLine(end);
     m_lines.push_back(ParseLine("[" + std::string(section) + "]", end));
     for (const auto& [key, value] : entries) {
         m_lines.push_back(ParseLine(std::string(key) + "=" + Encode(value), end));
@@ -193,9 +209,10 @@ bool IniDocument::Remove(std::string_view section, std::string_view key) {
     if (i == std::string::npos) {
         return false;
     }
-    // A last line without a line end hands that form on to the line before.
-    if (m_lines[i].end.empty() && i > 0) {
-        m_lines[i - 1].end.clear();
+    // A last line without a line end, or cut after its CR, hands that form
+    // on to the line before.
+    if ((m_lines[i].end.empty() || m_lines[i].end == "\r") && i > 0) {
+        m_lines[i - 1].end = m_lines[i].end;
     }
     m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i));
     return true;

@@ -10,6 +10,9 @@
 // (comments, order, blank lines, CR LF or LF line ends) stays as it was, so
 // programs that share a file never undo each other's edits.
 //
+// A CR at the very end of the text ends the last line as a CR LF does (a
+// CR LF file cut after its CR), and is kept.
+//
 // A UTF-8 byte-order mark at the start (editors on other systems write one)
 // is taken as no text and written back in front.
 //
@@ -89,7 +92,9 @@ public:
 private:
     struct Line {
         std::string text;  // without its line end
-        std::string end;   // "\n", "\r\n", or "" for a last line without one
+        // "\n", "\r\n"; for the last line "" when it has none, "\r" when
+        // the text ends in a CR.
+        std::string end;
         enum class Kind { kOther, kSection, kKey } kind = Kind::kOther;
         std::string name;       // section or key name, trimmed
         size_t valueStart = 0;  // kKey: where the value starts in `text`
@@ -98,7 +103,11 @@ private:
     static Line ParseLine(std::string text, std::string end);
     // Index of the first key line of `key` in `section`, or npos.
     size_t FindKey(std::string_view section, std::string_view key) const;
+    // The line end of added lines: the first line's (CR LF for a lone CR).
     std::string LineEnd() const;
+    // Gives the last line a whole line end before a line is added after it:
+    // `end` when it has none, the missing LF when it ends in a CR.
+    void EndLastLine(const std::string& end);
 
     std::vector<Line> m_lines;
     bool m_byteOrderMark = false;

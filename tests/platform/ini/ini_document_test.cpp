@@ -100,6 +100,48 @@ TEST(IniDocumentTest, ASetChangesOneLineAndKeepsEveryOtherByte) {
     }
 }
 
+// A CR at the very end of the text (a CR LF file cut after its CR) ends the
+// last line as it does before an LF: its value reads the same before and
+// after another key is written, and the text is kept as it was.
+TEST(IniDocumentTest, ACrAtTheEndEndsTheLastLine) {
+    struct Row {
+        const char* what;
+        const char* before;
+        const char* key;
+        std::optional<std::string> value;
+        const char* afterSettingB;  // S/B set to "2"
+    } rows[] = {
+        {"empty value", "[S]\nLanguageID=\r", "LanguageID", "", "[S]\nLanguageID=\r\nB=2\n"},
+        {"cut CR LF file", "[S]\r\nLoginCode=123456\r", "LoginCode", "123456",
+         "[S]\r\nLoginCode=123456\r\nB=2\r\n"},
+        {"added in the middle, the last line keeps its cut end", "[S]\r\nA=1\r\n[T]\r\nX=1\r", "A",
+         "1", "[S]\r\nA=1\r\nB=2\r\n[T]\r\nX=1\r"},
+        {"only the last CR ends the line", "[S]\nA=x\r\r", "A", "x\r", "[S]\nA=x\r\r\nB=2\n"},
+        {"a lone section line", "[S]\r", "A", std::nullopt, "[S]\r\nB=2\r\n"},
+        {"a lone CR after the last line", "[S]\nA=1\n\r", "A", "1", "[S]\nA=1\nB=2\n\r"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        IniDocument doc(r.before);
+        EXPECT_EQ(doc.Text(), r.before);
+        EXPECT_EQ(doc.Get("S", r.key), r.value);
+        EXPECT_EQ(IniDocument(std::string(r.before) + "\n").Get("S", r.key), r.value);
+        ASSERT_TRUE(doc.Set("S", "B", "2"));
+        EXPECT_EQ(doc.Text(), r.afterSettingB);
+        const IniDocument reread(doc.Text());
+        EXPECT_EQ(reread.Get("S", r.key), r.value);
+        EXPECT_EQ(reread.Get("S", "B"), "2");
+    }
+    // A value changed on the last line keeps its end; removing that line
+    // hands the cut end on to the line before.
+    IniDocument doc("[S]\r\nA=1\r\nLoginCode=123456\r");
+    ASSERT_TRUE(doc.Set("S", "LoginCode", "654321"));
+    EXPECT_EQ(doc.Text(), "[S]\r\nA=1\r\nLoginCode=654321\r");
+    ASSERT_TRUE(doc.Remove("S", "LoginCode"));
+    EXPECT_EQ(doc.Text(), "[S]\r\nA=1\r");
+    EXPECT_EQ(doc.Get("S", "A"), "1");
+}
+
 TEST(IniDocumentTest, RefusesWhatWouldBreakTheLineFormat) {
     IniDocument doc("[S]\nA=1\n");
     const std::string nul("a\0b", 3);

@@ -5,7 +5,8 @@
 // turn.
 //
 // Besides "no crash": the command file reads back what its writer makes of
-// it; an initialisation file keeps every byte it does not change; settings
+// it; an initialisation file keeps every byte it does not change and reads
+// the same with a line end added at its end; settings
 // stay within their ranges and one written setting changes no other; a
 // registry value written reads back under any letter case of its key; the
 // profiles read and one saved again read as that profile first and the
@@ -100,8 +101,10 @@ void CommandFile(std::string_view text) {
 void IniText(std::string_view text) {
     platform::IniDocument doc(text);
     Check(doc.Text() == text);  // reading alone changes nothing
+    // The last line reads the same whether its line end is there or not.
+    const platform::IniDocument ended(std::string(text) + "\n");
     for (const std::string& section : doc.Sections()) {
-        doc.Entries(section);
+        Check(doc.Entries(section) == ended.Entries(section));
     }
     const std::string before = doc.Text();
     if (doc.Set("Quorvane_Sender", "LogFile", " fuzz ")) {
