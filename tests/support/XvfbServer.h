@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,10 +75,15 @@ private:
                                          "-screen",   "0",          screen,
                                          "-nolisten", "tcp",        "-noreset"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        m_pid = Spawn(args, fds[1]);
+        // The server's own words, read back only when it fails to start.
+        const int log = memfd_create("xvfb-log", MFD_CLOEXEC);
+        m_pid = Spawn(args, fds[1], log);
         close(fds[1]);
         if (m_pid < 0) {
             close(fds[0]);
+            if (log >= 0) {
+                close(log);
+            }
             m_error = "cannot fork";
             return;
         }
@@ -104,15 +110,37 @@ private:
         close(fds[0]);
         if (!m_error.empty()) {
             Stop(m_pid);
+            m_error += LastWords(log);
+        }
+        if (log >= 0) {
+            close(log);
+        }
+        if (!m_error.empty()) {
             return;
         }
         number.pop_back();
         m_display = ":" + number;
     }
 
-    // Starts `args` with its output discarded; `keepFd` stays open in the
-    // child (the -displayfd pipe). The child's pid, or -1.
-    static pid_t Spawn(std::vector<std::string> args, int keepFd) {
+    // The end of what the server wrote to `log` (after it ended), as a
+    // sentence to add to an error; empty when there is nothing.
+    static std::string LastWords(int log) {
+        if (log < 0) {
+            return {};
+        }
+        std::string text(4096, '\0');
+        const off_t size = lseek(log, 0, SEEK_END);
+        const off_t from =
+            size > static_cast<off_t>(text.size()) ? size - static_cast<off_t>(text.size()) : 0;
+        const ssize_t got = pread(log, text.data(), text.size(), from);
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        return text.empty() ? std::string() : "; Xvfb said: " + text;
+    }
+
+    // Starts `args` with its output discarded, or its error output written
+    // to `logFd` when that is open; `keepFd` stays open in the child (the
+    // -displayfd pipe). The child's pid, or -1.
+    static pid_t Spawn(std::vector<std::string> args, int keepFd, int logFd = -1) {
         // Built before the fork: the child only makes system calls.
         std::vector<char*> argv;
         for (std::string& a : args) {
@@ -128,7 +156,7 @@ private:
         const int null = open("/dev/null", O_WRONLY);
         if (null >= 0) {
             dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
+            dup2(logFd >= 0 ? logFd : null, STDERR_FILENO);
         }
         if (keepFd >= 0) {
             fcntl(keepFd, F_SETFD, 0);  // survives the exec

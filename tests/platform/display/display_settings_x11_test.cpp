@@ -40,7 +40,7 @@ bool Has(const std::vector<std::string>& lines, const std::string& start) {
 
 TEST(DisplaySettingsX11, ReadsTheScreenAndRecordsWhatXCannotChange) {
     testsupport::XvfbServer x("320x240x24");
-    ASSERT_FALSE(x.Display().empty());
+    ASSERT_FALSE(x.Display().empty()) << x.Error();
     ScopedDisplay display(x.Display());
     auto settings = platform::DisplaySettings::Create();
     ASSERT_NE(settings, nullptr);
@@ -80,7 +80,7 @@ TEST(DisplaySettingsX11, ReadsTheScreenAndRecordsWhatXCannotChange) {
 // rate: what a real server lists per output comes back the same way.
 TEST(DisplaySettingsX11, ListsTheOutputsAndTheirModes) {
     testsupport::XvfbServer x("320x240x24");
-    ASSERT_FALSE(x.Display().empty());
+    ASSERT_FALSE(x.Display().empty()) << x.Error();
     ScopedDisplay display(x.Display());
     auto settings = platform::DisplaySettings::Create();
     ASSERT_NE(settings, nullptr);

@@ -516,7 +516,7 @@ TEST_F(MediaFacadeTest, TwentyPlayStopCyclesLeaveNothingBehind) {
 
 TEST_F(MediaFacadeTest, ScreenStreamIsOfferedAsAnMmshUrl) {
     testsupport::XvfbServer x("320x240x24");
-    ASSERT_FALSE(x.Display().empty());
+    ASSERT_FALSE(x.Display().empty()) << x.Error();
     ::setenv("DISPLAY", x.Display().c_str(), 1);
     EXPECT_EQ(client->StartK7RM(0, 0, 160, 120, 0, 0, true), 0) << client->GetErrorMessage();
     PreBuffered();
@@ -551,7 +551,7 @@ TEST_F(MediaFacadeTest, ScreenStreamIsOfferedAsAnMmshUrl) {
 
 TEST_F(MediaFacadeTest, RepeatOfTheScreenStreamOffersItsUrlAgain) {
     testsupport::XvfbServer x("320x240x24");
-    ASSERT_FALSE(x.Display().empty());
+    ASSERT_FALSE(x.Display().empty()) << x.Error();
     ::setenv("DISPLAY", x.Display().c_str(), 1);
     ASSERT_EQ(client->StartK7RM(0, 0, 160, 120, 0, 0, true), 0) << client->GetErrorMessage();
     PreBuffered();

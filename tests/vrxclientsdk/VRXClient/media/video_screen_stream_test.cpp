@@ -159,7 +159,7 @@ TEST_F(VideoScreenStreamTest, AHelperThatNeverListensIsStillStoppedAndReaped) {
 class VideoScreenStreamCaptureTest : public VideoScreenStreamTest {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(m_x.Display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(m_x.Display().empty()) << "Xvfb did not start: " << m_x.Error();
         ::setenv("DISPLAY", m_x.Display().c_str(), 1);
     }
     void TearDown() override { ::unsetenv("DISPLAY"); }
