@@ -1,11 +1,14 @@
-// What the fuzz targets share: their check, and the choice of a path by the
-// input's first byte.
+// What the fuzz targets share: their check, the choice of a path by the
+// input's first byte, and a scratch folder.
 #pragma once
+
+#include <stdlib.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace fuzzsupport {
 
@@ -26,6 +29,20 @@ void ByFirstByte(const uint8_t* data, size_t size, const std::array<Path, N>& pa
     if (size > 0) {
         paths[data[0] % N](std::span<const uint8_t>(data + 1, size - 1));
     }
+}
+
+// Makes a private folder named after `name` for the process's files, in
+// memory where there is a tmpfs (a target that flushes each file to disk
+// stays quick), else in /tmp; its path. The caller removes it.
+inline std::string MakeScratchFolder(const std::string& name) {
+    for (const char* under : {"/dev/shm/", "/tmp/"}) {
+        std::string pattern = under + name + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            return pattern;
+        }
+    }
+    Check(false);
+    return {};
 }
 
 }  // namespace fuzzsupport

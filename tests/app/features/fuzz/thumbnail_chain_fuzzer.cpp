@@ -66,14 +66,7 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
 // its root, so that a path that leaves it shows up in the tree.
 class Scratch {
 public:
-    Scratch() {
-        char shm[] = "/dev/shm/pemu-thumbnail-chain-XXXXXX";
-        char tmp[] = "/tmp/pemu-thumbnail-chain-XXXXXX";
-        const char* made = ::mkdtemp(shm);
-        made = made ? made : ::mkdtemp(tmp);
-        Check(made != nullptr);
-        m_root = made;
-    }
+    Scratch() : m_root(fuzzsupport::MakeScratchFolder("pemu-thumbnail-chain")) {}
     ~Scratch() {
         std::error_code ec;
         fs::remove_all(m_root, ec);

@@ -43,14 +43,7 @@ using fuzzsupport::Check;
 // memory where there is a tmpfs: every write of a store is flushed to disk.
 class Folder {
 public:
-    Folder() {
-        char shm[] = "/dev/shm/pemu-text-files-XXXXXX";
-        char tmp[] = "/tmp/pemu-text-files-XXXXXX";
-        const char* made = ::mkdtemp(shm);
-        made = made ? made : ::mkdtemp(tmp);
-        Check(made != nullptr);
-        m_path = made;
-    }
+    Folder() : m_path(fuzzsupport::MakeScratchFolder("pemu-text-files")) {}
     ~Folder() { EmptyFolder(m_path, true); }
     const std::string& Path() const { return m_path; }
     std::string Write(const std::string& name, std::string_view text) const {
