@@ -29,6 +29,7 @@
 // own login code, the target and the surroundings are guarded.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -116,6 +117,9 @@ public:
     std::string loginCode;  // the code a reconnect sends again; never logged
     bool loginCodeStored = false;
     std::string description;
+    // Status bytes the application keeps with the client; a new login
+    // clears them.
+    std::array<uint8_t, 3> statusBytes{};
     bool firstAppFlag = false;
     std::atomic<bool> featureFlag15{false};
     // The PC's sound can be captured (a mixer driver is present, or this

@@ -1,7 +1,9 @@
 #include "app/features/command_menu.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/features/menu_commands.h"
 
@@ -76,6 +78,30 @@ struct RadioGroup {
     uint32_t first, last, checked;
 };
 
+// The resolution mode a command chooses (1 Large, 2 Middle, 3 Small), 0
+// for any other command.
+int ResolutionModeOf(uint32_t command) {
+    switch (command) {
+        case 2031:
+            return 1;
+        case 2029:
+            return 2;
+        case 2030:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+// "  (1920 x 1080)" after a resolution mode's name: the display size it
+// chooses; nothing when the display lists no modes.
+std::string SizeText(const std::optional<std::pair<int, int>>& size) {
+    if (!size) {
+        return {};
+    }
+    return "  (" + std::to_string(size->first) + " x " + std::to_string(size->second) + ")";
+}
+
 }  // namespace
 
 std::vector<ui::MenuItem> CommandMenuItems(
@@ -106,6 +132,9 @@ std::vector<ui::MenuItem> CommandMenuItems(
                 ui::MenuItem item;
                 item.id = r.command;
                 item.text = r.stringId != 0 ? texts(r.stringId) : translate(r.english);
+                if (const int mode = ResolutionModeOf(r.command); mode != 0) {
+                    item.text += SizeText(commands.ResolutionSize(mode));
+                }
                 into->push_back(item);
                 break;
             }

@@ -1,8 +1,10 @@
 // The main window's command menu: every command of the command table that
 // changes a setting or starts a flow, built from one table, with the check
 // marks of the settings as they are (radio marks inside a group, ticks for
-// the switches). The window offers it on a right click, on desktops with a
-// tray and without; the tray menu keeps its own five commands.
+// the switches). The resolution modes carry the display size each chooses
+// from the display's modes. The window offers it on a right click, on
+// desktops with a tray and without; the tray menu keeps its own five
+// commands.
 //
 // Plain functions over read-only data; user-interface thread (they read
 // MenuCommands).

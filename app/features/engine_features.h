@@ -31,6 +31,9 @@ public:
     // Whether projections switch the screen to 1920 x 1080, when the
     // question is due.
     virtual void CheckResolution() = 0;
+    // The first start of this installation (the window's initialisation):
+    // the start-up defaults for the system's code `osCode`, once.
+    virtual void CheckStartFirst(int osCode) = 0;
 
     // --- commands and timers ---------------------------------------------------------
     // A command the engine does not handle (or handles only in part); false

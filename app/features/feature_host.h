@@ -125,7 +125,9 @@ public:
     virtual void ResetProjectionState() = 0;
     // "Hide UI": the window's layered style with full opacity, or none.
     virtual void SetMainWindowLayered(bool layered) = 0;
-    // The PC's display modes (width, height), any order.
+    // The main dialog's resolution list: the display's landscape modes
+    // (width, height) collected at start, one entry per mode (a size may
+    // repeat); empty when the display lists none.
     virtual std::vector<std::pair<int, int>> DisplayModes() = 0;
 
     // --- the PC's side of a projection ------------------------------------------

@@ -82,6 +82,10 @@ void MainWindowFeatures::CheckResolution() {
     m_resolution.Run();
 }
 
+void MainWindowFeatures::CheckStartFirst(int osCode) {
+    m_commands.CheckStartFirst(osCode);
+}
+
 bool MainWindowFeatures::OnTimer(uint32_t id) {
     return m_refresh.OnTimer(id);
 }

@@ -88,6 +88,7 @@ public:
     void SetupSenderIdentity() override;
     // Whether projections switch the screen to 1920 x 1080, asked once.
     void CheckResolution() override;
+    void CheckStartFirst(int osCode) override;
     // A feature command; false when `id` is none of them.
     bool OnCommand(uint32_t id) override;
     bool OnTimer(uint32_t id) override;

@@ -291,23 +291,49 @@ void MenuCommands::OnResolutionMode(uint32_t id) {
     ApplyResolutionMode();
 }
 
+std::optional<std::pair<int, int>> MenuCommands::ResolutionSize(int mode) const {
+    // The list holds a size once per rate; each size counts once here.
+    std::vector<std::pair<int, int>> sizes = m_host.DisplayModes();
+    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) {
+        const int64_t areaA = int64_t{a.first} * a.second, areaB = int64_t{b.first} * b.second;
+        return areaA != areaB ? areaA > areaB : a > b;
+    });
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    if (sizes.empty()) {
+        return std::nullopt;
+    }
+    const size_t index = static_cast<size_t>(std::clamp(mode, 1, 3) - 1);
+    return sizes[std::min(index, sizes.size() - 1)];
+}
+
 void MenuCommands::ApplyResolutionMode() {
     VRXClient* client = m_session.ActiveClient();
     if (!client) {
         return;
     }
-    // Large, Middle and Small: the three largest modes of the PC.
-    std::vector<std::pair<int, int>> modes = m_host.DisplayModes();
-    std::sort(modes.begin(), modes.end(), [](const auto& a, const auto& b) {
-        return int64_t{a.first} * a.second > int64_t{b.first} * b.second;
-    });
-    if (modes.empty()) {
+    const std::optional<std::pair<int, int>> size = ResolutionSize(m_resolutionMode);
+    if (!size) {
         return;
     }
-    const size_t index = std::min(static_cast<size_t>(m_resolutionMode - 1), modes.size() - 1);
-    RestartIfProjecting([this, client, size = modes[index]] {
+    RestartIfProjecting([this, client, size = *size] {
         client->SetClientDisplay(size.first, size.second, !m_advancedCapture, false, true);
     });
+}
+
+void MenuCommands::CheckStartFirst(int osCode) {
+    SenderSettings& settings = m_host.MutableSettings();
+    if (!settings.startFirst) {
+        return;
+    }
+    settings.startFirst = false;
+    WriteFlag("StartFirst", false);
+    const bool on = osCode > 16;
+    settings.enableAsc = on;
+    m_advancedCapture = on;
+    WriteFlag("EnableASC", on);
+    platform::Log(platform::LogLevel::kInfo, kMenuCommandsArea,
+                  on ? "first start: advanced screen capture on"
+                     : "first start: advanced screen capture off");
 }
 
 void MenuCommands::SetCursorSize(int size) {

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace pemuapp {
 
@@ -31,6 +33,16 @@ public:
     void SetCursorSize(int size);
     void SetCodecType(int type);
     void ApplyResolutionMode();
+    // The first start of this installation (StartFirst set): the flag is
+    // cleared and written, and advanced screen capture is set by the
+    // system's code (on above 16) and written. Later starts change nothing.
+    void CheckStartFirst(int osCode);
+
+    // The PC display size of each resolution mode (index 1 Large, 2 Middle,
+    // 3 Small): the largest three sizes of the resolution list, largest for
+    // Large; a list of fewer sizes gives its smallest to the rest. Nullopt
+    // when the list is empty.
+    std::optional<std::pair<int, int>> ResolutionSize(int mode) const;
 
     int ResolutionMode() const { return m_resolutionMode; }
     int CursorSize() const { return m_cursorSize; }

@@ -46,6 +46,7 @@ public:
     void ShowFirstStartDialog() override {}
     void SetupSenderIdentity() override {}
     void CheckResolution() override {}
+    void CheckStartFirst(int) override {}
     bool OnCommand(uint32_t) override { return false; }
     bool OnTimer(uint32_t) override { return false; }
     void RestartConferenceRefresh() override {}
@@ -328,6 +329,7 @@ bool CQKinMainDlg::OnInitDialog() {
     SetTimer(kTimerKeepHidden, 100);
     // The pause before the start-up steps, as a timer step: the loop runs on.
     SetTimer(kTimerStartPause, kStartPauseMs);
+    m_features->CheckStartFirst(m_system->OsCode());
     QK_LOG(m_log.get(), LOG_DEBUG, "OnInitDialog():END");
     return true;
 }

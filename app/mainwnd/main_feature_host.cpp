@@ -1,9 +1,6 @@
 #include "app/mainwnd/main_feature_host.h"
 
 #include "app/mainwnd/extended_screen.h"
-
-#include <algorithm>
-
 #include "app/mainwnd/main_dlg.h"
 #include "app/mainwnd/main_window.h"
 #include "app/settings/settings_file.h"
@@ -183,16 +180,8 @@ void MainFeatureHost::SetMainWindowLayered(bool layered) {
 }
 
 std::vector<std::pair<int, int>> MainFeatureHost::DisplayModes() {
-    std::vector<std::pair<int, int>> modes;
-    if (platform::DisplaySettings* display = m_engine.Display()) {
-        for (const platform::DisplayMode& mode : display->GetModes(0)) {
-            const std::pair<int, int> size(mode.width, mode.height);
-            if (std::find(modes.begin(), modes.end(), size) == modes.end()) {
-                modes.push_back(size);  // one entry per size, whatever the rates
-            }
-        }
-    }
-    return modes;
+    const MainSystemSide* system = m_engine.SystemSide();
+    return system ? system->Resolutions() : std::vector<std::pair<int, int>>();
 }
 
 platform::DisplaySettings* MainFeatureHost::Display() {

@@ -1,5 +1,8 @@
 #include "app/session/main_system_side.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/system/os_version.h"
 #include "platform/power/keep_awake.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
@@ -41,8 +44,8 @@ void MainSystemSide::StartUp() {
     }
     bool showVacMessage = true;
     m_audio.StartUp(&showVacMessage);
+    CollectResolutions();
     if (m_services.display) {
-        m_modes = m_services.display->GetModes(0);
         platform::DesktopConfig config;
         if (m_services.display->GetDesktopConfig(0, &config)) {
             m_screenWidth = config.width;
@@ -98,13 +101,25 @@ void MainSystemSide::UnmuteUnlessMutedAtStart() {
     }
 }
 
-bool MainSystemSide::Offers1080p() const {
-    for (const platform::DisplayMode& mode : m_modes) {
-        if (mode.width == kProjectionWidth && mode.height == kProjectionHeight) {
-            return true;
-        }
+void MainSystemSide::CollectResolutions() {
+    m_resolutions.clear();
+    m_extended.CollectResolutions(&m_resolutions);
+    if (m_resolutions.empty()) {
+        QK_LOG(m_log, LOG_WARN,
+               "CollectResolutions: the display lists no modes (no resize-and-rotate, or no "
+               "landscape mode): the resolution list is empty");
+        return;
     }
-    return false;
+    std::string sizes;
+    for (const auto& [width, height] : m_resolutions) {
+        sizes += " " + std::to_string(width) + "x" + std::to_string(height);
+    }
+    QK_LOG(m_log, LOG_DEBUG, "CollectResolutions: the resolution list is%s", sizes.c_str());
+}
+
+bool MainSystemSide::Offers1080p() const {
+    return std::find(m_resolutions.begin(), m_resolutions.end(),
+                     std::pair(kProjectionWidth, kProjectionHeight)) != m_resolutions.end();
 }
 
 void MainSystemSide::BeforeProjectionStart(VRXClient& client) {

@@ -2,9 +2,10 @@
 // operating system once, switches desktop composition off where that code
 // asks for it, remembers whether the speakers were muted at start and keeps
 // them quiet while the main client projects, keeps the PC awake while
-// AutoPowerManager is on, notes the screen size and display modes, switches
-// to 1920 x 1080 for projection when ChangeResolution asks for it, and puts
-// all of it back at exit.
+// AutoPowerManager is on, notes the screen size and collects the display's
+// resolution list (the landscape modes of the first output), switches to
+// 1920 x 1080 for projection when ChangeResolution asks for it and that list
+// offers it, and puts all of it back at exit.
 //
 // It also keeps the extended desktop: while the user wants the extended
 // screen, each projection of the main client shows the virtual monitor
@@ -21,6 +22,7 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/client/projection_surroundings.h"
@@ -58,7 +60,7 @@ public:
     MainSystemSide(SystemServices services, const SenderSettings& settings, Logger* log);
     ~MainSystemSide() override;
 
-    // The start-up steps: composition, the audio output, the display modes
+    // The start-up steps: composition, the audio output, the resolution list
     // and screen size, the power plan.
     void StartUp();
     // At exit: composition back on, the speakers as they were at start, the
@@ -103,7 +105,10 @@ public:
     // 0 when a mixer driver is present or not needed, -1 when not.
     int MixerDriverState() const { return m_audio.MixerDriverState(); }
     bool PowerSwitched() const { return m_power && m_power->IsSwitched(); }
-    const std::vector<platform::DisplayMode>& DisplayModes() const { return m_modes; }
+    // The display's landscape modes as (width, height), collected at start:
+    // one entry per mode, so a size offered at several rates is listed
+    // several times; empty without a display that lists its modes.
+    const std::vector<std::pair<int, int>>& Resolutions() const { return m_resolutions; }
 
     // --- ProjectionSurroundings ---------------------------------------------
     void BeforeProjectionStart(VRXClient& client) override;
@@ -127,6 +132,9 @@ private:
     // The area the next projection captures: the extended screen's (put in
     // place when missing) while it is wanted, else the whole screen.
     void ChooseCaptureArea(VRXClient& client);
+    // The display's landscape modes into the resolution list (logged; an
+    // empty list is said so).
+    void CollectResolutions();
     bool Offers1080p() const;
 
     mutable std::recursive_mutex m_lock;  // every call, from any thread
@@ -140,7 +148,7 @@ private:
     bool m_extendedWanted = false;
     bool m_starting = false;  // between BeforeProjectionStart and the start's end
     int m_extendedDriverState = 0;
-    std::vector<platform::DisplayMode> m_modes;
+    std::vector<std::pair<int, int>> m_resolutions;
     int m_screenWidth = 0, m_screenHeight = 0;
     bool m_powerManagement = false;
     bool m_projecting = false;

@@ -175,6 +175,12 @@ public:
     void SetWifiJoined(bool joined) override { m_wifiJoined = joined; }
     // The projection settings of the run handed to the client.
     void SetVrxSpecFunc();
+    // A login's receiver record (its 128 bytes): the record flag becomes
+    // whether byte 63 is the character '1', and the client's status bytes
+    // are cleared. Both login flows apply it.
+    void ApplyReceiverRecordFlag(const DevAnnounce& record);
+    // The record flag of the last login.
+    bool ReceiverRecordFlag() const { return m_receiverRecordFlag; }
     // Before the search page is shown again: a projecting session asks
     // whether to leave (false: stay); the session is logged out.
     bool ConfirmLeave();
@@ -326,6 +332,7 @@ private:
     float m_mediaProgress = 0.0f;
     uint32_t m_lastAddress = 0;  // the receiver of the last login (network order)
     std::string m_lastUser;
+    bool m_receiverRecordFlag = false;
 
     // The reconnect.
     WorkerThreads m_workers;

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kProductName = "Pemu Quorvane Sender";
 constexpr int kConnectSeconds = 10;
+// The byte of the receiver's record that ApplyReceiverRecordFlag reads.
+constexpr size_t kRecordFlagOffset = 63;
 
 struct ErrorRow {
     int code;
@@ -84,6 +86,14 @@ void ReceiverSession::SetVrxSpecFunc() {
     client->SetPreBufTime(m_speedy ? 0 : 1000);
     client->SetDeOverscanOffset(m_settings.tvExpandWidth, m_settings.tvExpandHeight);
     client->SetCursorScale(m_settings.cursorSize);
+}
+
+void ReceiverSession::ApplyReceiverRecordFlag(const DevAnnounce& record) {
+    m_receiverRecordFlag = record.bytes[kRecordFlagOffset] == '1';
+    if (m_client) {
+        m_client->statusBytes.fill(0);
+    }
+    QK_LOG(m_log, LOG_DEBUG, "ApplyReceiverRecordFlag: %d", m_receiverRecordFlag ? 1 : 0);
 }
 
 bool ReceiverSession::LoginToReceiver(const std::string& addressText) {
@@ -156,6 +166,7 @@ bool ReceiverSession::LoginToReceiver(const std::string& addressText) {
     m_lastUser = user;
     ReleaseTaken();  // the session's own client holds the login now
     SetVrxSpecFunc();
+    ApplyReceiverRecordFlag(record);
     SetState(SessionState::kLoggedIn);
     return true;
 }
@@ -180,6 +191,7 @@ bool ReceiverSession::ConnectReceiverByIp(const QuickProfile& profile) {
         ShowErrorMessage(m_client->GetErrorCode());
         return false;
     }
+    ApplyReceiverRecordFlag(record);
     m_client->receiverName = m_client->connectName = record.GetName();
     m_client->receiverAddress = address;
     m_client->loginCode = VRXClient::kDefaultLoginCode;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/features/menu_commands.h"
@@ -109,6 +110,42 @@ TEST(CommandMenu, EveryItemHasItsTextAndAChoiceMovesTheMark) {
     EXPECT_TRUE(menu.FindCommand(2037)->checked);
     EXPECT_FALSE(menu.FindCommand(2035)->checked);
     EXPECT_EQ(host.written["AutoWifi"], "true");
+}
+
+// The resolution modes show the display size each chooses, from the
+// display's modes; a display that lists none leaves the names alone.
+TEST(CommandMenu, ResolutionModesShowTheirDisplaySizes) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> modes;
+        const char* large;
+        const char* middle;
+        const char* small;
+    } rows[] = {
+        {"three sizes, one at two rates",
+         {{1920, 1080}, {1920, 1080}, {1024, 768}, {1280, 720}},
+         "#65406  (1920 x 1080)",
+         "#65407  (1280 x 720)",
+         "#65408  (1024 x 768)"},
+        {"one mode",
+         {{1152, 864}},
+         "#65406  (1152 x 864)",
+         "#65407  (1152 x 864)",
+         "#65408  (1152 x 864)"},
+        {"no modes", {}, "#65406", "#65407", "#65408"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeFeatureHost host;
+        host.displayModes = row.modes;
+        pemuapp::MenuCommands commands(host, host);
+        ui::MenuModel menu(pemuapp::CommandMenuItems(
+            commands, false, [](uint32_t id) { return "#" + std::to_string(id); },
+            [](std::string_view english) { return std::string(english); }));
+        EXPECT_EQ(menu.FindCommand(2031)->text, row.large);
+        EXPECT_EQ(menu.FindCommand(2029)->text, row.middle);
+        EXPECT_EQ(menu.FindCommand(2030)->text, row.small);
+    }
 }
 
 }  // namespace

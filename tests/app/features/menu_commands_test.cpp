@@ -3,6 +3,7 @@
 // while projecting, a failed restart, and the edge cases of the settings.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,89 @@ TEST(MenuCommandsTest, SettingsEdgeCases) {
     EXPECT_EQ(host.writes,
               (Writes{{"CursorSize", "1"}, {"CursorSize", "4"}, {"CodecType", "auto"}}));
     EXPECT_EQ(commands.CodecType(), 0);
+}
+
+// The first start sets advanced capture by the system's code and is over:
+// the next start (StartFirst false) leaves the user's choice alone.
+TEST(MenuCommandsTest, TheFirstStartSetsAdvancedCaptureOnceBySystemCode) {
+    const struct {
+        const char* what;
+        bool startFirst;
+        bool enableAsc;  // as loaded
+        int osCode;
+        Writes writes;
+        bool advancedCapture;
+    } rows[] = {
+        {"first start on this system",
+         true,
+         false,
+         19,
+         {{"StartFirst", "false"}, {"EnableASC", "true"}},
+         true},
+        {"first start above 16",
+         true,
+         false,
+         17,
+         {{"StartFirst", "false"}, {"EnableASC", "true"}},
+         true},
+        {"first start at 16",
+         true,
+         true,
+         16,
+         {{"StartFirst", "false"}, {"EnableASC", "false"}},
+         false},
+        {"a later start keeps the choice", false, false, 19, {}, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeFeatureHost host;
+        host.settings.startFirst = row.startFirst;
+        host.settings.enableAsc = row.enableAsc;
+        pemuapp::MenuCommands commands(host, host);
+        commands.CheckStartFirst(row.osCode);
+        EXPECT_EQ(host.writes, row.writes);
+        EXPECT_EQ(commands.AdvancedCapture(), row.advancedCapture);
+        EXPECT_EQ(host.settings.enableAsc, row.advancedCapture);
+        EXPECT_FALSE(host.settings.startFirst);
+        commands.CheckStartFirst(row.osCode);  // once only
+        EXPECT_EQ(host.writes, row.writes);
+    }
+}
+
+// Large, Middle and Small take the three largest sizes of the resolution
+// list, each size once however many rates list it.
+TEST(MenuCommandsTest, ResolutionModesTakeTheLargestDistinctSizes) {
+    using Size = std::pair<int, int>;
+    const struct {
+        const char* what;
+        std::vector<Size> modes;
+        std::vector<std::optional<Size>> sizes;  // Large, Middle, Small
+    } rows[] = {
+        {"a size at several rates counts once",
+         {{1280, 720}, {1920, 1080}, {1920, 1080}, {1024, 768}, {800, 600}},
+         {Size{1920, 1080}, Size{1280, 720}, Size{1024, 768}}},
+        {"fewer than three sizes",
+         {{1024, 720}, {1024, 720}},
+         {Size{1024, 720}, Size{1024, 720}, Size{1024, 720}}},
+        {"no modes", {}, {std::nullopt, std::nullopt, std::nullopt}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        FakeFeatureHost host;
+        host.displayModes = row.modes;
+        RecordingClient client;
+        host.client = &client;
+        pemuapp::MenuCommands commands(host, host);
+        for (int mode = 1; mode <= 3; ++mode) {
+            EXPECT_EQ(commands.ResolutionSize(mode), row.sizes[mode - 1]) << mode;
+        }
+        commands.OnCommand(2030);  // Small
+        const Calls expected =
+            row.sizes[2] ? Calls{"SetClientDisplay(" + std::to_string(row.sizes[2]->first) + "x" +
+                                 std::to_string(row.sizes[2]->second) + ")"}
+                         : Calls{};
+        EXPECT_EQ(client.calls, expected);
+    }
 }
 
 // "Virtual Extended Screen" projects the extended screen's area where the

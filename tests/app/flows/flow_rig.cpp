@@ -351,6 +351,7 @@ bool FlowRig::StartReceiver() {
     record.name = m_options.receiverName;
     record.imagePort = m_image->Port();
     record.codeMode = m_options.asksForCode ? 0 : 1;
+    record.text = m_options.receiverOptionText;
     receiver_sim::CommandConfig cc;
     cc.bindAddress = kReceiverAddress;
     cc.port = 3268;

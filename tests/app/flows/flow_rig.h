@@ -111,6 +111,9 @@ struct FlowOptions {
     std::string loginCode = "6049";
     // Ask for a code at login (the record's code-mode byte 0) or not.
     bool asksForCode = false;
+    // The text of the receiver's record at byte 56 (up to 22 bytes; its
+    // eighth byte is the record's byte 63).
+    std::string receiverOptionText;
     // The senders of the conference answer; empty: the receiver answers
     // no conference.
     std::vector<receiver_sim::ConferenceSender> conference;

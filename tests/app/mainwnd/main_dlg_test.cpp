@@ -104,6 +104,9 @@ public:
     void ShowFirstStartDialog() override { steps.push_back("first start"); }
     void SetupSenderIdentity() override { steps.push_back("sender identity"); }
     void CheckResolution() override { steps.push_back("resolution"); }
+    void CheckStartFirst(int osCode) override {
+        steps.push_back("start first " + std::to_string(osCode));
+    }
     bool OnTimer(uint32_t id) override {
         timers.push_back(id);
         return id == kTimerConference;  // the features' own
@@ -393,8 +396,9 @@ TEST_F(MainDlgTest, StartupStepsRunAfterTheStartPauseAndShowTheWindow) {
     EXPECT_EQ(boxes.Records().front().type, 28);
 }
 
-// After the start pause the start-up steps come in their order: the update
-// check, the word on the desktop session, the first start's login code (on a
+// The initialisation hands on the first start's defaults (with this
+// system's code); after the start pause the start-up steps come in their
+// order: the update check, the word on the desktop session, the first start's login code (on a
 // first start only), the sender's identity, the resolution question; an update taken ends the
 // program there.
 TEST_F(MainDlgTest, TheStartupStepsComeInTheirOrder) {
@@ -421,7 +425,9 @@ TEST_F(MainDlgTest, TheStartupStepsComeInTheirOrder) {
         parts.steps.clear();
         MakeDialog();
         Advance(1400);
-        EXPECT_TRUE(parts.steps.empty()) << row.what;  // not before the pause
+        // The initialisation's own step; the others not before the pause.
+        EXPECT_EQ(parts.steps, std::vector<std::string>{"start first 19"}) << row.what;
+        parts.steps.clear();
         Advance(100);
         wm->PumpPending(platform::PumpKind::kAll);
         EXPECT_EQ(parts.steps, row.steps) << row.what;

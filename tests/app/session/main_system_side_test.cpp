@@ -9,6 +9,8 @@
 #include "platform/display/fake_display_settings.h"
 #include "platform/display/fake_virtual_monitor.h"
 #include "platform/power/fake_power_plans.h"
+#include "tests/support/TempDir.h"
+#include "vrxclientsdk/VRPClient/Logger.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
 namespace pemuapp {
@@ -103,6 +105,44 @@ TEST(MainSystemSide, AFailedStopLeavesTheSpeakersMutedAndAutoPowerOffKeepsThePla
     EXPECT_TRUE(rig.audio.muted);
     side.UnmuteUnlessMutedAtStart();  // the connection went instead
     EXPECT_FALSE(rig.audio.muted);
+}
+
+// At start the display's landscape modes become the resolution list (a
+// size at two rates twice); a display that lists none leaves it empty and
+// says so, and the projection then keeps the screen's size.
+TEST(MainSystemSide, StartUpCollectsTheResolutionListFromTheDisplaysModes) {
+    using Sizes = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* what;
+        std::vector<platform::DisplayMode> modes;
+        Sizes list;
+        Calls projection;  // with ChangeResolution on
+    } rows[] = {
+        {"landscape modes, one size at two rates",
+         {{1920, 1080, 60}, {1920, 1080, 50}, {1080, 1920, 60}, {1024, 1024, 60}, {1280, 720, 60}},
+         {{1920, 1080}, {1920, 1080}, {1280, 720}},
+         {"1920x1080 101"}},
+        {"no full-HD mode", {{1366, 768, 60}}, {{1366, 768}}, {}},
+        {"no modes", {}, {}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testsupport::TempDir dir;
+        Logger log;
+        ASSERT_EQ(log.Open(dir.File("log").c_str(), LOG_DEBUG, false), 0);
+        Rig rig(19);
+        rig.display.modes = row.modes;
+        rig.settings.changeResolution = true;
+        MainSystemSide side(rig.services, rig.settings, &log);
+        side.StartUp();
+        EXPECT_EQ(side.Resolutions(), row.list);
+        DisplayRecordingClient client;
+        side.BeforeProjectionStart(client);
+        EXPECT_EQ(client.calls, row.projection);
+        const std::string text = testsupport::ReadFile(dir.File("log"));
+        EXPECT_EQ(text.find("the resolution list is empty") != std::string::npos, row.list.empty())
+            << text;
+    }
 }
 
 TEST(MainSystemSide, ChangeResolutionProjectsAt1080pAndGoesBackToTheStartSize) {

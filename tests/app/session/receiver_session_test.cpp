@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,7 @@ public:
         if (record) {
             record->SetIPv4(ipv4);
             record->bytes[97] = 1;  // the receiver takes the sender's stored code
+            record->bytes[63] = recordFlag;
         }
         return 0;
     }
@@ -81,6 +83,7 @@ public:
     int GetErrorCode() override { return startResult; }
 
     int status = kVrxDisconnected;
+    uint8_t recordFlag = 0;  // the record's byte 63
     uint8_t mode = 0;
     int startResult = 0;
     uint8_t deviceStatus = 0;
@@ -415,6 +418,41 @@ TEST_F(ReceiverSessionTest, EachSequenceOfEventsTakesItsPathOfStates) {
         EXPECT_EQ(moves.path, row.path);
         EXPECT_EQ(log, row.log);
         EXPECT_EQ(session->ActiveClient() == other.get(), row.fileClientActive);
+    }
+}
+
+// Both logins take the record flag from the character at the receiver
+// record's byte 63 and clear the client's status bytes.
+TEST_F(ReceiverSessionTest, LoginsTakeTheRecordFlagFromByte63) {
+    const struct {
+        const char* what;
+        uint8_t byte63;
+        bool byAddress;  // the quick connect, else the login from the list
+        bool flag;
+    } rows[] = {
+        {"'1' in the list's login", '1', false, true},
+        {"'0' in the list's login", '0', false, false},
+        {"the byte value 1 is not the character", 1, false, false},
+        {"'1' in the quick connect", '1', true, true},
+        {"'0' in the quick connect", '0', true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        main->recordFlag = row.byte63;
+        main->statusBytes = {7, 8, 9};
+        if (row.byAddress) {
+            main->deviceStatus = 1;  // in use: no projection follows
+            QuickProfile profile;
+            profile.serverIp = "10.0.0.7";
+            profile.userName = "ann";
+            ASSERT_TRUE(session->ConnectReceiverByIp(profile));
+        } else {
+            ASSERT_TRUE(session->LoginToReceiver("10.0.0.7"));
+        }
+        EXPECT_EQ(session->ReceiverRecordFlag(), row.flag);
+        EXPECT_EQ(main->statusBytes, (std::array<uint8_t, 3>{0, 0, 0}));
     }
 }
 
