@@ -108,7 +108,10 @@ public:
     // The display's landscape modes as (width, height), collected at start:
     // one entry per mode, so a size offered at several rates is listed
     // several times; empty without a display that lists its modes.
-    const std::vector<std::pair<int, int>>& Resolutions() const { return m_resolutions; }
+    std::vector<std::pair<int, int>> Resolutions() const {
+        Lock lock(m_lock);
+        return m_resolutions;
+    }
 
     // --- ProjectionSurroundings ---------------------------------------------
     void BeforeProjectionStart(VRXClient& client) override;
