@@ -42,19 +42,30 @@ bool OpenCommandMenuAt(FlowRig& rig, const XWindow& main, int item, bool openGro
 // turns advanced screen capture on, says so in the settings file and the
 // command menu, and is over: StartFirst is false afterwards.
 TEST_F(Flow, TheFirstStartTurnsAdvancedCaptureOn) {
-    FlowOptions o;
-    o.settings = std::string(kQuietSettings) + "StartFirst=true\nEnableASC=false\n";
-    if (!Stage(o)) {
-        return;
+    const struct {
+        const char* what;
+        const char* stored;  // after the quiet settings
+    } rows[] = {
+        {"StartFirst set", "StartFirst=true\nEnableASC=false\n"},
+        {"no StartFirst yet", "EnableASC=false\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        rig.reset();  // the stage of the row before goes first
+        FlowOptions o;
+        o.settings = std::string(kQuietSettings) + row.stored;
+        if (!Stage(o)) {
+            return;
+        }
+        std::optional<XWindow> main = LoggedIn();
+        ASSERT_TRUE(main);
+        EXPECT_EQ(rig->Setting("StartFirst"), "false");
+        EXPECT_EQ(rig->Setting("EnableASC"), "true");
+        ASSERT_TRUE(OpenCommandMenuAt(*rig, *main, kMenuAdvancedCapture, false));
+        rig->Shot("first_start_menu");
+        rig->Key("Escape");
+        EXPECT_TRUE(WaitFor([&] { return rig->Viewable("BitmapMenu").empty(); }));
     }
-    std::optional<XWindow> main = LoggedIn();
-    ASSERT_TRUE(main);
-    EXPECT_EQ(rig->Setting("StartFirst"), "false");
-    EXPECT_EQ(rig->Setting("EnableASC"), "true");
-    ASSERT_TRUE(OpenCommandMenuAt(*rig, *main, kMenuAdvancedCapture, false));
-    rig->Shot("first_start_menu");
-    rig->Key("Escape");
-    EXPECT_TRUE(WaitFor([&] { return rig->Viewable("BitmapMenu").empty(); }));
 }
 
 // A later start leaves the user's choice of advanced screen capture in the
