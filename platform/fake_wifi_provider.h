@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -136,6 +137,10 @@ public:
     struct Return {
         std::string interfaceName, previous, joined;
         bool operator==(const Return&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Return& r) {
+            return out << "{\"" << r.interfaceName << "\", \"" << r.previous << "\", \"" << r.joined
+                       << "\"}";
+        }
     };
     std::vector<Return> Returns() const {
         std::lock_guard<std::mutex> lock(m_mutex);
