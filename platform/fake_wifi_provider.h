@@ -7,12 +7,14 @@
 // fixed profiles removed. Joining: the public fields give the service state,
 // the network in use and the join's and address wait's answers; Joins()
 // keeps every request, Restores() counts the restores, AddressWaits() and
-// LanChecks() count the address waits and the LAN checks.
+// LanChecks() count the address waits and the LAN checks; Returns() keeps
+// the returns to an earlier network.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <ostream>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -117,6 +119,33 @@ public:
         ++m_restores;
         return true;
     }
+    // Records the return; the PC is then on `previous` (unless
+    // returnSucceeds is false).
+    bool ReturnToNetwork(const std::string& interfaceName, const std::string& previous,
+                         const std::string& joined, std::string* error) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_returns.push_back({interfaceName, previous, joined});
+        if (!returnSucceeds) {
+            if (error) {
+                *error = "the previous network is out of reach";
+            }
+            return false;
+        }
+        currentNetwork = previous;
+        return true;
+    }
+    struct Return {
+        std::string interfaceName, previous, joined;
+        bool operator==(const Return&) const = default;
+        friend std::ostream& operator<<(std::ostream& out, const Return& r) {
+            return out << "{\"" << r.interfaceName << "\", \"" << r.previous << "\", \"" << r.joined
+                       << "\"}";
+        }
+    };
+    std::vector<Return> Returns() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_returns;
+    }
     // Joins wait from HoldJoins() until ReleaseJoins().
     void HoldJoins() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -143,6 +172,7 @@ public:
     int addressChange = 1;
     std::string adapterWithAddress;  // the interface that has an address already
     int lanAfterChecks = 1;
+    bool returnSucceeds = true;
 
 private:
     mutable std::mutex m_mutex;
@@ -155,6 +185,7 @@ private:
     bool m_deleteFails = false;
     std::vector<WifiJoinRequest> m_joins;
     int m_restores = 0;
+    std::vector<Return> m_returns;
     bool m_joinsHeld = false;
     std::atomic<int> m_addressWaits{0};
     std::atomic<int> m_lanChecks{0};

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -246,6 +247,34 @@ bool NmJoinNetwork(const WifiJoinRequest& request, const NmcliRunner& nmcli,
     return code == 0 ? true : fail(Failure("bringing the connection up", code, out));
 }
 
+bool NmReturnToNetwork(const std::string& interfaceName, const std::string& previous,
+                       const std::string& joined, const NmcliRunner& nmcli, std::string* error) {
+    auto fail = [error](std::string text) {
+        if (error) {
+            *error = std::move(text);
+        }
+        return false;
+    };
+    if ((!previous.empty() && previous.front() == '-') ||
+        (!interfaceName.empty() && interfaceName.front() == '-')) {
+        return fail("no usable network or interface name");
+    }
+    std::string reason;
+    if (NmDeleteOwnConnections(joined, nmcli, &reason) < 0) {
+        return fail(reason);
+    }
+    if (previous.empty()) {
+        return true;
+    }
+    std::vector<std::string> connect = {"--wait", "30", "device", "wifi", "connect", previous};
+    if (!interfaceName.empty()) {
+        connect.insert(connect.end(), {"ifname", interfaceName});
+    }
+    std::string out;
+    const int code = nmcli(connect, &out);
+    return code == 0 ? true : fail(Failure("bringing the previous network back", code, out));
+}
+
 std::vector<std::string> SplitNmcliTerse(std::string_view line) {
     std::vector<std::string> fields(1);
     for (size_t i = 0; i < line.size(); ++i) {
@@ -297,15 +326,22 @@ std::string NmCurrentNetwork(const NmcliRunner& nmcli) {
     return ParseNmCurrentNetwork(out);
 }
 
-int WaitForIpv4AddressChange(uint32_t timeoutMs) {
+UniqueFd OpenIpv4AddressWatch() {
     UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     if (!fd.valid()) {
-        return -1;
+        return UniqueFd();
     }
     sockaddr_nl local{};
     local.nl_family = AF_NETLINK;
     local.nl_groups = RTMGRP_IPV4_IFADDR;
     if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+        return UniqueFd();
+    }
+    return fd;
+}
+
+int WaitOnIpv4AddressWatch(const UniqueFd& watch, uint32_t timeoutMs) {
+    if (!watch.valid()) {
         return -1;
     }
     using Clock = std::chrono::steady_clock;
@@ -314,29 +350,37 @@ int WaitForIpv4AddressChange(uint32_t timeoutMs) {
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) {
-            return 0;
-        }
-        pollfd p{fd.get(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        pollfd p{watch.get(), POLLIN, 0};
+        // A report already queued counts even when no time is left.
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0)));
         if (ready < 0 && errno == EINTR) {
             continue;
         }
-        if (ready <= 0) {
-            return ready == 0 ? 0 : -1;
+        if (ready < 0) {
+            return -1;
         }
-        const ssize_t n = ::recv(fd.get(), buffer.data(), buffer.size(), 0);
-        if (n <= 0) {
-            continue;
+        if (ready == 0) {
+            return 0;
         }
-        size_t len = static_cast<size_t>(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, len);
-             h = NLMSG_NEXT(h, len)) {
-            if (h->nlmsg_type == RTM_NEWADDR || h->nlmsg_type == RTM_DELADDR) {
-                return 1;
+        const ssize_t n = ::recv(watch.get(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n > 0) {
+            size_t len = static_cast<size_t>(n);
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, len);
+                 h = NLMSG_NEXT(h, len)) {
+                if (h->nlmsg_type == RTM_NEWADDR || h->nlmsg_type == RTM_DELADDR) {
+                    return 1;
+                }
             }
         }
+        if (left <= 0) {
+            return 0;
+        }
     }
+}
+
+int WaitForIpv4AddressChange(uint32_t timeoutMs) {
+    const UniqueFd watch = OpenIpv4AddressWatch();
+    return watch.valid() ? WaitOnIpv4AddressWatch(watch, timeoutMs) : -1;
 }
 
 }  // namespace platform

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_fd.h"
 #include "platform/wifi_provider.h"
 
 namespace platform {
@@ -54,6 +55,14 @@ std::string NmOwnConnectionName(const std::string& ssid);
 bool NmJoinNetwork(const WifiJoinRequest& request, const NmcliRunner& nmcli,
                    const std::string& privateFolder, std::string* error);
 
+// Leaves `joined` (this program's connections for it deleted, see
+// NmDeleteOwnConnections) and, when `previous` is not empty, brings the PC
+// back onto it with `nmcli device wifi connect`, which takes the user's own
+// connection for that network (on `interfaceName` when it is not empty).
+// False with the reason in *error (nmcli's exit code and its words).
+bool NmReturnToNetwork(const std::string& interfaceName, const std::string& previous,
+                       const std::string& joined, const NmcliRunner& nmcli, std::string* error);
+
 // Deletes the connections this program made for `ssid`: Wi-Fi connections
 // named NmOwnConnectionName(ssid) whose stored SSID is `ssid`. Every other
 // connection, a user's one for the same network included, is kept. The
@@ -80,5 +89,14 @@ std::string ParseNmCurrentNetwork(const std::string& output);
 // or removed (netlink, RTMGRP_IPV4_IFADDR): 1 reported, 0 the time ran
 // out, -1 the netlink socket could not be opened.
 int WaitForIpv4AddressChange(uint32_t timeoutMs);
+
+// A netlink socket that collects the kernel's IPv4 address reports from
+// its opening on, so that a change made while a join runs (nmcli waits for
+// the address before it returns) is not missed. Invalid when it could not
+// be opened.
+UniqueFd OpenIpv4AddressWatch();
+// Waits up to `timeoutMs` for a report on `watch` (one that came before the
+// wait counts at once): 1 reported, 0 the time ran out, -1 no watch.
+int WaitOnIpv4AddressWatch(const UniqueFd& watch, uint32_t timeoutMs);
 
 }  // namespace platform

@@ -101,6 +101,7 @@ std::vector<NmAccessPoint> ParseNmcliWifiList(std::string_view output) {
         ap.point.ssid = f[0];
         ap.point.bssid = f[1];
         ap.point.authentication = AuthenticationOfSecurity(f[3]);
+        ap.point.secured = ap.point.authentication != kWifiAuthOpen;
         ap.channel = ParseChannel(f[4]);
         ap.cipher = CipherOf(f[3], f[5], f[6]);
         out.push_back(std::move(ap));
@@ -186,7 +187,12 @@ bool NmWifiProvider::Join(const WifiJoinRequest& request, std::string* error) {
     // there is one; the file itself is 0600 and removed after the join.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string folder = runtime && *runtime == '/' ? runtime : "/tmp";
-    return NmJoinNetwork(request, NmcliAt(m_nmcli, kNmcliJoinTimeoutMs), folder, error);
+    m_addressWatch = OpenIpv4AddressWatch();
+    if (!NmJoinNetwork(request, NmcliAt(m_nmcli, kNmcliJoinTimeoutMs), folder, error)) {
+        m_addressWatch = UniqueFd();
+        return false;
+    }
+    return true;
 }
 
 bool NmWifiProvider::DeleteFixedProfile(const std::string& ssid) {
@@ -199,8 +205,18 @@ bool NmWifiProvider::DeleteFixedProfile(const std::string& ssid) {
     return deleted > 0;
 }
 
+bool NmWifiProvider::ReturnToNetwork(const std::string& interfaceName, const std::string& previous,
+                                     const std::string& joined, std::string* error) {
+    return NmReturnToNetwork(interfaceName, previous, joined, NmcliAt(m_nmcli, kNmcliJoinTimeoutMs),
+                             error);
+}
+
 int NmWifiProvider::WaitForAddressChange(uint32_t timeoutMs) {
-    return WaitForIpv4AddressChange(timeoutMs);
+    if (!m_addressWatch.valid()) {
+        return WaitForIpv4AddressChange(timeoutMs);
+    }
+    const UniqueFd watch = std::move(m_addressWatch);
+    return WaitOnIpv4AddressWatch(watch, timeoutMs);
 }
 
 namespace {

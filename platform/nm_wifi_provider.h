@@ -66,7 +66,8 @@ public:
     std::string StoredKey(const std::string& connection);
 
     // Joining, through nmcli (the key in a private passwd-file) and the
-    // kernel's address notices.
+    // kernel's address notices: the address wait after a join counts the
+    // changes from the join's start on.
     WifiServiceState ServiceState() override;
     std::string CurrentNetwork() override;
     bool Join(const WifiJoinRequest& request, std::string* error) override;
@@ -74,6 +75,9 @@ public:
     // NmDeleteOwnConnections); a user's connection for it is kept. False
     // when there was none or nmcli failed (logged with nmcli's words).
     bool DeleteFixedProfile(const std::string& ssid) override;
+    // Leaves `joined` and brings `previous` back (NmReturnToNetwork).
+    bool ReturnToNetwork(const std::string& interfaceName, const std::string& previous,
+                         const std::string& joined, std::string* error) override;
     int WaitForAddressChange(uint32_t timeoutMs) override;
     bool AdapterHasAddress(const std::string& interfaceName) override;
     bool ConnectedThroughLan() override;
@@ -82,6 +86,8 @@ private:
     std::string m_nmcli;
     uint32_t m_listTimeoutMs;
     std::vector<NmAccessPoint> m_last;
+    // Opened as a join begins, read by the address wait that follows it.
+    UniqueFd m_addressWatch;
 };
 
 }  // namespace platform

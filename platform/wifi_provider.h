@@ -78,6 +78,20 @@ public:
     }
     // Gives the wireless networks back to the system's own management.
     virtual bool RestoreService() { return false; }
+    // Leaves network `joined`, which this program joined (the connection it
+    // made for it goes), and, when `previous` is not empty, brings the PC
+    // back onto `previous` on `interfaceName` (empty: any) with the system's
+    // own connection for it. False with a reason in *error when it failed.
+    virtual bool ReturnToNetwork(const std::string& interfaceName, const std::string& previous,
+                                 const std::string& joined, std::string* error) {
+        (void)interfaceName;
+        (void)previous;
+        (void)joined;
+        if (error) {
+            *error = "this Wi-Fi provider cannot change networks";
+        }
+        return false;
+    }
     // The adapter of `interfaceName` is up and has an IPv4 address already:
     // a join then need not bring an address change.
     virtual bool AdapterHasAddress(const std::string& interfaceName) {

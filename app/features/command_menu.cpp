@@ -69,6 +69,7 @@ constexpr MenuRow kRows[] = {
     {Row::kGroupEnd, 0, 0, nullptr},
     {Row::kCommand, 2027, 65343, nullptr},  // "TV Offset Compensation"
     {Row::kCommand, 2026, 0, "AP-Client Setup"},
+    {Row::kCommand, 2028, 0, "Connect to an Access Point"},
     {Row::kCommand, 2012, 65247, nullptr},  // "Make Tavendrix Grisp"
     {Row::kCommand, 2013, 65246, nullptr},  // "Copy Application to Desktop"
 };

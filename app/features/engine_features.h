@@ -61,6 +61,9 @@ public:
     // The notice that the receiver restarts after its access-point-client
     // setup and this program ends; the window hides.
     virtual void ShowReceiverRebootNotice() = 0;
+    // The exit, once the receiver is left: the PC's Wi-Fi given back as it
+    // was before the program moved it (blocks while nmcli works).
+    virtual void RestoreWifiAtExit() {}
 };
 
 }  // namespace pemuapp

@@ -114,6 +114,10 @@ int MainWindowFeatures::RunQuickProfile() {
     return m_quickProfiles.RunQuickProfile();
 }
 
+void MainWindowFeatures::RestoreWifiAtExit() {
+    m_quickProfiles.RestoreWifiAtExit();
+}
+
 bool MainWindowFeatures::OnCommand(uint32_t id) {
     switch (id) {
         case kCmdShowLoginCode:
@@ -167,6 +171,9 @@ bool MainWindowFeatures::OnCommand(uint32_t id) {
             return true;
         case kCmdApClientSetup:
             m_quickProfiles.OnApClientSetup();
+            return true;
+        case kCmdJoinAccessPoint:
+            m_quickProfiles.JoinChosenAccessPoint();
             return true;
         default:
             return m_commands.OnCommand(id);

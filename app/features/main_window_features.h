@@ -99,6 +99,7 @@ public:
     void RefreshSenderStatus() override;
     void ShowReceiverRebootNotice() override;
     int RunQuickProfile() override;
+    void RestoreWifiAtExit() override;
 
     // --- the page's calls ---------------------------------------------------------
     bool IsUsbSharingOn();

@@ -98,27 +98,30 @@ int QuickProfileFlow::RunQuickProfile() {
     return m_host.Exiting() ? -2 : -1;
 }
 
-int QuickProfileFlow::JoinProfileNetwork(ui::ConnectionProfile& profile) {
-    if (!ProfileStartsJoin(m_host.Settings().autoWifi, profile.ssid)) {
-        return 0;
-    }
+WifiJoinContext QuickProfileFlow::JoinContext() {
     WifiJoinContext context;
     context.wifi = m_options.wifi;
     context.settleMs = m_options.wifiSettleMs;
     context.readSetting = m_options.wifiReadSetting;
+    if (!context.readSetting) {
+        context.readSetting = [this](const std::string& key) { return m_host.ReadSetting(key); };
+    }
     context.writeSetting = [this](const std::string& key, const std::string& value) {
         m_host.WriteSetting(key, value);
     };
     context.env = m_host.DialogEnv();
     context.owner = m_host.MainWindowId();
+    context.apFilter = m_host.Settings().filterPrefixWord;
     context.pump = [this](uint32_t ms) {
         m_host.PumpMessages();
         platform::SleepMs(ms);
     };
     Logger* log = m_host.AppLog();
     context.log = [log](const std::string& line) { QK_LOG(log, LOG_INFO, "%s", line.c_str()); };
-    WifiJoinFlow flow(std::move(context));
-    const int result = flow.ChooseAndJoin(true, profile);
+    return context;
+}
+
+void QuickProfileFlow::TakeJoinResult(int result) {
     if (result == kJoinNotManaged) {
         ui::CQKCommonDlg box(m_host.DialogEnv());
         box.SetType(ui::kDlgWideMessageBox);
@@ -129,7 +132,36 @@ int QuickProfileFlow::JoinProfileNetwork(ui::ConnectionProfile& profile) {
         m_host.MutableSettings().autoWifi = false;
         m_host.WriteSetting("AutoWifi", "false");
     }
+}
+
+int QuickProfileFlow::JoinProfileNetwork(ui::ConnectionProfile& profile) {
+    if (!ProfileStartsJoin(m_host.Settings().autoWifi, profile.ssid)) {
+        return 0;
+    }
+    const int result = WifiJoinFlow(JoinContext()).ChooseAndJoin(true, profile);
+    TakeJoinResult(result);
     return result;
+}
+
+int QuickProfileFlow::JoinChosenAccessPoint() {
+    const int result = WifiJoinFlow(JoinContext()).ChooseAndJoin(false, m_quickProfile);
+    TakeJoinResult(result);
+    // The network joined (and now in use): a save of the quick profile
+    // keeps it as its SSID.
+    if (result == kJoinFinished && m_options.wifi &&
+        m_options.wifi->CurrentNetwork() == m_quickProfile.ssid) {
+        m_session.SetWifiJoined(true);
+    }
+    return result;
+}
+
+void QuickProfileFlow::RestoreWifiAtExit() {
+    if (!m_options.wifi) {
+        return;
+    }
+    WifiJoinFlow flow(JoinContext());
+    flow.ReturnToRememberedNetwork();
+    flow.RestoreService();
 }
 
 void QuickProfileFlow::OnApClientSetup() {

@@ -32,6 +32,8 @@ class SessionControl;
 inline constexpr uint32_t kConnectReached = 10012, kConnectFailed = 10013;
 // The receiver's access-point-client setup (menu command).
 inline constexpr uint32_t kCmdApClientSetup = 2026;
+// The PC joins a network the user picks from those it sees (menu command).
+inline constexpr uint32_t kCmdJoinAccessPoint = 2028;
 
 struct QuickProfileOptions {
     // The profiles' file (profile.ini); empty: the one in the user's
@@ -42,7 +44,7 @@ struct QuickProfileOptions {
     // The join's settling time after the address change (ms).
     uint32_t wifiSettleMs = kSettleMs;
     // The settings file's stored values the join reads (its restore keys
-    // and the stored key); null: none.
+    // and the stored key); null: the window's settings file.
     std::function<std::string(const std::string& key)> wifiReadSetting;
 };
 
@@ -58,6 +60,13 @@ public:
     // names one (not "<<Existing Network>>"). 50006 tells the user and
     // turns AutoWifi off. The join result, or 0 when nothing was joined.
     int JoinProfileNetwork(ui::ConnectionProfile& profile);
+    // Menu command 2028: the access points the PC sees, strongest first
+    // (type 1), the key of the one picked (type 4, unless it is open), and
+    // the join. The join result, or 0 when none was picked.
+    int JoinChosenAccessPoint();
+    // At the exit: the network the PC used before the first join given back
+    // when that is due, then the wireless service (RestoreWifiService).
+    void RestoreWifiAtExit();
     // Menu command 2026: the receiver's access-point-client page (type 21).
     void OnApClientSetup();
     // After the setup: tells the user that the receiver reboots, forgets
@@ -78,6 +87,11 @@ public:
 private:
     // A page about the receiver in use: its type, the client and its name.
     void PrepareReceiverPage(ui::CQKCommonDlg& dlg, int type);
+    // The join's window, settings, provider and log.
+    WifiJoinContext JoinContext();
+    // A join's result on the window: the PC's Wi-Fi not managed here tells
+    // the user and turns AutoWifi off.
+    void TakeJoinResult(int result);
 
     FeatureHost& m_host;
     SessionControl& m_session;

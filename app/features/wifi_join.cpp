@@ -37,6 +37,10 @@ int KeyKindOf(int authentication) {
     return 0;
 }
 
+bool NeedsKey(const platform::WifiAccessPoint& ap) {
+    return ap.secured || ap.authentication == 0 || KeyKindOf(ap.authentication) != 0;
+}
+
 namespace {
 
 // Sleeps the calling worker until `ms` have passed on the process clock, so
@@ -101,7 +105,17 @@ void WifiJoinFlow::Log(const std::string& line) {
     }
 }
 
-void WifiJoinFlow::WaitFor(const std::atomic<bool>& done) {
+void WifiJoinFlow::RunWhilePumping(const char* name, const std::function<void()>& work) {
+    std::atomic<bool> done{false};
+    const auto run = [&work, &done] {
+        work();
+        done.store(true);
+    };
+    std::unique_ptr<std::thread> worker = platform::StartThread(name, run);
+    if (!worker) {
+        run();  // no thread to spare: the work blocks the window instead
+        return;
+    }
     while (!done.load()) {
         if (m_ctx.pump) {
             m_ctx.pump(kPumpMs);
@@ -109,6 +123,7 @@ void WifiJoinFlow::WaitFor(const std::atomic<bool>& done) {
             platform::SleepMs(kPumpMs);
         }
     }
+    platform::JoinThread(worker);
 }
 
 void WifiJoinFlow::ResetRestoreKeys() {
@@ -130,6 +145,36 @@ int WifiJoinFlow::RestoreService() {
     return 1;
 }
 
+int WifiJoinFlow::ReturnToRememberedNetwork() {
+    if (Read("isRestore") != "1") {
+        return 0;
+    }
+    const std::string joined = Read("SelectAPName");
+    const std::string previous = Read("oldNTName");
+    const std::string interfaceName = Read("oldAPName");
+    platform::WifiProvider* wifi = m_ctx.wifi;
+    int moved = 0;
+    if (wifi && !joined.empty() && previous != joined && wifi->CurrentNetwork() == joined) {
+        // nmcli waits for the network: a worker, while the window pumps.
+        bool ok = false;
+        std::string reason;
+        RunWhilePumping("wifi-restore", [&] {
+            ok = wifi->ReturnToNetwork(interfaceName, previous, joined, &reason);
+        });
+        if (ok) {
+            moved = 1;
+            Log("Wi-Fi: left \"" + joined + "\"" +
+                (previous.empty() ? std::string() : " for \"" + previous + "\""));
+        } else {
+            moved = -1;
+            Log("Wi-Fi: the network in use before \"" + joined +
+                "\" was not given back: " + (reason.empty() ? "no reason given" : reason));
+        }
+    }
+    ResetRestoreKeys();
+    return moved;
+}
+
 int WifiJoinFlow::ChooseAndJoin(bool profileChosen, ui::ConnectionProfile& profile) {
     platform::WifiProvider* wifi = m_ctx.wifi;
     if (!wifi) {
@@ -146,22 +191,12 @@ int WifiJoinFlow::ChooseAndJoin(bool profileChosen, ui::ConnectionProfile& profi
     const std::string inUse = wifi->CurrentNetwork();
 
     // The list, on a worker; the UI keeps pumping.
-    auto found = std::make_shared<std::vector<platform::WifiAccessPoint>>();
-    auto listDone = std::make_shared<std::atomic<bool>>(false);
-    const auto list = [wifi, found, listDone] {
-        wifi->ListAccessPoints(*found);
-        listDone->store(true);
-    };
-    if (std::unique_ptr<std::thread> lister = platform::StartThread("wifi-list", list)) {
-        WaitFor(*listDone);
-        platform::JoinThread(lister);
-    } else {
-        list();  // no thread to spare: the list blocks the window instead
-    }
-    if (found->empty()) {
+    std::vector<platform::WifiAccessPoint> found;
+    RunWhilePumping("wifi-list", [&] { wifi->ListAccessPoints(found); });
+    if (found.empty()) {
         return 0;
     }
-    const std::vector<platform::WifiAccessPoint> sorted = SortByQuality(*found);
+    const std::vector<platform::WifiAccessPoint> sorted = SortByQuality(found);
     const std::string storedKey = Read("WifiKeyByVornCipher");
     const std::string storedName = Read("DeviceNameByVornCipher");
 
@@ -170,6 +205,7 @@ int WifiJoinFlow::ChooseAndJoin(bool profileChosen, ui::ConnectionProfile& profi
         ui::CQKCommonDlg choice(m_ctx.env);
         choice.SetType(ui::kDlgAccessPointConnect);
         choice.SetReference(m_ctx.owner);
+        choice.SetApFilter(m_ctx.apFilter);
         for (const platform::WifiAccessPoint& ap : sorted) {
             choice.AllAccessPoints().push_back({ap.ssid, ap.bssid, ap.signal, ap.authentication});
         }
@@ -192,19 +228,21 @@ int WifiJoinFlow::ChooseAndJoin(bool profileChosen, ui::ConnectionProfile& profi
         request.ssid = ap.ssid;
         request.interfaceName = ap.interfaceName;
         request.authentication = ap.authentication;
-        ui::CQKCommonDlg keyBox(m_ctx.env);
-        keyBox.SetType(ui::kDlgNetworkSecurity);
-        keyBox.SetReference(m_ctx.owner);
-        keyBox.SetChosenAuthentication(KeyKindOf(ap.authentication));
-        const bool stored = !storedKey.empty() && storedName == ap.ssid;
-        if (stored) {
-            keyBox.SetInitialText(kStoredKeyMask);
+        if (NeedsKey(ap)) {
+            ui::CQKCommonDlg keyBox(m_ctx.env);
+            keyBox.SetType(ui::kDlgNetworkSecurity);
+            keyBox.SetReference(m_ctx.owner);
+            keyBox.SetChosenAuthentication(KeyKindOf(ap.authentication));
+            const bool stored = !storedKey.empty() && storedName == ap.ssid;
+            if (stored) {
+                keyBox.SetInitialText(kStoredKeyMask);
+            }
+            if (m_ctx.env.runner->DoModal(keyBox) != ui::kIdOk) {
+                return kJoinKeyCancelled;
+            }
+            const std::string entered = keyBox.GetEnteredKey();
+            request.key = entered == kStoredKeyMask && stored ? storedKey : entered;
         }
-        if (m_ctx.env.runner->DoModal(keyBox) != ui::kIdOk) {
-            return kJoinKeyCancelled;
-        }
-        const std::string entered = keyBox.GetEnteredKey();
-        request.key = entered == kStoredKeyMask && stored ? storedKey : entered;
         if (!inUse.empty() && request.ssid == inUse) {
             return kJoinNetworkInUse;
         }
@@ -240,27 +278,19 @@ int WifiJoinFlow::ChooseAndJoin(bool profileChosen, ui::ConnectionProfile& profi
     profile.key = request.key;
 
     // The join, on a worker.
-    auto joinDone = std::make_shared<std::atomic<bool>>(false);
-    auto result = std::make_shared<std::atomic<int>>(kJoinFinished);
-    auto reason = std::make_shared<std::string>();
-    const auto join = [wifi, request, joinDone, result, reason, addressWaitMs = m_ctx.addressWaitMs,
-                       lanCheckMs = m_ctx.lanCheckMs, settleMs = m_ctx.settleMs] {
-        *reason = RunJoin(*wifi, request, addressWaitMs, lanCheckMs, settleMs, *result);
-        joinDone->store(true);
-    };
-    if (std::unique_ptr<std::thread> joiner = platform::StartThread("wifi-join", join)) {
-        WaitFor(*joinDone);
-        platform::JoinThread(joiner);
-    } else {
-        join();
-    }
+    std::atomic<int> result{kJoinFinished};
+    std::string reason;
+    RunWhilePumping("wifi-join", [&] {
+        reason =
+            RunJoin(*wifi, request, m_ctx.addressWaitMs, m_ctx.lanCheckMs, m_ctx.settleMs, result);
+    });
     m_joinAttempted = true;
-    if (!reason->empty()) {
-        Log("Wi-Fi join of \"" + request.ssid + "\" failed: " + *reason);
+    if (!reason.empty()) {
+        Log("Wi-Fi join of \"" + request.ssid + "\" failed: " + reason);
     } else {
         Log("Wi-Fi join of \"" + request.ssid + "\" done");
     }
-    return result->load();
+    return result.load();
 }
 
 }  // namespace pemuapp

@@ -54,6 +54,11 @@ std::vector<platform::WifiAccessPoint> SortByQuality(
 // and 7, 0 otherwise.
 int KeyKindOf(int authentication);
 
+// Whether joining `ap` takes a key: a secured network, or one whose
+// authentication is WEP (0) or of the WPA kinds (3 to 7). An open network
+// is joined without the key box.
+bool NeedsKey(const platform::WifiAccessPoint& ap);
+
 struct WifiJoinContext {
     platform::WifiProvider* wifi = nullptr;
     // The settings file's values.
@@ -61,6 +66,9 @@ struct WifiJoinContext {
     std::function<void(const std::string& key, const std::string& value)> writeSetting;
     // The dialogs (access-point choice, type 1; key, type 4).
     ui::DialogEnvironment env;
+    // The SSID prefixes the access-point choice lists, ';'-separated
+    // (FilterPrefixWord); empty: every network.
+    std::string apFilter;
     platform::WindowId owner;
     // Runs the user-interface thread's messages for about `ms`; null: sleeps.
     std::function<void(uint32_t ms)> pump;
@@ -88,10 +96,19 @@ public:
     // Gives the wireless service back when no network is remembered: 1,
     // else 0.
     int RestoreService();
+    // When a restore is due ("isRestore") and the PC is still on the network
+    // joined last: leaves it and brings the PC back onto the network it used
+    // before the first join ("oldNTName" on "oldAPName"). The restore values
+    // then go back to neutral whether or not the PC moved. 1 when the PC was
+    // moved back, 0 when nothing was due or the PC had moved on by itself,
+    // -1 when the move failed (logged).
+    int ReturnToRememberedNetwork();
     bool JoinAttempted() const { return m_joinAttempted; }
 
 private:
-    void WaitFor(const std::atomic<bool>& done);
+    // Runs `work` on a worker named `name` while the window pumps its
+    // messages; returns once the work has ended.
+    void RunWhilePumping(const char* name, const std::function<void()>& work);
     std::string Read(const std::string& key) const;
     void Write(const std::string& key, const std::string& value);
     void Log(const std::string& line);

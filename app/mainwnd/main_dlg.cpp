@@ -430,6 +430,9 @@ bool CQKinMainDlg::AppExit(bool confirmed) {
         m_shadow->Close();
     }
     m_session.Exit(false);
+    // The receiver left, the PC goes back to the network it used before the
+    // program moved it.
+    m_features->RestoreWifiAtExit();
     // The speakers, the power plan, composition and the display mode as
     // they were before the program started.
     if (m_system) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -268,6 +269,90 @@ esac)"),
     EXPECT_FALSE(NmJoinNetwork({"", "Room 1", "", -1}, NmcliAt(dir.File("down"), 10000),
                                dir.Path().string(), &error));
     EXPECT_NE(error.find("NetworkManager is not running"), std::string::npos) << error;
+}
+
+// The way back: the program's own connection for the joined network goes,
+// then the network used before comes back through nmcli's own choice of
+// connection for it; nothing is run for a name nmcli would read as an
+// option, and a failure carries nmcli's words.
+TEST(NmWifiJoinTest, TheWayBackLeavesTheJoinedNetworkForTheOneUsedBefore) {
+    const std::vector<std::string> list = {"-t", "-f", "NAME,UUID,TYPE", "connection", "show"};
+    const struct {
+        const char* what;
+        std::string interfaceName, previous;
+        std::vector<int> codes;
+        bool ok;
+        std::vector<std::vector<std::string>> calls;
+        const char* error;
+    } rows[] = {
+        {"back on its interface",
+         "wlan0",
+         "Home Net",
+         {},
+         true,
+         {list, {"--wait", "30", "device", "wifi", "connect", "Home Net", "ifname", "wlan0"}},
+         ""},
+        {"any interface",
+         "",
+         "Home Net",
+         {},
+         true,
+         {list, {"--wait", "30", "device", "wifi", "connect", "Home Net"}},
+         ""},
+        {"no network before", "wlan0", "", {}, true, {list}, ""},
+        {"the network is gone",
+         "",
+         "Home Net",
+         {0, 10},
+         false,
+         {list, {"--wait", "30", "device", "wifi", "connect", "Home Net"}},
+         "bringing the previous network back failed (nmcli status 10: no such connection"},
+        {"NetworkManager down", "", "Home Net", {8}, false, {list}, "not running"},
+        {"an option for a name", "", "--help", {}, false, {}, "no usable"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Recorder r;
+        r.codes = row.codes;
+        std::string error;
+        EXPECT_EQ(
+            NmReturnToNetwork(row.interfaceName, row.previous, "RX-Room1", r.Runner(), &error),
+            row.ok);
+        std::vector<std::vector<std::string>> calls;
+        for (const Call& c : r.calls) {
+            calls.push_back(c.args);
+        }
+        EXPECT_EQ(calls, row.calls);
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+    }
+}
+
+// nmcli returns from a join once the network has given the PC its address:
+// the address wait after the join still sees that change.
+TEST(NmWifiJoinTest, AnAddressThatCameWhileTheJoinRanEndsTheWaitAtOnce) {
+    const char* netns = std::getenv("PEMU_NETNS");
+    if (!netns || std::string(netns) != "1") {
+        GTEST_SKIP() << "changes an address: only inside scripts/in-netns";
+    }
+    testsupport::TempDir dir;
+    const std::string nmcli = dir.File("nmcli");
+    std::ofstream(nmcli) << "#!/bin/sh\n"
+                            "case \"$*\" in\n"
+                            "*\"connection up\"*) PATH=$PATH:/usr/sbin:/sbin\n"
+                            "  ip address add 127.0.0.99/32 dev lo || exit 4\n"
+                            "  touch \"$0.changed\" ;;\n"
+                            "esac\n"
+                            "exit 0\n";
+    ::chmod(nmcli.c_str(), 0700);
+    NmWifiProvider provider(nmcli);
+    std::string error;
+    const bool joined = provider.Join({"", "RX-Room1", "", -1}, &error);
+    if (!std::filesystem::exists(nmcli + ".changed")) {
+        GTEST_SKIP() << "this namespace may not change addresses: " << error;
+    }
+    ASSERT_TRUE(joined) << error;
+    EXPECT_EQ(provider.WaitForAddressChange(0), 1) << "the change during the join was missed";
+    EXPECT_EQ(std::system("PATH=$PATH:/usr/sbin:/sbin ip address del 127.0.0.99/32 dev lo"), 0);
 }
 
 TEST(NmWifiJoinTest, TheAddressWaitEndsWithinItsBound) {

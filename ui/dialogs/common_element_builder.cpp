@@ -229,6 +229,10 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         const std::string& code = d.CurrentProfile().loginCode;
         // The default code is never shown in a profile page.
         edit.SetText(code == VRXClient::kDefaultLoginCode ? "****" : code);
+    } else if (name == "AP_KEY" || name == "AP_KEYCHECK") {
+        // A key stored for the network stands behind the mask its creator
+        // hands in ("********"); empty otherwise.
+        edit.SetText(d.InitialText());
     } else if (name == "PROFILE_AP") {
         // A profile of the network the PC is on names no SSID, or keeps
         // the marker itself (in English, as the profile file stores it).

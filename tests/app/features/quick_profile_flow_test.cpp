@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "app/features/usb_sharing.h"
+#include "app/features/wifi_join.h"
 #include "app/session/main_timers.h"
+#include "platform/fake_wifi_provider.h"
 #include "tests/app/features/fake_feature_host.h"
 #include "tests/support/TempDir.h"
+#include "ui/dialogs/access_point_scan.h"
 #include "ui/dialogs/cqk_common_dlg.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
 
@@ -120,6 +123,93 @@ TEST_F(QuickProfileFlowTest, AnAcceptedApClientSetupClosesTheUsbNoticeAndWaitsFo
         }
     }
     EXPECT_EQ(host.runner.Unexpected(), 0);
+}
+
+platform::WifiAccessPoint Point(std::string ssid, int signal) {
+    platform::WifiAccessPoint ap;
+    ap.ssid = std::move(ssid);
+    ap.signal = signal;
+    ap.authentication = 6;
+    ap.interfaceName = "wlan0";
+    ap.secured = true;
+    return ap;
+}
+
+// The menu's join: the user picks the network of `ssid` in the choice and
+// types `key`.
+void PickAndType(FakeFeatureHost& host, const std::string& ssid, const std::string& key) {
+    host.runner.ThenType(1, ui::kIdOk, [ssid](ui::ModalDialog& d) {
+        auto& box = static_cast<ui::CQKCommonDlg&>(d);
+        ui::RefillAccessPointList(box, nullptr, false);
+        for (size_t row = 0; row < box.ShownAccessPoints().size(); ++row) {
+            if (box.ShownAccessPoints()[row].ssid == ssid) {
+                box.SetSelectedRow(static_cast<int>(row));
+            }
+        }
+    });
+    host.runner.ThenType(4, ui::kIdOk, [key](ui::ModalDialog& d) {
+        static_cast<ui::CQKCommonDlg&>(d).SetEnteredKey(key);
+    });
+}
+
+// Two joins from the menu in one run remember the network used before the
+// first (the settings file is read back), and the exit brings the PC back
+// to it and leaves the restore values neutral.
+TEST_F(QuickProfileFlowTest, MenuJoinsRememberTheFirstNetworkAndTheExitGivesItBack) {
+    platform::FakeWifiProvider pc{{Point("RX-Hall", 60), Point("RX-Room1", 80)}};
+    pc.currentNetwork = "Home Net";
+    QuickProfileFlow flow(host, host, {.profilePath = Path(), .wifi = &pc, .wifiSettleMs = 0});
+    PickAndType(host, "RX-Room1", "room-key-1");
+    EXPECT_EQ(flow.JoinChosenAccessPoint(), pemuapp::kJoinFinished);
+    PickAndType(host, "RX-Hall", "hall-key-22");
+    EXPECT_EQ(flow.JoinChosenAccessPoint(), pemuapp::kJoinFinished);
+    ASSERT_EQ(pc.Joins().size(), 2u);
+    EXPECT_EQ(pc.Joins()[1].ssid, "RX-Hall");
+    EXPECT_EQ(pc.Joins()[1].key, "hall-key-22");
+    EXPECT_EQ(host.written["oldNTName"], "Home Net");
+    EXPECT_EQ(host.written["SelectAPName"], "RX-Hall");
+    EXPECT_EQ(host.written["isRestore"], "1");
+    EXPECT_EQ(flow.CurrentQuickProfile().ssid, "RX-Hall");
+    EXPECT_EQ(host.wifiJoined, (std::vector<bool>{true, true}));
+
+    flow.RestoreWifiAtExit();
+    using Return = platform::FakeWifiProvider::Return;
+    EXPECT_EQ(pc.Returns(), (std::vector<Return>{{"wlan0", "Home Net", "RX-Hall"}}));
+    EXPECT_EQ(pc.CurrentNetwork(), "Home Net");
+    for (const char* key : {"SelectAPName", "oldAPName", "oldNTName"}) {
+        EXPECT_EQ(host.written[key], "") << key;
+    }
+    EXPECT_EQ(host.written["isRestore"], "0");
+    EXPECT_EQ(host.written["isZERIFlag"], "0");
+    EXPECT_EQ(pc.Restores(), 1);
+    EXPECT_EQ(host.runner.Unexpected(), 0);
+}
+
+// Cancel in the choice or in the key box joins nothing and stores nothing.
+TEST_F(QuickProfileFlowTest, ACancelledMenuJoinChangesNothingStored) {
+    for (const bool inKeyBox : {false, true}) {
+        SCOPED_TRACE(inKeyBox ? "key box" : "choice");
+        FakeFeatureHost host;
+        platform::FakeWifiProvider pc{{Point("RX-Room1", 80)}};
+        pc.currentNetwork = "Home Net";
+        QuickProfileFlow flow(host, host, {.profilePath = Path(), .wifi = &pc});
+        if (inKeyBox) {
+            host.runner.ThenType(1, ui::kIdOk, [](ui::ModalDialog& d) {
+                auto& box = static_cast<ui::CQKCommonDlg&>(d);
+                ui::RefillAccessPointList(box, nullptr, false);
+                box.SetSelectedRow(0);
+            });
+        }
+        host.runner.ThenType(inKeyBox ? 4 : 1, ui::kIdCancel);
+        EXPECT_EQ(flow.JoinChosenAccessPoint(), inKeyBox ? pemuapp::kJoinKeyCancelled : 0);
+        EXPECT_TRUE(pc.Joins().empty());
+        EXPECT_TRUE(host.written.empty());
+        EXPECT_TRUE(host.wifiJoined.empty());
+        // Nothing was joined: the exit has nothing to give back.
+        flow.RestoreWifiAtExit();
+        EXPECT_TRUE(pc.Returns().empty());
+        EXPECT_EQ(host.runner.Unexpected(), 0);
+    }
 }
 
 }  // namespace

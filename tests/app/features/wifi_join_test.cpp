@@ -330,5 +330,115 @@ TEST_F(WifiJoinTest, AProfileJoinsItsNetworkWithoutDialogs) {
     EXPECT_TRUE(runner.Records().empty());
 }
 
+// The key box comes only for a network that takes a key: an open one
+// (the provider's open value, or none it knows) is joined without a key.
+TEST_F(WifiJoinTest, OnlyANetworkThatTakesAKeyAsksForIt) {
+    const struct {
+        const char* what;
+        int authentication;
+        bool secured;
+        bool asks;
+    } rows[] = {{"open", 1, false, false}, {"unknown", -1, false, false},
+                {"WEP", 0, false, true},   {"WPA", 3, false, true},
+                {"WPA2", 6, true, true},   {"secured, kind unknown", -1, true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        WifiAccessPoint lobby = Ap("Lobby", 70, row.authentication);
+        lobby.secured = row.secured;
+        platform::FakeWifiProvider seen{{lobby}};
+        runner.ThenType(1, ui::kIdOk, [](ui::ModalDialog& d) { PickShownRow(d, 0); });
+        if (row.asks) {
+            runner.ThenType(4, ui::kIdOk, [](ui::ModalDialog& d) {
+                static_cast<ui::CQKCommonDlg&>(d).SetEnteredKey("lobby-key");
+            });
+        }
+        WifiJoinContext context = Context();
+        context.wifi = &seen;
+        ui::ConnectionProfile profile;
+        EXPECT_EQ(WifiJoinFlow(context).ChooseAndJoin(false, profile), kJoinFinished);
+        ASSERT_EQ(seen.Joins().size(), 1u);
+        EXPECT_EQ(seen.Joins()[0].key, row.asks ? "lobby-key" : "");
+        EXPECT_EQ(runner.Unexpected(), 0);
+        EXPECT_EQ(runner.StepsLeft(), 0u);
+    }
+}
+
+// The choice lists only the networks the settings' prefixes name.
+TEST_F(WifiJoinTest, TheChoiceListsTheNetworksOfTheFilterPrefixes) {
+    std::vector<std::string> shown;
+    runner.ThenType(1, ui::kIdCancel, [&shown](ui::ModalDialog& d) {
+        auto& box = static_cast<ui::CQKCommonDlg&>(d);
+        ui::RefillAccessPointList(box, nullptr, box.ApFilterOn());
+        for (const ui::AccessPointInfo& ap : box.ShownAccessPoints()) {
+            shown.push_back(ap.ssid);
+        }
+    });
+    WifiJoinContext context = Context();
+    context.apFilter = "RX-;ca";
+    ui::ConnectionProfile profile;
+    EXPECT_EQ(WifiJoinFlow(context).ChooseAndJoin(false, profile), 0);
+    EXPECT_EQ(shown, (std::vector<std::string>{"RX-Room1", "cafe"}));
+    EXPECT_TRUE(settings.empty());
+}
+
+// The remembered network comes back when a restore is due and the PC is
+// still on the network joined last; the restore values go back to neutral
+// in every case but the one where nothing was due.
+TEST_F(WifiJoinTest, TheNetworkUsedBeforeComesBackWhenItsRestoreIsDue) {
+    using Return = platform::FakeWifiProvider::Return;
+    const struct {
+        const char* what;
+        const char* isRestore;
+        const char* previous;
+        const char* onNow;  // the network the PC is on at the restore
+        bool returnSucceeds;
+        int result;
+        std::vector<Return> returns;
+        const char* onAfter;
+    } rows[] = {
+        {"nothing due", "0", "home", "RX-Room1", true, 0, {}, "RX-Room1"},
+        {"due", "1", "home", "RX-Room1", true, 1, {{"wlan0", "home", "RX-Room1"}}, "home"},
+        {"due, no Wi-Fi before", "1", "", "RX-Room1", true, 1, {{"wlan0", "", "RX-Room1"}}, ""},
+        {"due, the PC moved on", "1", "home", "cafe", true, 0, {}, "cafe"},
+        {"due, the way back fails",
+         "1",
+         "home",
+         "RX-Room1",
+         false,
+         -1,
+         {{"wlan0", "home", "RX-Room1"}},
+         "RX-Room1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::FakeWifiProvider pc;
+        pc.currentNetwork = row.onNow;
+        pc.returnSucceeds = row.returnSucceeds;
+        settings = {{"isRestore", row.isRestore},
+                    {"isZERIFlag", row.isRestore},
+                    {"oldAPName", "wlan0"},
+                    {"oldNTName", row.previous},
+                    {"SelectAPName", "RX-Room1"}};
+        logLines.clear();
+        WifiJoinContext context = Context();
+        context.wifi = &pc;
+        WifiJoinFlow flow(context);
+        EXPECT_EQ(flow.ReturnToRememberedNetwork(), row.result);
+        EXPECT_EQ(pc.Returns(), row.returns);
+        EXPECT_EQ(pc.CurrentNetwork(), row.onAfter);
+        const bool due = std::string(row.isRestore) == "1";
+        EXPECT_EQ(settings["isRestore"], due ? "0" : row.isRestore);
+        EXPECT_EQ(settings["oldNTName"], due ? "" : row.previous);
+        EXPECT_EQ(settings["SelectAPName"], due ? "" : "RX-Room1");
+        EXPECT_EQ(logLines.size(), row.returns.size());
+        if (row.result < 0) {
+            ASSERT_FALSE(logLines.empty());
+            EXPECT_NE(logLines[0].find("out of reach"), std::string::npos) << logLines[0];
+        }
+        // The service goes back to the system once nothing is remembered.
+        EXPECT_EQ(flow.RestoreService(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace pemuapp

@@ -514,6 +514,20 @@ TEST_F(CommonDialogTest, HideCharactersStartsCheckedAndTheKeysFollowItsMark) {
     }
 }
 
+// A key stored for the network shows in both key fields as the mask its
+// creator hands in; without one they start empty.
+TEST_F(CommonDialogTest, TheKeyBoxShowsTheMaskOfAStoredKey) {
+    for (const std::string mask : {"********", ""}) {
+        CQKCommonDlg& d = Dialog(4);
+        d.SetInitialText(mask);
+        CommonDialogWindow& w = Open(d);
+        for (uint32_t id : {1012u, 1013u}) {
+            ASSERT_TRUE(w.FindControl(id)) << id;
+            EXPECT_EQ(w.FindControl(id)->Text(), mask) << id;
+        }
+    }
+}
+
 // The volume page: the knob stands where the volume is (its layout place
 // plus the volume, at most 138 to the right), and a drag moves the volume
 // the way the knob goes.
