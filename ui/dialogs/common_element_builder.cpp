@@ -229,6 +229,10 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         const std::string& code = d.CurrentProfile().loginCode;
         // The default code is never shown in a profile page.
         edit.SetText(code == VRXClient::kDefaultLoginCode ? "****" : code);
+    } else if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK") {
+        // The profile's key in both fields (masked below): kept as it is
+        // unless the user types another twice.
+        edit.SetText(d.CurrentProfile().key);
     } else if (name == "PROFILE_AP") {
         // A profile of the network the PC is on names no SSID, or keeps
         // the marker itself (in English, as the profile file stores it).
