@@ -229,10 +229,6 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         const std::string& code = d.CurrentProfile().loginCode;
         // The default code is never shown in a profile page.
         edit.SetText(code == VRXClient::kDefaultLoginCode ? "****" : code);
-    } else if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK") {
-        // The profile's key in both fields (masked below): kept as it is
-        // unless the user types another twice.
-        edit.SetText(d.CurrentProfile().key);
     } else if (name == "PROFILE_AP") {
         // A profile of the network the PC is on names no SSID, or keeps
         // the marker itself (in English, as the profile file stores it).
@@ -253,6 +249,11 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
         if (type == kDlgSetPassword) {
             edit.SetBorder(false);
         }
+    }
+    if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK") {
+        // The profile's key in both fields (masked below): kept as it is
+        // unless the user types another twice.
+        edit.SetText(d.CurrentProfile().key);
     }
     if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK" ||
         (name == "PASSWORD" && type == kDlgLoginCodePrompt)) {

@@ -39,9 +39,10 @@ std::optional<XWindow> WaitForDialogBesides(FlowRig& rig, const XWindow& other) 
     return found;
 }
 
-// The program joined the receiver's network "RX-Hall" in an earlier run and
-// keeps that network's key: "Save current as.." names the network, its key
-// button shows the stored key (masked), and the saved profile holds both.
+// The settings say that the program has moved the PC onto the receiver's
+// network "RX-Hall" (as its Wi-Fi join leaves them) and keep that network's
+// key: "Save current as.." names the network, its key button shows the
+// stored key (masked), and the saved profile holds both.
 TEST_F(Flow, SaveCurrentTakesTheJoinedNetworkAndItsStoredKey) {
     FlowOptions o;
     o.settings = std::string(kQuietSettings) +
