@@ -156,6 +156,10 @@ bool CQKinMainDlg::WriteSetting(const std::string& key, const std::string& value
     return m_services.settingsFile && m_services.settingsFile->WriteSetting(key, value);
 }
 
+std::string CQKinMainDlg::ReadSetting(const std::string& key) {
+    return m_services.settingsFile ? m_services.settingsFile->ReadSetting(key) : std::string();
+}
+
 void CQKinMainDlg::ApplyLanguageName(const std::string& name) {
     m_settings.languageId = name;
     if (m_language) {

@@ -196,6 +196,7 @@ public:
     // --- MainWindowServices --------------------------------------------------------
     const SenderSettings& Settings() const override { return m_settings; }
     bool WriteSetting(const std::string& key, const std::string& value) override;
+    std::string ReadSetting(const std::string& key) override;
     int RunDeviceDiscover(std::vector<DevAnnounce>& result) override {
         return m_search.RunDeviceDiscover(result);
     }

@@ -254,6 +254,11 @@ void SetUpEdit(CommonBuildContext& ctx, platform::Edit& edit, const LayoutElemen
             edit.SetBorder(false);
         }
     }
+    if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK") {
+        // The profile's key in both fields (masked below): kept as it is
+        // unless the user types another twice.
+        edit.SetText(d.CurrentProfile().key);
+    }
     if (name == "PROFILE_KEY" || name == "PROFILE_KEYCHECK" ||
         (name == "PASSWORD" && type == kDlgLoginCodePrompt)) {
         edit.SetMask(U'*');

@@ -39,6 +39,9 @@ public:
     // logged by the writer, when the value is refused or the file cannot be
     // written.
     virtual bool WriteSetting(const std::string& key, const std::string& value) = 0;
+    // One key of the settings file as it is stored now; empty when it is
+    // missing or the file cannot be read.
+    virtual std::string ReadSetting(const std::string& key) = 0;
 
     // --- Discovery -------------------------------------------------------
     // Runs one receiver discovery (ports 1047..1049, 5 s) on a worker while

@@ -25,6 +25,7 @@
 #include "ui/dialogs/login_error_messages.h"
 #include "ui/dialogs/main_window_services.h"
 #include "ui/dialogs/network_self_check.h"
+#include "ui/dialogs/profile_wifi_fill.h"
 #include "ui/dialogs/version_compare.h"
 #include "ui/widgets/qkin.h"
 #include "vrxclientsdk/VRXClient/VRXClient.h"
@@ -334,10 +335,16 @@ bool SettingsPages::FillProfilePage(CQKCommonDlg& dialog, int mode) {
     };
     switch (mode) {
         case 0: {
+            // The network the program joined for this connection, and its
+            // stored key, which the key button's page shows.
+            MainWindowServices* main = dialog.Environment().mainWindow;
+            const ProfileWifiFill wifi = ProfileWifiFromSettings(
+                [main](const std::string& key) { return main ? main->ReadSetting(key) : ""; });
             ConnectionProfile& p = dialog.CurrentProfile();
-            p.key.clear();
+            p.ssid = wifi.network;
+            p.key = wifi.key;
             SetTextOf(dialog, kEditProfileName, dialog.ReceiverName());
-            setAp({});
+            setAp(wifi.network);
             if (ip) {
                 ip->SetAddress(ntohl(dialog.Ipv4()));
             }

@@ -1,13 +1,14 @@
 // FakeMainWindowServices: MainWindowServices for tests.
 //
-// Settings live in memory (writes are recorded and applied to the known
-// keys LanguageID, TVExpandWidth, TVExpandHeight); discovery answers with
+// Settings live in memory (writes are recorded, kept for ReadSetting and
+// applied to the known keys LanguageID, TVExpandWidth, TVExpandHeight); discovery answers with
 // `discovered` and `discoverCode`; the client factory calls `makeClient`
 // (null: no client), login rows' clients `makeRowClient` when set; the
 // language is a plain field.
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ public:
     const pemuapp::SenderSettings& Settings() const override { return settings; }
     bool WriteSetting(const std::string& key, const std::string& value) override {
         writes.emplace_back(key, value);
+        stored[key] = value;
         if (key == "LanguageID") {
             settings.languageId = value;
         } else if (key == "TVExpandWidth") {
@@ -31,6 +33,10 @@ public:
             settings.tvExpandHeight = std::atoi(value.c_str());
         }
         return writeResult;
+    }
+    std::string ReadSetting(const std::string& key) override {
+        auto it = stored.find(key);
+        return it == stored.end() ? std::string() : it->second;
     }
     int RunDeviceDiscover(std::vector<DevAnnounce>& result) override {
         ++discoverCalls;
@@ -68,6 +74,8 @@ public:
     }
 
     pemuapp::SenderSettings settings;
+    // The settings file's keys that ReadSetting answers from.
+    std::map<std::string, std::string> stored;
     bool writeResult = true;
     std::vector<std::pair<std::string, std::string>> writes;
     std::vector<DevAnnounce> discovered;

@@ -1,6 +1,7 @@
 // The pages' rules: the access-point-client wire texts and input checks, the
-// version compare, the login-error messages, the self-check's order and the
-// settings panel's writes.
+// version compare, the login-error messages, the self-check's order, the
+// settings panel's writes and what the profile page takes from the Wi-Fi
+// settings.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "ui/dialogs/ap_client_protocol.h"
 #include "ui/dialogs/login_error_messages.h"
 #include "ui/dialogs/network_self_check.h"
+#include "ui/dialogs/profile_wifi_fill.h"
 #include "ui/dialogs/version_compare.h"
 #include "ui/dialogs/volume_page_changes.h"
 
@@ -274,6 +276,41 @@ TEST(VolumePageWritesTest, OnlyWhatDiffersFromWhatThePanelShowed) {
     const VolumePageValues on{80, 25, true, true};
     EXPECT_EQ(VolumePageWrites(on, on), Writes{});
     EXPECT_EQ(VolumePageWrites(on, {80, 25, false, true}), (Writes{{"TurnOffAudio", "false"}}));
+}
+
+// The profile page names the network the program joined and offers the
+// stored key only for the network that key belongs to.
+TEST(ProfileWifiFillTest, TheJoinedNetworkAndOnlyItsOwnStoredKey) {
+    struct Row {
+        const char* flag;
+        const char* selected;
+        const char* keyNetwork;
+        const char* key;
+        const char* network;  // expected
+        const char* shown;    // expected key
+    } rows[] = {
+        {"1", "RX-Hall", "RX-Hall", "secret 9", "RX-Hall", "secret 9"},
+        {"1", "RX-Hall", "RX-Lobby", "secret 9", "RX-Hall", ""},
+        {"1", "RX-Hall", "RX-Hall", "", "RX-Hall", ""},
+        {"1", "", "", "secret 9", "", ""},
+        {"0", "RX-Hall", "RX-Hall", "secret 9", "", ""},
+        {"", "RX-Hall", "RX-Hall", "secret 9", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.flag) + "|" + row.selected + "|" + row.keyNetwork);
+        const std::map<std::string, std::string> settings{
+            {"isZERIFlag", row.flag},
+            {"SelectAPName", row.selected},
+            {"DeviceNameByVornCipher", row.keyNetwork},
+            {"WifiKeyByVornCipher", row.key}};
+        const ProfileWifiFill fill = ProfileWifiFromSettings([&](const std::string& key) {
+            auto it = settings.find(key);
+            return it == settings.end() ? std::string() : it->second;
+        });
+        EXPECT_EQ(fill.network, row.network);
+        EXPECT_EQ(fill.key, row.shown);
+    }
+    EXPECT_TRUE(ProfileWifiFromSettings(nullptr).network.empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/res/pseudo_translation.h"
 #include "platform/controls/button.h"
 #include "platform/controls/combo_box.h"
+#include "platform/controls/edit.h"
 #include "platform/controls/list_control.h"
 #include "tests/platform/window/test_artifacts.h"
 #include "tests/support/SkinFolders.h"
@@ -769,6 +770,45 @@ TEST_F(SettingsPagesTest, TheExistingNetworkMarkerIsShownTranslatedAndNeverSaved
             rw->EndDialog(ui::kIdCancel);
         });
         EXPECT_EQ(result, ui::kIdCancel);
+    }
+}
+
+// "Save current as.." over a network the program joined: the page names
+// that network and takes its stored key, which the key button's page shows
+// masked in both fields; a stored key of another network is not taken.
+TEST_F(SettingsPagesTest, TheCurrentConnectionsPageTakesTheJoinedNetworkAndItsStoredKey) {
+    struct Row {
+        const char* keyNetwork;
+        const char* key;  // expected on the page
+    } rows[] = {{"RX-Hall", "secret 9"}, {"RX-Lobby", ""}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keyNetwork);
+        mainWindow.stored = {{"isZERIFlag", "1"},
+                             {"SelectAPName", "RX-Hall"},
+                             {"DeviceNameByVornCipher", row.keyNetwork},
+                             {"WifiKeyByVornCipher", "secret 9"}};
+        CQKCommonDlg& page = Dialog(7);
+        page.SetReceiverName("Room 4");
+        page.CurrentProfile().key = "left over";
+        const int result = RunReal(page, [&] {
+            ui::CommonDialogWindow* rw = page.RunningWindow();
+            ASSERT_TRUE(settings->FillProfilePage(page, 0));
+            EXPECT_EQ(rw->FindControl(1005)->Text(), "RX-Hall");
+            EXPECT_TRUE(rw->FindControl(1005)->IsEnabled());
+            EXPECT_EQ(page.CurrentProfile().key, row.key);
+            rw->EndDialog(ui::kIdCancel);
+        });
+        EXPECT_EQ(result, ui::kIdCancel);
+
+        CQKCommonDlg& keys = Dialog(14);
+        keys.CurrentProfile() = page.CurrentProfile();
+        ui::CommonDialogWindow& kw = Open(keys);
+        for (uint32_t id : {1005u, 1010u}) {
+            auto* edit = dynamic_cast<platform::Edit*>(kw.FindControl(id));
+            ASSERT_NE(edit, nullptr) << id;
+            EXPECT_EQ(edit->Text(), row.key) << id;
+            EXPECT_EQ(edit->Mask(), std::optional<char32_t>(U'*')) << id;
+        }
     }
 }
 
