@@ -4,10 +4,7 @@
 // the PC's sound through the real audio module.
 #include "app/client/vrx_client_ex.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -302,20 +299,6 @@ TEST_F(ClientAdapterSimTest, AFailedStartPostsNothing) {
     EXPECT_TRUE(recorder.Commands().empty());
 }
 
-// A socket connected to `peer` (accepted on its side); invalid on failure.
-platform::SocketHandle ConnectedSocket(testsupport::LoopbackPeer& peer) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(peer.Port());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 || !peer.Accept()) {
-        ::close(s);
-        return platform::kInvalidSocket;
-    }
-    return s;
-}
-
 // A client whose receiver can take the PC's sound, and that a receiver
 // handed one connection for it.
 class AudioClient : public CQKVRXClientEx {
@@ -383,7 +366,7 @@ TEST_F(ClientAdapterSimTest, FullScreenStartStreamsThePcsSoundThroughTheModule) 
     testsupport::LoopbackPeer receiverSide;
     auto audio = std::make_unique<AudioClient>(recorder.Poster());
     ASSERT_TRUE(CQKVRXClientEx::LoadSonavel().Loaded());
-    audio->auxSocket = ConnectedSocket(receiverSide);
+    audio->auxSocket = receiverSide.ConnectAndAccept();
     ASSERT_NE(audio->auxSocket, platform::kInvalidSocket);
     SimRig::Prepare(*audio);
     audio->SetImageCoding(2);

@@ -2,10 +2,8 @@
 // server playing a tone and a receiver on loopback: the packets, the tone in
 // them, the PC's speakers quiet while it runs and as before afterwards, the
 // stop, the lost connection, the slow receiver and the refusals.
-#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -63,20 +61,6 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
-}
-
-// A connected socket to `peer` (accepted on its side).
-int ConnectTo(LoopbackPeer& peer) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(peer.Port());
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 || !peer.Accept()) {
-        ::close(s);
-        return -1;
-    }
-    return s;
 }
 
 class SonavelModuleTest : public testing::Test {
@@ -191,7 +175,7 @@ TEST_F(SonavelModuleTest, StreamsWhatThePcPlaysWhileItsSpeakersStayQuiet) {
         setVideoStartTime(static_cast<long>(videoStart));
         const auto started = std::chrono::steady_clock::now();
         if (row.handedSocket) {
-            const int socket = ConnectTo(peer);
+            const int socket = peer.ConnectAndAccept();
             ASSERT_GE(socket, 0);
             ASSERT_EQ(startOnSocket(socket, 44100, 2, 16, kBuffer), 0);
         } else {
@@ -263,7 +247,7 @@ TEST_F(SonavelModuleTest, ALostConnectionEndsTheStreamAndTheNextStartWorks) {
     ASSERT_EQ(start("127.0.0.1", first.Port(), 44100, 2, 16, kBuffer), 0);
     ASSERT_TRUE(first.Accept());
     EXPECT_GT(ToneShareOf(ReadPackets(first.ClientFd(), 30), kToneHz), 0.3);
-    ASSERT_EQ(startOnSocket(ConnectTo(second), 44100, 2, 16, kBuffer), 0);
+    ASSERT_EQ(startOnSocket(second.ConnectAndAccept(), 44100, 2, 16, kBuffer), 0);
     EXPECT_TRUE(sonaveltest::EndsWithin(first.ClientFd(), 2000));
     EXPECT_EQ(ReadPackets(second.ClientFd(), 5).size(), 5u);
     stop();
@@ -337,7 +321,8 @@ TEST_F(SonavelModuleTest, RefusalsSayWhyAndLeaveNothingBehind) {
         {"mono", [&] { return start("127.0.0.1", peer.Port(), 44100, 1, 16, kBuffer); },
          kSonavelBadFormat},
         {"8 bits over a socket",
-         [&] { return startOnSocket(ConnectTo(peer), 44100, 2, 8, kBuffer); }, kSonavelBadFormat},
+         [&] { return startOnSocket(peer.ConnectAndAccept(), 44100, 2, 8, kBuffer); },
+         kSonavelBadFormat},
         {"no address", [&] { return start(nullptr, peer.Port(), 44100, 2, 16, kBuffer); },
          kSonavelBadArgument},
         {"a name", [&] { return start("localhost", peer.Port(), 44100, 2, 16, kBuffer); },
@@ -362,7 +347,7 @@ TEST_F(SonavelModuleTest, RefusalsSayWhyAndLeaveNothingBehind) {
         {"no sound server",
          [&] {
              ScopedEnv none("PULSE_SERVER", "unix:" + dir.File("none"));
-             return startOnSocket(ConnectTo(peer), 44100, 2, 16, kBuffer);
+             return startOnSocket(peer.ConnectAndAccept(), 44100, 2, 16, kBuffer);
          },
          kSonavelNoSoundServer},
     };
