@@ -82,6 +82,9 @@ protected:
         stop = m_module->Entry<StopSonavelFn>(kStopSonavelEntry);
         setVideoStartTime = m_module->Entry<SetVideoStartTimeFn>(kSetVideoStartTimeEntry);
         ASSERT_TRUE(start && startOnSocket && stop && setVideoStartTime);
+        // The sound library's threads (and a sanitizer's) come and go with
+        // the first use: counted after one.
+        ProjectionSinkGone();
         m_baseThreads = ThreadCount();
     }
     void TearDown() override {
@@ -194,8 +197,9 @@ TEST_F(SonavelModuleTest, StreamsWhatThePcPlaysWhileItsSpeakersStayQuiet) {
             // The test's output idles in 2-second blocks (a null sink nobody
             // records): a stream born there plays from the next block on.
             for (bool heard = false; !heard && sequence < 400; sequence += 10) {
-                heard = ToneShareOf(ReadPackets(peer.ClientFd(), 10, sequence), kToneHz) > 0.3;
-                ASSERT_FALSE(HasFailure());
+                const auto some = ReadPackets(peer.ClientFd(), 10, sequence);
+                ASSERT_EQ(some.size(), 10u);
+                heard = ToneShareOf(some, kToneHz) > 0.3;
             }
         }
         auto packets = ReadPackets(peer.ClientFd(), 40, sequence);
