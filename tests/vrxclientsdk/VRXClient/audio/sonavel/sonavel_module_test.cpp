@@ -94,6 +94,7 @@ protected:
     }
 
     std::string Server() const { return m_server->Address(); }
+    void StopServer() { m_server->Stop(); }
     // The tone's share of what the PC's own output plays (its monitor).
     double LocalToneShare() {
         const auto heard = testsupport::RecordPulse(
@@ -259,6 +260,19 @@ TEST_F(SonavelModuleTest, ALostConnectionEndsTheStreamAndTheNextStartWorks) {
     EXPECT_TRUE(sonaveltest::EndsWithin(second.ClientFd(), 2000));
     EXPECT_TRUE(ProjectionSinkGone());
     EXPECT_EQ(ThreadCount(), withTone);
+}
+
+TEST_F(SonavelModuleTest, TheSoundServerGoingAwayEndsTheStream) {
+    LoopbackPeer peer;
+    ASSERT_EQ(start("127.0.0.1", peer.Port(), 44100, 2, 16, kBuffer), 0);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_EQ(ReadPackets(peer.ClientFd(), 5).size(), 5u);
+    StopServer();
+    // The module ends by itself: the receiver's connection closes, nothing
+    // of it is left.
+    EXPECT_TRUE(sonaveltest::EndsWithin(peer.ClientFd(), 3000));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == m_baseThreads; }));
+    stop();
 }
 
 TEST_F(SonavelModuleTest, ASlowReceiverMissesTheOldestSoundNotTheNewest) {
