@@ -11,10 +11,10 @@
 //   10388 to the main dialog, the event "StartPlayImage" to a common dialog);
 // - around the main dialog's projection, the PC's display mode and the
 //   mute of its speakers (ProjectionSurroundings);
-// - audio projection through the module "Sonavel" on a full-screen start;
-//   no such module exists on this system, so the first start that would use
-//   it logs once that audio projection is not available and the projection
-//   goes on silently;
+// - audio projection through the module "Sonavel" on a full-screen start
+//   (vrxclientsdk/VRXClient/audio/sonavel); where it cannot be loaded, the
+//   first start that would use it logs once that audio projection is not
+//   available, and where it fails the projection goes on silently;
 // - the receiver's password check (a forwarded "CHK_PWD" message) answered
 //   against the sender's own login code, with every length checked against
 //   the data;
@@ -60,6 +60,8 @@ struct AudioModule {
     // The time of the image channel's first captured frame, to keep sound
     // and picture together.
     std::function<void(long firstCaptureTime)> setVideoStartTime;
+    // Where the module's log lines go (null: standard error).
+    std::function<void(Logger* logger)> setLogger;
 
     bool Loaded() const { return start || startWithSocket; }
 };
@@ -179,6 +181,8 @@ private:
     std::atomic<int> m_audioBuffer{kMinAudioBufferBytes};
     AudioModule m_audioModule;
     std::atomic<bool> m_audioRunning{false};
+    // The module's lines go to this client's log.
+    std::atomic<bool> m_moduleLogs{false};
 };
 
 }  // namespace pemuapp
