@@ -8,6 +8,7 @@
 #include "app/features/main_window_features.h"
 #include "app/features/media_page.h"
 #include "app/mainwnd/main_dlg.h"
+#include "app/mainwnd/window_resize.h"
 #include "app/mainwnd/window_shape.h"
 #include "app/res/dialog_templates.h"
 #include "app/res/translator.h"
@@ -154,7 +155,9 @@ void MainWindow::BuildMainPage() {
         m_fontFamily = m_engine->DialogEnv().fontName;
     }
     m_volumeValue = std::clamp(m_engine->Settings().volume, 0, 157);
-    m_back = platform::Surface::Create(kMainWidth, kFourTileHeight);
+    // Room for the tallest page: four tiles, or the list panel at its
+    // greatest height.
+    m_back = platform::Surface::Create(kMainWidth, std::max(kFourTileHeight, kMaxWindowHeight));
     if (!m_back) {
         return;
     }
@@ -282,7 +285,7 @@ platform::Control* MainWindow::DeviceNameEdit() const {
 // --- drawing -------------------------------------------------------------------
 
 int MainWindow::CopyHeight() const {
-    return MainWindowHeight(m_fourTiles);
+    return m_listShown && m_panelHeight > 0 ? m_panelHeight : MainWindowHeight(m_fourTiles);
 }
 
 int MainWindow::MeasureText(const std::string& text, const std::string& family, int pixels,
