@@ -156,6 +156,30 @@ TEST(MediaPlaybackTest, ChosenFilesAreCheckedByKind) {
          false,
          0},
         {"unknown codec", "/v/a.avi", {{"Video/Codec", "H263"}}, true, false, true, false, 0},
+        {"four-character code of a newer library",
+         "/v/a.avi",
+         {{"Video/CodecID", "xvid"}, {"General/PlayTime", "10000"}},
+         true,
+         true,
+         false,
+         false,
+         10},
+        {"unknown four-character code",
+         "/v/a.avi",
+         {{"Video/CodecID", "H264"}},
+         true,
+         false,
+         true,
+         false,
+         0},
+        {"the old field first",
+         "/v/a.avi",
+         {{"Video/Codec", "H263"}, {"Video/CodecID", "XVID"}},
+         true,
+         false,
+         true,
+         false,
+         0},
         {"no library", "/v/a.avi", {}, false, true, false, false, 0},
     };
     for (const Row& row : rows) {
@@ -324,6 +348,21 @@ TEST(MediaProbeTest, RealLibraryReadsAFileFfmpegMade) {
     EXPECT_NEAR(static_cast<double>(pemuapp::GetMediaPlayTime(*probe)), 3000.0, 200.0);
     EXPECT_FALSE(pemuapp::IsMediaEncrypted(*probe));
     EXPECT_FALSE(probe->Open(dir.File("missing.mpg")));
+
+    // An AVI clip of a codec the receivers play (Xvid, with PCM sound)
+    // passes the checks with whichever version of the library is installed.
+    const std::string avi = dir.File("clip.avi");
+    const std::string makeAvi =
+        "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=3:size=160x120:rate=25 "
+        "-f lavfi -i sine=duration=3 -c:v mpeg4 -vtag XVID -c:a pcm_s16le '" +
+        avi + "'";
+    if (std::system(makeAvi.c_str()) != 0) {
+        GTEST_SKIP() << "ffmpeg could not make the AVI file";
+    }
+    ASSERT_TRUE(probe->Open(avi));
+    EXPECT_TRUE(pemuapp::IsVideoCodecSupported(*probe));
+    EXPECT_TRUE(pemuapp::IsAudioCodecListSupported(*probe));
+    EXPECT_NEAR(static_cast<double>(pemuapp::GetMediaPlayTime(*probe)), 3000.0, 200.0);
 }
 
 }  // namespace
