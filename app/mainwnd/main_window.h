@@ -206,6 +206,10 @@ public:
     // presents the page (RefreshPage does so only while drawing is on).
     void DrawPage();
     void RefreshPage();
+    // Below a tile page that the open list made taller than its background,
+    // the background's last row goes on down the back buffer, so that the
+    // veil lies over the page's ground there too.
+    void ExtendPageGround();
     void LayoutTileTexts();
     // Sets the tile widgets for a hover code.
     void UpdateTileButtons(uint32_t tileId, uint32_t hoverCode);

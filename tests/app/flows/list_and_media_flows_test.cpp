@@ -166,6 +166,8 @@ TEST_F(ListFlow, TheOpenListsBottomEdgeResizesTheWindowInSteps) {
     }
     ASSERT_EQ(main->height, 230);
     ASSERT_EQ(RowsShown(*main), 4);
+    // The veil over the page's ground at the window's bottom.
+    const long veil = rig->Pixel(main->x + kRowGroundX, main->y + main->height - 1);
     struct Drag {
         const char* name;
         int by;      // how far the pointer goes from the bottom edge (down: positive)
@@ -193,11 +195,11 @@ TEST_F(ListFlow, TheOpenListsBottomEdgeResizesTheWindowInSteps) {
         EXPECT_EQ(now.width, 526);
         EXPECT_EQ(now.y, was.y) << "the window moved";
         EXPECT_EQ(RowsShown(now), d.rows);
-        // Drawn to its bottom: the veil's grey under the rows, no white or
-        // black of an undrawn window.
-        const long ground = rig->Pixel(now.x + kRowGroundX, now.y + now.height - 3);
-        EXPECT_TRUE(ground != 0xFFFFFF && ground != 0 && ground >= 0)
-            << std::hex << "the bottom shows " << ground;
+        // Drawn to its bottom: the veil over the page's ground, as before.
+        for (int x : {0, kRowGroundX, now.width - 1}) {
+            EXPECT_EQ(rig->Pixel(now.x + x, now.y + now.height - 1), veil)
+                << "the window's bottom is not drawn as the page's at " << x;
+        }
     }
 
     rig->ClickIn(Now(), kListButtonX, kListButtonY);

@@ -774,6 +774,16 @@ TEST_F(MainWindowTest, TheListPanelFollowsTheWindowHeight) {
         EXPECT_EQ(wm->GetRegion(engine->Window())->Bounds(),
                   (platform::Rect{0, 0, kMainWidth, t.height}));
     }
+    // Drawn to its new bottom: the page's ground under the veil goes on
+    // below the two-tile background.
+    page->LayoutListPanel(0, 390);
+    page->DrawPage();
+    const platform::Surface* shown = headless->State(engine->Window())->presented.get();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GE(shown->Height(), 390);
+    for (int x : {3, 200, 520}) {
+        EXPECT_EQ(shown->PixelAt(x, 385), shown->PixelAt(x, kTwoTileHeight - 1)) << x;
+    }
     page->OnDeviceListButton();  // closed
     EXPECT_EQ(wm->GetRect(engine->Window())->Width(), kMainWidth);
     EXPECT_EQ(wm->GetRect(engine->Window())->Height(), kTwoTileHeight);
