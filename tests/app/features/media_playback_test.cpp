@@ -328,6 +328,34 @@ TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
     }
 }
 
+// The knob let go while the file plays: the receivers play on from there,
+// and so does the knob, a step every second; while paused it stays.
+TEST(MediaPlaybackTest, TheKnobGoesOnFromWhereItWasLetGo) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        FakeFeatureHost host;
+        StateClient client;
+        host.client = &client;
+        FakeRows rows;
+        pemuapp::MediaPlayback media(host, host, rows, Probe(Playable("100000")));
+        media.ChooseMediaFile("/v/a.mpg");
+        ASSERT_TRUE(media.PlayMediaFile("/v/a.mpg"));
+        if (paused) {
+            ASSERT_TRUE(media.TogglePauseMedia());
+            client.status = kVrxMediaPaused;
+        }
+        media.OnSliderMoved(97.0f);
+        media.SeekMediaFile(97.0f);
+        EXPECT_EQ(rows.calls.back(), "Seek 50");
+        EXPECT_EQ(media.TickArmed(), !paused);
+        if (!paused) {
+            media.Tick();
+            media.Tick();
+            EXPECT_NEAR(media.GetSliderPosition(), 97.0f + 2 * 1.94f, 0.01f);
+        }
+    }
+}
+
 TEST(MediaProbeTest, RealLibraryReadsAFileFfmpegMade) {
     std::string why;
     auto probe = pemuapp::MediaInfoProbe::Create(&why);

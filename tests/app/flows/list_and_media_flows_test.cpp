@@ -230,7 +230,8 @@ protected:
     static constexpr int kThumbHalf = 5;
     static constexpr int kChannelStart = kSliderLeft + 7, kChannelEnd = kChannelStart + 193;
     static constexpr uint8_t kPauseVideo = 0xa4, kSeekVideo = 0xaa;
-    static constexpr int kClipSeconds = 10;
+    // Long enough that a tick moves the knob by less than half its thumb.
+    static constexpr int kClipSeconds = 60;
 
     // The centre of the position knob on the screen, found in the picture:
     // the first column of the thumb's row unlike the slider's left end,
@@ -274,7 +275,7 @@ TEST_F(MediaPlaybackFlow, PauseResumeSeekAndTheMovingKnob) {
         std::string path;
         ~Remove() { std::filesystem::remove(path); }
     } removeClip{clip};
-    ASSERT_TRUE(MakeClip(clip, kClipSeconds, "-c:v mpeg4 -vtag XVID -c:a pcm_s16le"));
+    ASSERT_TRUE(MakeClip(clip, kClipSeconds, "-c:v mpeg4 -vtag XVID -c:a pcm_s16le -ar 8000"));
     std::optional<XWindow> main = LoggedIn();
     ASSERT_TRUE(main);
     const std::optional<XWindow> page = PlayedOnTheMediaPage(*main, clip);
@@ -282,7 +283,8 @@ TEST_F(MediaPlaybackFlow, PauseResumeSeekAndTheMovingKnob) {
 
     const std::optional<int> start = KnobX(*page);
     ASSERT_TRUE(start) << "no position knob";
-    EXPECT_LE(*start, kChannelStart + page->x + 1) << "the knob did not start at the beginning";
+    EXPECT_LE(*start, page->x + kChannelStart + kThumbHalf)
+        << "the knob did not start at the beginning";
     ASSERT_TRUE(WaitFor([&] { return KnobX(*page).value_or(0) > *start; }))
         << "the knob stood still while the clip played";
     rig->Shot("media_playing");
