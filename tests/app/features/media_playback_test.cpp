@@ -293,14 +293,27 @@ TEST(MediaPlaybackTest, AFileStopsTheSessionsProjectionThroughTheSession) {
     }
 }
 
-TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
+// A file of `playTime` milliseconds chosen and played on a session whose
+// client plays media.
+struct PlayingFile {
+    explicit PlayingFile(const char* playTime)
+        : media(host, host, rows, Probe(Playable(playTime))) {
+        host.client = &client;
+        media.ChooseMediaFile("/v/a.mpg");
+        played = media.PlayMediaFile("/v/a.mpg");
+    }
     FakeFeatureHost host;
     StateClient client;
-    host.client = &client;
     FakeRows rows;
-    pemuapp::MediaPlayback media(host, host, rows, Probe(Playable("7000")));
-    media.ChooseMediaFile("/v/a.mpg");
-    media.PlayMediaFile("/v/a.mpg");
+    pemuapp::MediaPlayback media;
+    bool played = false;
+};
+
+TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
+    PlayingFile file("7000");
+    FakeFeatureHost& host = file.host;
+    StateClient& client = file.client;
+    pemuapp::MediaPlayback& media = file.media;
     for (int i = 0; i < 20; ++i) {
         media.Tick();
         EXPECT_LE(media.GetSliderPosition(), pemuapp::kSliderTickLimit);
@@ -333,20 +346,16 @@ TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
 TEST(MediaPlaybackTest, TheKnobGoesOnFromWhereItWasLetGo) {
     for (const bool paused : {false, true}) {
         SCOPED_TRACE(paused ? "paused" : "playing");
-        FakeFeatureHost host;
-        StateClient client;
-        host.client = &client;
-        FakeRows rows;
-        pemuapp::MediaPlayback media(host, host, rows, Probe(Playable("100000")));
-        media.ChooseMediaFile("/v/a.mpg");
-        ASSERT_TRUE(media.PlayMediaFile("/v/a.mpg"));
+        PlayingFile file("100000");
+        ASSERT_TRUE(file.played);
+        pemuapp::MediaPlayback& media = file.media;
         if (paused) {
             ASSERT_TRUE(media.TogglePauseMedia());
-            client.status = kVrxMediaPaused;
+            file.client.status = kVrxMediaPaused;
         }
         media.OnSliderMoved(97.0f);
         media.SeekMediaFile(97.0f);
-        EXPECT_EQ(rows.calls.back(), "Seek 50");
+        EXPECT_EQ(file.rows.calls.back(), "Seek 50");
         EXPECT_EQ(media.TickArmed(), !paused);
         if (!paused) {
             media.Tick();
