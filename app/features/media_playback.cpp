@@ -137,7 +137,9 @@ void MediaPlayback::SeekMediaFile(float x) {
     const double seconds = static_cast<double>(std::clamp(x, 0.0f, kSliderWidth)) * m_duration /
                            static_cast<double>(kSliderWidth);
     m_rows.SeekVideoFile(static_cast<int>(seconds));
-    m_tickArmed = false;
+    // The receivers play on from the new place, and so does the knob, every
+    // second while the file plays.
+    m_tickArmed = MediaPlaying() && !m_paused;
 }
 
 bool MediaPlayback::TogglePauseMedia() {

@@ -73,7 +73,8 @@ public:
     void ToggleMediaMute();
     void ToggleMediaRepeat();
     void SetMediaVolume(int level);
-    // The knob let go at `x` pixels: seek to x × duration / 194 seconds.
+    // The knob let go at `x` pixels: seek to x × duration / 194 seconds;
+    // the tick goes on from there while the file plays.
     void SeekMediaFile(float x);
     // The knob dragged to `x` while a file plays.
     void OnSliderMoved(float x);

@@ -121,7 +121,13 @@ bool IsMediaEncrypted(MediaFacts& facts) {
 }
 
 bool IsVideoCodecSupported(MediaFacts& facts) {
-    const std::string codec = facts.Get(MediaStream::kVideo, "Codec");
+    std::string codec = facts.Get(MediaStream::kVideo, "Codec");
+    if (codec.empty()) {
+        // Newer versions of the library leave the old "Codec" field empty;
+        // the stream's four-character code ("XVID", "DIVX", "WMV3", ...),
+        // which that field gave for such files, is its "CodecID".
+        codec = facts.Get(MediaStream::kVideo, "CodecID");
+    }
     if (!codec.empty()) {
         return InTable(kVideoCodecs, Upper(codec));
     }

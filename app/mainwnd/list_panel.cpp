@@ -22,13 +22,18 @@ void MainWindow::LayoutListPanel(int top, int bottom) {
     }
     const platform::WindowId window = Window();
     const int height = bottom - top;
+    // The page keeps its width (its buttons and the list's rows span it)
+    // and its plain outline; the veil and the rows fill the new height.
+    m_panelHeight = height;
     if (window) {
-        m_wm.SetRegion(window, ShapeWindowRegion(height));
+        m_wm.SetRegion(window,
+                       platform::Region::FromRect(platform::Rect{0, 0, kMainWidth, height}));
         if (std::optional<platform::Rect> r = m_wm.GetRect(window)) {
-            m_wm.Move(window, platform::Rect::FromXywh(r->left, r->top, kPanelWidth, height));
+            m_wm.Move(window, platform::Rect::FromXywh(r->left, r->top, kMainWidth, height));
         }
     }
     const int rows = ListPanelRows(top, bottom);
+    m_listView->SetShownRows(rows);
     const int receivers = m_listView->RowCount();
     const int first = ListPanelFirstVisible(m_listView->FirstVisible(), receivers, rows);
     m_listView->SetFirstVisible(first);
@@ -50,7 +55,7 @@ void MainWindow::ScrollReceiverList(int rows) {
     if (!m_listView || !m_listShown || rows == 0) {
         return;
     }
-    const int shown = std::max(1, m_listView->GetRect().Height() / kRowHeight);
+    const int shown = std::max(1, m_listView->ShownRows());
     const int last = std::max(0, m_listView->RowCount() - shown);
     const int first = std::clamp(m_listView->FirstVisible() + rows, 0, last);
     if (first == m_listView->FirstVisible()) {

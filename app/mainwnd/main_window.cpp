@@ -4,14 +4,18 @@
 #include "app/mainwnd/main_window.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/features/main_window_features.h"
 #include "app/features/media_page.h"
 #include "app/mainwnd/main_dlg.h"
+#include "app/mainwnd/window_resize.h"
 #include "app/mainwnd/window_shape.h"
 #include "app/res/dialog_templates.h"
 #include "app/res/translator.h"
 #include "platform/controls/edit.h"
+#include "platform/draw/image.h"
+#include "platform/draw/surface.h"
 #include "platform/draw/text_layout.h"
 #include "ui/dialogs/common_layout_tables.h"
 #include "ui/widgets/element_fields.h"
@@ -154,7 +158,9 @@ void MainWindow::BuildMainPage() {
         m_fontFamily = m_engine->DialogEnv().fontName;
     }
     m_volumeValue = std::clamp(m_engine->Settings().volume, 0, 157);
-    m_back = platform::Surface::Create(kMainWidth, kFourTileHeight);
+    // Room for the tallest page: four tiles, or the list panel at its
+    // greatest height.
+    m_back = platform::Surface::Create(kMainWidth, std::max(kFourTileHeight, kMaxWindowHeight));
     if (!m_back) {
         return;
     }
@@ -282,7 +288,7 @@ platform::Control* MainWindow::DeviceNameEdit() const {
 // --- drawing -------------------------------------------------------------------
 
 int MainWindow::CopyHeight() const {
-    return MainWindowHeight(m_fourTiles);
+    return m_listShown && m_panelHeight > 0 ? m_panelHeight : MainWindowHeight(m_fourTiles);
 }
 
 int MainWindow::MeasureText(const std::string& text, const std::string& family, int pixels,
@@ -354,10 +360,49 @@ void MainWindow::DrawPage() {
     if (ui::CQKin* list = FindWidget(kListViewId)) {
         SetVisible(*list, m_listShown);
     }
+    ExtendPageGround();
     for (const ui::WidgetPtr<>& w : m_widgets) {
         w->DrawToBackBuffer();
     }
     BlitClientArea();
+}
+
+void MainWindow::ExtendPageGround() {
+    const ui::CQKin* background = FindWidget(kBackgroundId);
+    const platform::Image* image = background ? background->GetImage() : nullptr;
+    if (!image || image->Height() <= 0) {
+        return;
+    }
+    const int from = image->Height();
+    const int to = std::min(CopyHeight(), m_back->Height());
+    const int width = std::min({kMainWidth, image->Width(), m_back->Width()});
+    if (to <= from) {
+        return;
+    }
+    // Premultiplied like the back buffer's rows.
+    std::vector<uint32_t> ground(static_cast<size_t>(width));
+    const uint32_t* last = image->Pixels().ConstPixels() +
+                           static_cast<size_t>(from - 1) * (image->Pixels().Stride() / 4);
+    std::copy(last, last + width, ground.begin());
+    // The picture's keyed corners (magenta) are nothing to go on with: the
+    // ground's next colour inwards takes their place.
+    const auto keyed = [](uint32_t p) { return p == platform::kMagentaKey.value; };
+    for (int x = width / 2 - 1; x >= 0; --x) {
+        if (keyed(ground[static_cast<size_t>(x)])) {
+            ground[static_cast<size_t>(x)] = ground[static_cast<size_t>(x) + 1];
+        }
+    }
+    for (int x = width / 2 + 1; x < width; ++x) {
+        if (keyed(ground[static_cast<size_t>(x)])) {
+            ground[static_cast<size_t>(x)] = ground[static_cast<size_t>(x) - 1];
+        }
+    }
+    uint32_t* rows = m_back->MutablePixels();
+    const size_t stride = static_cast<size_t>(m_back->Stride() / 4);
+    for (int y = from; y < to; ++y) {
+        std::copy(ground.begin(), ground.end(), rows + static_cast<size_t>(y) * stride);
+    }
+    m_back->MarkDirty();
 }
 
 void MainWindow::RefreshPage() {
@@ -377,6 +422,7 @@ bool MainWindow::PaintMainWindow(const platform::Rect& area) {
         return false;
     }
     LayoutTileTexts();
+    ExtendPageGround();
     for (const ui::WidgetPtr<>& w : m_widgets) {
         w->DrawToBackBuffer();
     }

@@ -206,6 +206,10 @@ public:
     // presents the page (RefreshPage does so only while drawing is on).
     void DrawPage();
     void RefreshPage();
+    // Below a tile page that the open list made taller than its background,
+    // the background's last row goes on down the back buffer, so that the
+    // veil lies over the page's ground there too.
+    void ExtendPageGround();
     void LayoutTileTexts();
     // Sets the tile widgets for a hover code.
     void UpdateTileButtons(uint32_t tileId, uint32_t hoverCode);
@@ -263,7 +267,9 @@ public:
     bool ShowCommandMenu(platform::Point screen) override;
 
     // Sizes the receiver list panel to a window from `top` to `bottom`: the
-    // outline, the rows shown, the first visible row and the list's box.
+    // window's height (its width stays), the rows shown, the first visible
+    // row and the list's box. The height lasts while the list is open;
+    // closing it gives the page its tile mode's height again.
     void LayoutListPanel(int top, int bottom);
     void LayoutForHeight(int height) override { LayoutListPanel(0, height); }
     // The receiver list panel: its bottom edge resizes the window, the
@@ -304,6 +310,7 @@ private:
     bool m_fourTiles = false;
     bool m_drawing = true;
     bool m_listShown = false;
+    int m_panelHeight = 0;  // the open list's window height; 0: the tile mode's
     bool m_refusal = false;
     // The settings panel while it runs (null otherwise).
     ui::CQKCommonDlg* m_settingsPanel = nullptr;

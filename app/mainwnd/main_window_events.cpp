@@ -308,6 +308,14 @@ void MainWindow::ShowListPanel(bool shown) {
     if (m_listView) {
         m_listView->SetSelection(-1);
     }
+    if (!shown && m_panelHeight > 0) {
+        // A panel made taller or lower gives the page back its own height.
+        m_panelHeight = 0;
+        if (m_listView) {
+            m_listView->SetShownRows(ui::CQKListView::kShownRows);
+        }
+        SetMainWindowHeight(m_fourTiles);
+    }
 }
 
 void MainWindow::OnDeviceListButton() {

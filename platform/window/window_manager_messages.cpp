@@ -158,6 +158,25 @@ void WindowManager::DefaultHandling(const Message& msg) {
     } else if (msg.kind == MessageKind::kCommand && node->modal &&
                (msg.code == kCommandOk || msg.code == kCommandCancel)) {
         EndModal(msg.target, static_cast<int>(msg.code));
+    } else if (msg.kind == MessageKind::kWheel) {
+        // A wheel the window leaves alone turns the window it lies in, up
+        // to the first that takes it: a list scrolls whichever of its rows
+        // the pointer is over.
+        const Point origin = m_tree.ScreenOrigin(msg.target);
+        const Point screen{origin.x + msg.point.x, origin.y + msg.point.y};
+        for (WindowNode* n = node->child ? m_tree.Find(node->parent) : nullptr; n;
+             n = n->child ? m_tree.Find(n->parent) : nullptr) {
+            if (!n->handler) {
+                continue;
+            }
+            Message up = msg;
+            up.target = n->id;
+            const Point at = m_tree.ScreenOrigin(n->id);
+            up.point = {screen.x - at.x, screen.y - at.y};
+            if (n->handler->OnMessage(n->id, up) != WindowHandler::kDefault) {
+                break;
+            }
+        }
     }
 }
 

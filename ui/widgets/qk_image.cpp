@@ -44,7 +44,17 @@ bool CQKImage::PreTranslate(platform::WindowId self, const platform::Message& ms
     return false;
 }
 
-int64_t CQKImage::OnLButtonDown(platform::Point) {
+int64_t CQKImage::OnLButtonDown(platform::Point p) {
+    // On the main window a press on an image is a press on the window: it
+    // is dragged, or resized by its bottom edge, there too (the veil over
+    // the page while the receiver list is open covers that edge).
+    if (MainSide()) {
+        if (WidgetHost* host = DrawingHost()) {
+            const platform::Point at = DrawingPosition();
+            PostButtonMessage(host->Window(), platform::MessageKind::kButtonDown,
+                              {p.x + at.x, p.y + at.y});
+        }
+    }
     return 0;
 }
 

@@ -3,7 +3,8 @@
 // tooltip over a hot area of two of the main window's images.
 //
 // Frames are drawn with the magenta colour key (bitmaps only). A press on
-// an image does nothing. The hot areas: "QKINMAIN_CONNECTION2_IMAGE" from
+// an image of the main window is passed to the window (in its coordinates);
+// elsewhere it does nothing. The hot areas: "QKINMAIN_CONNECTION2_IMAGE" from
 // x 11 on, "QKINMAIN_TV_IMAGE" up to x 33 and from y 9 to 29; resting the
 // pointer there shows the tooltip text, and only while the image is shown.
 // THREADING: user-interface thread only.

@@ -178,6 +178,11 @@ void CQKListView::SetRowMark() {
 
 // --- Selection -------------------------------------------------------------------
 
+void CQKListView::SetShownRows(int rows) {
+    m_shownRows = std::max(rows, 0);
+    m_visibleRows = m_shownRows;
+}
+
 int CQKListView::SelectPrevious() {
     if (m_selection > 0) {
         --m_selection;
@@ -207,7 +212,7 @@ int CQKListView::DrawToBackBuffer() {
     if (!scope.Entered() || !VisibleFlag()) {
         return 0;
     }
-    m_visibleRows = kShownRows;
+    m_visibleRows = m_shownRows;
     m_firstVisible = ClampFirstVisible(m_firstVisible, RowCount(), m_visibleRows);
     int y = 0;
     for (int i = 0; i < RowCount(); ++i) {

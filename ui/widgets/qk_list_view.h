@@ -1,10 +1,12 @@
-// CQKListView: the skinned list of rows, four shown at a time, scrolled by a
-// CQKScrollbar and stepped by the dialog's arrow keys.
+// CQKListView: the skinned list of rows, four shown at a time (or as many as
+// its panel gives it room for), scrolled by a CQKScrollbar and stepped by
+// the dialog's arrow keys.
 //
 // It holds receiver rows (CQKLoginItem, each bound to a client of the
 // sender client library) or device rows (CQKBlankItem). Each draw lays the
 // rows out: the four from the first visible one are shown one under the
-// other, the others hidden, and the list's height becomes theirs. The first
+// other (or as many as SetShownRows says), the others hidden, and the list's
+// height becomes theirs. The first
 // visible row lasts between draws and is kept within the last page.
 //
 // Events: a row's press or double click selects it and reports a click to
@@ -77,6 +79,10 @@ public:
     void SetFirstVisible(int row) { m_firstVisible = row; }
     int LastFirstVisible() const { return m_lastFirstVisible; }
     int VisibleRows() const { return m_visibleRows; }
+    // How many rows the list shows at a time from the next draw on (at least
+    // 0; kShownRows until set).
+    void SetShownRows(int rows);
+    int ShownRows() const { return m_shownRows; }
 
     void SetScrollbar(platform::WindowId scrollbarWindow) { m_scrollbar = scrollbarWindow; }
     CQKScrollbar* Scrollbar() const;
@@ -126,6 +132,7 @@ private:
     int m_firstVisible = 0;
     platform::WindowId m_scrollbar;
     int m_visibleRows = kShownRows;
+    int m_shownRows = kShownRows;
     int m_lastFirstVisible = 0;
     bool m_paintGuard = true;
     const SettingsReader* m_settings = nullptr;

@@ -156,6 +156,30 @@ TEST(MediaPlaybackTest, ChosenFilesAreCheckedByKind) {
          false,
          0},
         {"unknown codec", "/v/a.avi", {{"Video/Codec", "H263"}}, true, false, true, false, 0},
+        {"four-character code of a newer library",
+         "/v/a.avi",
+         {{"Video/CodecID", "xvid"}, {"General/PlayTime", "10000"}},
+         true,
+         true,
+         false,
+         false,
+         10},
+        {"unknown four-character code",
+         "/v/a.avi",
+         {{"Video/CodecID", "H264"}},
+         true,
+         false,
+         true,
+         false,
+         0},
+        {"the old field first",
+         "/v/a.avi",
+         {{"Video/Codec", "H263"}, {"Video/CodecID", "XVID"}},
+         true,
+         false,
+         true,
+         false,
+         0},
         {"no library", "/v/a.avi", {}, false, true, false, false, 0},
     };
     for (const Row& row : rows) {
@@ -269,14 +293,27 @@ TEST(MediaPlaybackTest, AFileStopsTheSessionsProjectionThroughTheSession) {
     }
 }
 
-TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
+// A file of `playTime` milliseconds chosen and played on a session whose
+// client plays media.
+struct PlayingFile {
+    explicit PlayingFile(const char* playTime)
+        : media(host, host, rows, Probe(Playable(playTime))) {
+        host.client = &client;
+        media.ChooseMediaFile("/v/a.mpg");
+        played = media.PlayMediaFile("/v/a.mpg");
+    }
     FakeFeatureHost host;
     StateClient client;
-    host.client = &client;
     FakeRows rows;
-    pemuapp::MediaPlayback media(host, host, rows, Probe(Playable("7000")));
-    media.ChooseMediaFile("/v/a.mpg");
-    media.PlayMediaFile("/v/a.mpg");
+    pemuapp::MediaPlayback media;
+    bool played = false;
+};
+
+TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
+    PlayingFile file("7000");
+    FakeFeatureHost& host = file.host;
+    StateClient& client = file.client;
+    pemuapp::MediaPlayback& media = file.media;
     for (int i = 0; i < 20; ++i) {
         media.Tick();
         EXPECT_LE(media.GetSliderPosition(), pemuapp::kSliderTickLimit);
@@ -304,6 +341,30 @@ TEST(MediaPlaybackTest, KnobStaysWithinItsTrackAndSeeksInSeconds) {
     }
 }
 
+// The knob let go while the file plays: the receivers play on from there,
+// and so does the knob, a step every second; while paused it stays.
+TEST(MediaPlaybackTest, TheKnobGoesOnFromWhereItWasLetGo) {
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        PlayingFile file("100000");
+        ASSERT_TRUE(file.played);
+        pemuapp::MediaPlayback& media = file.media;
+        if (paused) {
+            ASSERT_TRUE(media.TogglePauseMedia());
+            file.client.status = kVrxMediaPaused;
+        }
+        media.OnSliderMoved(97.0f);
+        media.SeekMediaFile(97.0f);
+        EXPECT_EQ(file.rows.calls.back(), "Seek 50");
+        EXPECT_EQ(media.TickArmed(), !paused);
+        if (!paused) {
+            media.Tick();
+            media.Tick();
+            EXPECT_NEAR(media.GetSliderPosition(), 97.0f + 2 * 1.94f, 0.01f);
+        }
+    }
+}
+
 TEST(MediaProbeTest, RealLibraryReadsAFileFfmpegMade) {
     std::string why;
     auto probe = pemuapp::MediaInfoProbe::Create(&why);
@@ -324,6 +385,21 @@ TEST(MediaProbeTest, RealLibraryReadsAFileFfmpegMade) {
     EXPECT_NEAR(static_cast<double>(pemuapp::GetMediaPlayTime(*probe)), 3000.0, 200.0);
     EXPECT_FALSE(pemuapp::IsMediaEncrypted(*probe));
     EXPECT_FALSE(probe->Open(dir.File("missing.mpg")));
+
+    // An AVI clip of a codec the receivers play (Xvid, with PCM sound)
+    // passes the checks with whichever version of the library is installed.
+    const std::string avi = dir.File("clip.avi");
+    const std::string makeAvi =
+        "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=3:size=160x120:rate=25 "
+        "-f lavfi -i sine=duration=3 -c:v mpeg4 -vtag XVID -c:a pcm_s16le '" +
+        avi + "'";
+    if (std::system(makeAvi.c_str()) != 0) {
+        GTEST_SKIP() << "ffmpeg could not make the AVI file";
+    }
+    ASSERT_TRUE(probe->Open(avi));
+    EXPECT_TRUE(pemuapp::IsVideoCodecSupported(*probe));
+    EXPECT_TRUE(pemuapp::IsAudioCodecListSupported(*probe));
+    EXPECT_NEAR(static_cast<double>(pemuapp::GetMediaPlayTime(*probe)), 3000.0, 200.0);
 }
 
 }  // namespace

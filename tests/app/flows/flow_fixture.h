@@ -44,6 +44,22 @@ constexpr int kOwnTileBesidePanelX = 450;  // this PC's tile (tile 2) where the 
 constexpr int kLoginBoxWidth = 270, kLoginBoxHeight = 130;  // the receiver's login box
 constexpr int kBoxWidth = 340, kBoxHeight = 128;            // message boxes
 constexpr int kBoxOkX = 169, kBoxOkY = 108;                 // their OK
+// The media page: its button on the main window's title bar, its Play
+// button, and the receiver's request to play.
+constexpr int kMediaButtonX = 423, kMediaButtonY = 13;
+constexpr int kMediaPlayX = 48, kMediaButtonsY = 188;
+constexpr uint8_t kPlayVideoRequest = 0xa0;
+
+// Makes a clip of `seconds` from ffmpeg's test picture and a tone, with the
+// codecs `codecs` (ffmpeg's options, "-c:v mpeg4 -c:a aac"); false when
+// ffmpeg cannot. Its path is typed, so it should hold no capital letter.
+inline bool MakeClip(const std::string& path, int seconds, const std::string& codecs) {
+    const std::string make =
+        "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i "
+        "sine=frequency=440 -t " +
+        std::to_string(seconds) + " " + codecs + " -y '" + path + "'";
+    return std::system(make.c_str()) == 0;
+}
 
 // The quiet settings with no login code (as shipped).
 inline std::string SettingsWithoutLoginCode() {
@@ -219,6 +235,35 @@ protected:
             return std::nullopt;
         }
         return main;
+    }
+    // The media page opened by its button on `main`, `clip` typed into its
+    // path box (which has the keyboard as the page opens) and played: the
+    // page once the receiver, asked to play the clip, has fetched it whole
+    // as a player does (what it got in `played`); nullopt (the failure
+    // reported) otherwise.
+    std::optional<XWindow> PlayedOnTheMediaPage(const XWindow& main, const std::string& clip,
+                                                std::string* played = nullptr) {
+        rig->ClickIn(main, kMediaButtonX, kMediaButtonY);
+        std::optional<XWindow> page = rig->WaitForWindow("PEMU_MEDIA");
+        if (!page || !rig->WaitForFocus(*page)) {
+            ADD_FAILURE() << "no media page with the keyboard";
+            return std::nullopt;
+        }
+        rig->Type(clip);
+        rig->ClickIn(*page, kMediaPlayX, kMediaButtonsY);
+        if (!WaitFor([&] { return rig->Requests(kPlayVideoRequest) > 0; })) {
+            ADD_FAILURE() << "no play request";
+            return std::nullopt;
+        }
+        const std::optional<std::string> got = rig->PlayedFile();
+        if (!got) {
+            ADD_FAILURE() << "the receiver could not fetch the clip";
+            return std::nullopt;
+        }
+        if (played) {
+            *played = *got;
+        }
+        return page;
     }
     void TearDown() override {
         if (rig && HasFailure()) {

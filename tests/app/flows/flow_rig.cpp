@@ -102,6 +102,10 @@ void CannotStage(const std::string& why) {
     GTEST_SKIP() << why;
 }
 
+std::string OtherReceiverAddress(size_t index) {
+    return "127.0.0." + std::to_string(10 + index);
+}
+
 std::vector<receiver_sim::ConferenceSender> ConferenceWithThisPc(int others) {
     std::vector<receiver_sim::ConferenceSender> senders = receiver_sim::SampleConference(others);
     senders.push_back({"This PC", kOwnAddressHost, 0});
@@ -372,6 +376,12 @@ bool FlowRig::StartReceiver() {
     receiver_sim::AnnouncerConfig ac;
     ac.bindAddress = kReceiverAddress;
     ac.record = record.Encode();
+    for (size_t i = 0; i < m_options.otherReceivers.size(); ++i) {
+        receiver_sim::ReceiverAnnouncement other = record;
+        other.ipv4 = OtherReceiverAddress(i);
+        other.name = m_options.otherReceivers[i];
+        ac.neighbours.push_back({other.ipv4, other.Encode()});
+    }
     m_announcer = std::make_unique<receiver_sim::UdpAnnouncer>(ac);
     return m_announcer->Start() == 0;
 }
@@ -887,6 +897,19 @@ void FlowRig::DoubleClick(int x, int y) {
     for (int i = 0; i < 2; ++i) {
         XTestFakeButtonEvent(X(m_x), 1, True, CurrentTime);
         XTestFakeButtonEvent(X(m_x), 1, False, CurrentTime);
+    }
+    XSync(X(m_x), False);
+    WaitForButtonsUp();
+}
+
+void FlowRig::Wheel(int x, int y, int notches) {
+    MovePointer(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // enter before the turn
+    // X reports each notch as a press and release of button 4 (away) or 5.
+    const unsigned int button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        XTestFakeButtonEvent(X(m_x), button, True, CurrentTime);
+        XTestFakeButtonEvent(X(m_x), button, False, CurrentTime);
     }
     XSync(X(m_x), False);
     WaitForButtonsUp();

@@ -122,6 +122,10 @@ struct FlowOptions {
     // The receiver answers discovery (false: it is reached by its address
     // alone, as a receiver in another network is).
     bool discoverable = true;
+    // Names of further receivers of the same network: they answer
+    // discovery beside the receiver, each from an address of its own
+    // (OtherReceiverAddress), and serve nothing else.
+    std::vector<std::string> otherReceivers;
     // The X screen as the server starts: its one output shows all of it,
     // and the screen never grows past it.
     int screenWidth = 1024;
@@ -313,6 +317,9 @@ public:
     // (toX, toY) in steps and lets go there, as a user drags.
     void Drag(int fromX, int fromY, int toX, int toY);
     void DoubleClick(int x, int y);
+    // Turns the mouse wheel with the pointer at (x, y) by `notches`:
+    // positive away from the user (a list moves up), negative towards.
+    void Wheel(int x, int y, int notches);
     // A right click at (x, y) of `window`'s client area.
     void RightClickIn(const XWindow& window, int x, int y);
     // A click at (x, y) of `window`'s client area.
@@ -382,6 +389,10 @@ private:
     bool m_programsMounted = false;
     unsigned long m_watched = 0;
 };
+
+// The address of the further receiver `index` (0 on) of
+// FlowOptions::otherReceivers.
+std::string OtherReceiverAddress(size_t index);
 
 // The conference of `others` senders (1 to 3) with this PC listed last,
 // idle; the first other one projects.

@@ -526,9 +526,8 @@ TEST_F(Flow, TheChosenLanguageSpeaksFromTheLoginBoxOn) {
 // session listed and checked; a clip typed in plays on the receiver, which
 // fetches it whole from the sender's web server, and Stop ends it there.
 TEST_F(Flow, MediaPagePlaysAClipOnTheCheckedReceiver) {
-    constexpr int kMediaButtonX = 423, kMediaButtonY = 13;  // on the title bar
-    constexpr int kPlayX = 48, kStopX = 204, kButtonsY = 188;
-    constexpr uint8_t kPlayVideo = 0xa0, kStopVideo = 0xa2;
+    constexpr int kStopX = 204;
+    constexpr uint8_t kStopVideo = 0xa2;
     if (!Stage()) {
         return;
     }
@@ -539,28 +538,16 @@ TEST_F(Flow, MediaPagePlaysAClipOnTheCheckedReceiver) {
         std::string path;
         ~Removed() { std::filesystem::remove(path); }
     } removed{clip};
-    const std::string make =
-        "ffmpeg -nostdin -v error -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i "
-        "sine=frequency=440 -t 2 -c:v mpeg4 -c:a aac -y '" +
-        clip + "'";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_TRUE(MakeClip(clip, 2, "-c:v mpeg4 -c:a aac"));
     const std::string bytes = testsupport::ReadFile(clip);
     std::optional<XWindow> main = LoggedIn();
     ASSERT_TRUE(main);
-    rig->ClickIn(*main, kMediaButtonX, kMediaButtonY);
-    std::optional<XWindow> page = rig->WaitForWindow("PEMU_MEDIA");
-    ASSERT_TRUE(page) << "no media page";
-    // The path box has the focus as the page opens.
-    ASSERT_TRUE(rig->WaitForFocus(*page));
-    rig->Type(clip);
-    rig->ClickIn(*page, kPlayX, kButtonsY);
-    const bool requested = WaitFor([&] { return rig->Requests(kPlayVideo) > 0; });
-    ASSERT_TRUE(requested) << "no play request";
-    const std::optional<std::string> played = rig->PlayedFile();
-    ASSERT_TRUE(played) << "the receiver could not fetch the file";
-    EXPECT_TRUE(*played == bytes) << played->size() << " of " << bytes.size() << " bytes";
+    std::string played;
+    const std::optional<XWindow> page = PlayedOnTheMediaPage(*main, clip, &played);
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(played == bytes) << played.size() << " of " << bytes.size() << " bytes";
     rig->Shot("media_page_playing");
-    rig->ClickIn(*page, kStopX, kButtonsY);
+    rig->ClickIn(*page, kStopX, kMediaButtonsY);
     EXPECT_TRUE(WaitFor([&] { return rig->Requests(kStopVideo) > 0; })) << "Stop sent nothing";
 }
 

@@ -737,6 +737,9 @@ TEST_F(MainWindowTest, TheRebootNoticeForgetsTheProfilesAndHidesTheWindow) {
     EXPECT_EQ(boxes.Unexpected(), 0);
 }
 
+// The open list's window takes the height its bottom edge was dragged to,
+// keeps its width (its buttons and rows span it) and shows as many rows as
+// fit; closing the list gives the page its own height back.
 TEST_F(MainWindowTest, TheListPanelFollowsTheWindowHeight) {
     std::vector<ReceiverRow> rows;
     for (int i = 0; i < 7; ++i) {
@@ -746,25 +749,46 @@ TEST_F(MainWindowTest, TheListPanelFollowsTheWindowHeight) {
     ui::CQKListView* list = page->ListView();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->RowCount(), 7);
+    page->OnDeviceListButton();
+    ASSERT_TRUE(page->ListShown());
     struct Case {
         int height;
         int firstBefore;
         int firstAfter;
+        int shown;
     };
     const Case cases[] = {
-        {206, 5, 4},  // 3 rows: the last page is full
-        {206, 1, 1},
-        {165, -2, 0},  // lower than one row: none shown, first row at 0
+        {206, 5, 4, 3},  // 3 rows: the last page is full
+        {206, 1, 1, 3},
+        {406, 2, 0, 13},  // every row fits
+        {165, -2, 0, 0},  // lower than one row: none shown, first row at 0
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << t.height << " from " << t.firstBefore);
         list->SetFirstVisible(t.firstBefore);
         page->LayoutListPanel(0, t.height);
         EXPECT_EQ(list->FirstVisible(), t.firstAfter);
-        EXPECT_EQ(wm->GetRect(engine->Window())->Width(), kPanelWidth);
+        EXPECT_EQ(list->VisibleRows(), t.shown);
+        EXPECT_EQ(wm->GetRect(engine->Window())->Width(), kMainWidth);
         EXPECT_EQ(wm->GetRect(engine->Window())->Height(), t.height);
-        EXPECT_EQ(wm->GetRegion(engine->Window())->Bounds(), ShapeWindowRegion(t.height).Bounds());
+        EXPECT_EQ(wm->GetRegion(engine->Window())->Bounds(),
+                  (platform::Rect{0, 0, kMainWidth, t.height}));
     }
+    // Drawn to its new bottom: the page's ground under the veil goes on
+    // below the two-tile background.
+    page->LayoutListPanel(0, 390);
+    page->DrawPage();
+    const platform::Surface* shown = headless->State(engine->Window())->presented.get();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_GE(shown->Height(), 390);
+    for (int x : {3, 200, 520}) {
+        EXPECT_EQ(shown->PixelAt(x, 385), shown->PixelAt(x, kTwoTileHeight - 1)) << x;
+    }
+    page->OnDeviceListButton();  // closed
+    EXPECT_EQ(wm->GetRect(engine->Window())->Width(), kMainWidth);
+    EXPECT_EQ(wm->GetRect(engine->Window())->Height(), kTwoTileHeight);
+    EXPECT_EQ(wm->GetRegion(engine->Window())->Bounds(), MainWindowRegion(false).Bounds());
+    EXPECT_EQ(list->ShownRows(), ui::CQKListView::kShownRows);
 }
 
 // The receiver list panel scrolls by the wheel and by Up and Down, as the
@@ -795,7 +819,7 @@ TEST_F(MainWindowTest, TheOpenListScrollsByWheelAndKeys) {
         m.key = k;
         wm->Send(engine->Window(), m);
     };
-    const int shown = list->GetRect().Height() / 20;
+    const int shown = list->VisibleRows();
     ASSERT_GT(shown, 0);
     ASSERT_LT(shown, 9);
     wheel(1);  // away from the user at the top: nothing
@@ -809,7 +833,7 @@ TEST_F(MainWindowTest, TheOpenListScrollsByWheelAndKeys) {
     for (int i = 0; i < 20; ++i) {
         wheel(-1);
     }
-    EXPECT_EQ(list->FirstVisible(), 9 - shown);  // the last page, no further
+    EXPECT_EQ(list->FirstVisible(), 9 - shown);  // the last row shows, no further
     page->OnDeviceListButton();
     EXPECT_FALSE(page->AllowsResize());
 }

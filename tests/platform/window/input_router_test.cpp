@@ -290,6 +290,50 @@ TEST_F(InputTest, PreTranslateSeesInputFirstFromTheInnermostWindowUp) {
     wm->Destroy(dlg);
 }
 
+// A wheel turned over a window that leaves it alone goes on to the window
+// it lies in, in that window's coordinates, up to the first that takes it:
+// a list scrolls whichever of its rows the pointer is over.
+TEST_F(InputTest, AWheelLeftAloneGoesOnToTheWindowAround) {
+    RecordingHandler& inner = NewHandler();
+    const WindowId row = Child(button, Rect::FromXywh(2, 3, 20, 10), &inner);
+    Pump();
+    struct Case {
+        const char* name;
+        int64_t rowResult, buttonResult;
+        size_t rowSeen, buttonSeen, dialogSeen;
+    } cases[] = {
+        {"left alone by both", WindowHandler::kDefault, WindowHandler::kDefault, 1, 1, 1},
+        {"taken by the window between", WindowHandler::kDefault, 0, 1, 1, 0},
+        {"taken where it turned", 0, WindowHandler::kDefault, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inner.log.clear();
+        buttonHandler.log.clear();
+        dialogHandler.log.clear();
+        inner.defaultResult = c.rowResult;
+        buttonHandler.defaultResult = c.buttonResult;
+        dialogHandler.defaultResult = WindowHandler::kDefault;
+        headless->Wheel({100 + 10 + 2 + 5, 100 + 10 + 3 + 4}, -2);
+        Pump();
+        ASSERT_EQ(inner.Of(MessageKind::kWheel).size(), c.rowSeen);
+        ASSERT_EQ(buttonHandler.Of(MessageKind::kWheel).size(), c.buttonSeen);
+        ASSERT_EQ(dialogHandler.Of(MessageKind::kWheel).size(), c.dialogSeen);
+        EXPECT_EQ(inner.Of(MessageKind::kWheel)[0].point, (Point{5, 4}));
+        EXPECT_EQ(inner.Of(MessageKind::kWheel)[0].param, -2);
+        if (c.buttonSeen > 0) {
+            EXPECT_EQ(buttonHandler.Of(MessageKind::kWheel)[0].target, button);
+            EXPECT_EQ(buttonHandler.Of(MessageKind::kWheel)[0].point, (Point{7, 7}));
+        }
+        if (c.dialogSeen > 0) {
+            EXPECT_EQ(dialogHandler.Of(MessageKind::kWheel)[0].target, dialog);
+            EXPECT_EQ(dialogHandler.Of(MessageKind::kWheel)[0].point, (Point{17, 17}));
+            EXPECT_EQ(dialogHandler.Of(MessageKind::kWheel)[0].param, -2);
+        }
+    }
+    wm->Destroy(row);
+}
+
 TEST_F(InputTest, OwnerOfAModalWindowGetsNoInput) {
     WindowOptions o;
     o.parent = dialog;

@@ -23,6 +23,9 @@ UdpAnnouncer::~UdpAnnouncer() {
 void UdpAnnouncer::CloseAll() {
     for (Endpoint& e : m_endpoints) {
         ::close(e.fd);
+        for (int fd : e.neighbourFds) {
+            ::close(fd);
+        }
     }
     m_endpoints.clear();
     if (m_wakeFd >= 0) {
@@ -31,35 +34,52 @@ void UdpAnnouncer::CloseAll() {
     }
 }
 
+int UdpAnnouncer::BindUdp(const std::string& address, uint16_t port, bool pktinfo) {
+    in_addr bindAddr{};
+    if (::inet_pton(AF_INET, address.c_str(), &bindAddr) != 1) {
+        return -EINVAL;
+    }
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        return -errno;
+    }
+    const int on = 1;
+    if (pktinfo) {
+        // The destination of each query tells a directed broadcast from a
+        // limited one and from a unicast query.
+        ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    }
+    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(port);
+    local.sin_addr = bindAddr;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) {
+        const int error = errno;
+        ::close(fd);
+        return -error;
+    }
+    return fd;
+}
+
 int UdpAnnouncer::Open() {
     if (!m_endpoints.empty()) {
         return 0;
     }
-    in_addr bindAddr{};
-    if (::inet_pton(AF_INET, m_config.bindAddress.c_str(), &bindAddr) != 1) {
-        return -EINVAL;
-    }
     for (uint16_t port : m_config.ports) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const int fd = BindUdp(m_config.bindAddress, port, true);
         if (fd < 0) {
-            const int error = errno;
             CloseAll();
-            return -error;
+            return fd;
         }
-        m_endpoints.push_back(Endpoint{fd, port});
-        const int on = 1;
-        // The destination of each query tells a directed broadcast from a
-        // limited one and from a unicast query.
-        ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-        ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_port = htons(port);
-        local.sin_addr = bindAddr;
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) < 0) {
-            const int error = errno;
-            CloseAll();
-            return -error;
+        m_endpoints.push_back(Endpoint{fd, port, {}});
+        for (const AnnounceNeighbour& n : m_config.neighbours) {
+            const int other = BindUdp(n.address, port, false);
+            if (other < 0) {
+                CloseAll();
+                return other;
+            }
+            m_endpoints.back().neighbourFds.push_back(other);
         }
     }
     return 0;
@@ -185,6 +205,11 @@ void UdpAnnouncer::Answer(const Endpoint& endpoint, const sockaddr_in& to) {
     for (int i = 0; i < m_config.copies; ++i) {
         ::sendto(endpoint.fd, reply, length, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&to),
                  sizeof to);
+    }
+    for (size_t i = 0; i < endpoint.neighbourFds.size(); ++i) {
+        const AnnouncementBytes& record = m_config.neighbours[i].record;
+        ::sendto(endpoint.neighbourFds[i], record.data(), record.size(), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
 }
 

@@ -5,6 +5,9 @@
 // query arrived on back to the query's source. Other datagrams are ignored.
 // Reply behaviours let tests feed the sender faulty answers: a record one
 // byte short or long, a wrong magic, several copies of one answer.
+// Neighbours are further receivers of the same network that hear every
+// query too: each answers it with its own record from its own address (and
+// the same port), as receivers answer a broadcast one by one.
 //
 // It answers either on a thread of its own (Start/Stop, for the simulator
 // program) or when the owner calls ServeOnce (for tests that step a fake
@@ -32,12 +35,19 @@ enum class AnnounceReply {
     kWrongMagic,   // 128 bytes starting "QKPS" instead of "QKPP"
 };
 
+// Another receiver that answers every query beside this one.
+struct AnnounceNeighbour {
+    std::string address;  // dotted, local: the source of its answers
+    AnnouncementBytes record = ReceiverAnnouncement{}.Encode();
+};
+
 struct AnnouncerConfig {
     std::string bindAddress = "0.0.0.0";  // dotted; 0.0.0.0 also hears broadcasts
     std::vector<uint16_t> ports = {1047, 1048, 1049};
     AnnouncementBytes record = ReceiverAnnouncement{}.Encode();
     AnnounceReply reply = AnnounceReply::kRecord;
     int copies = 1;  // datagrams sent per query
+    std::vector<AnnounceNeighbour> neighbours;
 };
 
 struct AnnounceQuery {
@@ -75,7 +85,10 @@ private:
     struct Endpoint {
         int fd = -1;
         uint16_t port = 0;
+        std::vector<int> neighbourFds;  // one per neighbour, bound to its address and `port`
     };
+    // A datagram socket bound to `address`:`port`; minus the system error.
+    static int BindUdp(const std::string& address, uint16_t port, bool pktinfo);
     int ServeEndpoint(const Endpoint& endpoint);
     void Answer(const Endpoint& endpoint, const sockaddr_in& to);
     void Run();

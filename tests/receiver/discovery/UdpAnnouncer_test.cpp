@@ -6,7 +6,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "platform/socket.h"
 
@@ -41,6 +45,25 @@ protected:
                   static_cast<ssize_t>(length));
     }
 
+    // One answer within 10 s: its bytes (empty when none came) and where
+    // it came from.
+    struct Answer {
+        std::vector<uint8_t> bytes;
+        sockaddr_in from{};
+    };
+    Answer Receive() {
+        Answer a;
+        if (platform::PollReadable(m_fd, 10000) != 1) {
+            return a;
+        }
+        uint8_t reply[200] = {};
+        socklen_t fromLength = sizeof a.from;
+        const ssize_t n = recvfrom(m_fd, reply, sizeof reply, 0,
+                                   reinterpret_cast<sockaddr*>(&a.from), &fromLength);
+        a.bytes.assign(reply, reply + std::max<ssize_t>(n, 0));
+        return a;
+    }
+
     int m_fd = -1;
     uint16_t m_port = 0;
 };
@@ -60,16 +83,12 @@ TEST_F(AnnouncerThreadTest, AnswersQueriesOnlyWithTheConfiguredReply) {
 
     Send("VRPX", 4);  // not a query: no answer
     Send("VRPS", 4);
-    ASSERT_EQ(platform::PollReadable(m_fd, 10000), 1);
-    uint8_t reply[200] = {};
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    const ssize_t n =
-        recvfrom(m_fd, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const Answer a = Receive();
     announcer.Stop();
 
-    ASSERT_EQ(n, 129);
-    EXPECT_EQ(ntohs(from.sin_port), m_port);
+    ASSERT_EQ(a.bytes.size(), 129u);
+    EXPECT_EQ(ntohs(a.from.sin_port), m_port);
+    const uint8_t* reply = a.bytes.data();
     EXPECT_EQ(std::memcmp(reply, "QKPP", 4), 0);
     EXPECT_EQ(reply[8], 0x12);  // big-endian on the wire
     EXPECT_EQ(reply[9], 0x34);
@@ -78,6 +97,37 @@ TEST_F(AnnouncerThreadTest, AnswersQueriesOnlyWithTheConfiguredReply) {
     ASSERT_EQ(announcer.Queries().size(), 1u);
     EXPECT_EQ(announcer.Queries()[0].localPort, m_port);
     EXPECT_EQ(platform::PollReadable(m_fd, 0), 0);  // the other datagram went unanswered
+}
+
+// A neighbour answers every query as well: its own record, from its own
+// address and the same port, beside the receiver's.
+TEST_F(AnnouncerThreadTest, NeighboursAnswerEachQueryFromTheirOwnAddress) {
+    ReceiverAnnouncement own;
+    own.name = "Own";
+    ReceiverAnnouncement other;
+    other.name = "Neighbour";
+    AnnouncerConfig config;
+    config.bindAddress = "127.0.0.2";
+    config.ports = {m_port};
+    config.record = own.Encode();
+    config.neighbours = {{"127.0.0.4", other.Encode()}};
+    UdpAnnouncer announcer(config);
+    ASSERT_EQ(announcer.Start(), 0);
+
+    Send("VRPS", 4);
+    std::map<std::string, std::string> names;  // source address: name in the record
+    for (int i = 0; i < 2; ++i) {
+        const Answer a = Receive();
+        ASSERT_EQ(a.bytes.size(), 128u);
+        EXPECT_EQ(ntohs(a.from.sin_port), m_port);
+        char address[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &a.from.sin_addr, address, sizeof address);
+        names[address] = reinterpret_cast<const char*>(a.bytes.data() + 16);
+    }
+    announcer.Stop();
+    EXPECT_EQ(names, (std::map<std::string, std::string>{{"127.0.0.2", "Own"},
+                                                         {"127.0.0.4", "Neighbour"}}));
+    EXPECT_EQ(platform::PollReadable(m_fd, 0), 0);  // one answer each
 }
 
 }  // namespace

@@ -175,6 +175,24 @@ TEST_F(ImageTextTest, DragHandlePressReachesTheDialogInItsCoordinates) {
     EXPECT_FALSE(ui::IsDragHandleText(30207));
 }
 
+// A press on an image of the main window is the window's (it drags or
+// resizes it from there), in the window's coordinates; on a common dialog
+// it does nothing.
+TEST_F(ImageTextTest, PressOnAnImageReachesOnlyTheMainWindow) {
+    for (bool mainDialog : {true, false}) {
+        SCOPED_TRACE(mainDialog ? "main" : "common");
+        FakeHost& host = mainDialog ? static_cast<FakeHost&>(Main()) : Common();
+        auto* veil = Add<CQKImage>(&host, 30204, Rect::FromXywh(0, 26, 300, 100));
+        ASSERT_TRUE(veil->CreateWidget());
+        PressOn(*veil, {150, 97});
+        const std::vector<WindowInput> want =
+            mainDialog ? std::vector<WindowInput>{{MessageKind::kButtonDown, {150, 123}}}
+                       : std::vector<WindowInput>{};
+        EXPECT_EQ(host.input, want);
+        widgets.clear();
+    }
+}
+
 // Text 30221's click and the device-name text's hover and leave are the
 // main dialog's: a common dialog gets nothing from them.
 TEST_F(ImageTextTest, MainDialogEventsOfTextsReachOnlyAMainHost) {
