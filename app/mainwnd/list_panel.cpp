@@ -1,4 +1,4 @@
-// The receiver list panel sized to the window's height: the rounded
+// The receiver list panel sized to the window's height: the window's
 // outline, the rows shown, the first visible row and the list's box.
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The main window's outlines and sizes: the region and height of the tile
-// modes, the rounded outline of the list panel and its rows.
+// modes, and the rows of the list panel.
 // Plain functions, usable on any thread.
 #pragma once
 
@@ -17,12 +17,6 @@ constexpr int MainWindowHeight(bool fourTiles) {
 }
 // The window's region in a tile mode: (0, 0, 526, height).
 platform::Region MainWindowRegion(bool fourTiles);
-
-// The rounded outline of a panel `height` pixels high and 320 wide: the
-// title part down to y 86 (corners 17 x 17) joined with the body from y 84
-// to height + 2 (corners 24 x 20).
-inline constexpr int kPanelWidth = 320;
-platform::Region ShapeWindowRegion(int height);
 
 // The rows a list panel from `top` to `bottom` shows: (bottom - top - 146)
 // / 20, never below 0.

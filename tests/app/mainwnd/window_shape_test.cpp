@@ -16,33 +16,6 @@ TEST(WindowShapeTest, TileModesGiveTheirHeightAndRegion) {
     EXPECT_FALSE(MainWindowRegion(false).Contains(100, 230));
 }
 
-TEST(WindowShapeTest, ThePanelOutlineHasCutCornersAndNoGapWhereThePartsMeet) {
-    for (int h : {150, 226, 400}) {
-        const platform::Region r = ShapeWindowRegion(h);
-        SCOPED_TRACE(h);
-        // Corners of the title part and of the body are cut.
-        EXPECT_FALSE(r.Contains(0, 0));
-        EXPECT_FALSE(r.Contains(kPanelWidth - 1, 0));
-        EXPECT_FALSE(r.Contains(0, h + 1));
-        EXPECT_FALSE(r.Contains(kPanelWidth - 1, h + 1));
-        EXPECT_TRUE(r.Contains(kPanelWidth / 2, 0));
-        EXPECT_TRUE(r.Contains(kPanelWidth / 2, h + 1));
-        // Every row from the top to the bottom is covered across the middle,
-        // and where the parts meet (rows 84 to 86 overlap) only the corners'
-        // curves are cut: no row is missing and none is narrower than the
-        // corners allow.
-        for (int y = 0; y < h + 2; ++y) {
-            ASSERT_TRUE(r.Contains(kPanelWidth / 2, y)) << y;
-        }
-        for (int y = 80; y <= 90; ++y) {
-            for (int x = 12; x < kPanelWidth - 12; ++x) {
-                ASSERT_TRUE(r.Contains(x, y)) << x << "," << y;
-            }
-        }
-        EXPECT_EQ(r.Bounds(), (platform::Rect{0, 0, kPanelWidth, h + 2}));
-    }
-}
-
 TEST(WindowShapeTest, ListPanelRowsFromHeights) {
     struct Case {
         int top, bottom, rows;
