@@ -3,18 +3,14 @@
 #include "app/system/audio_routing.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <optional>
-#include <thread>
 
 #include "platform/audio/fake_audio_endpoint.h"
-#include "platform/child_process.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/private_pulse_server.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
 
 namespace pemuapp {
@@ -93,48 +89,11 @@ TEST(AudioRoutingTest, AudibleOutputAndTheSlider) {
     EXPECT_FALSE(none.GetLocalVolume(&volume));
 }
 
+using testsupport::PrivatePulseServer;
 using testsupport::ScopedEnv;
 
-constexpr const char* kPulseServer = "/usr/bin/pulseaudio";
-
-// A sound server of our own with one null sink, reachable only through its
-// socket in a private folder.
-class PrivatePulseServer {
-public:
-    PrivatePulseServer() {
-        const std::string runtime = m_dir.File("runtime");
-        ::mkdir(runtime.c_str(), 0700);
-        m_socket = m_dir.File("native");
-        ScopedEnv home("HOME", m_dir.Path().string());
-        ScopedEnv xdg("XDG_RUNTIME_DIR", runtime);
-        ScopedEnv config("XDG_CONFIG_HOME", m_dir.Path().string());
-        m_server = platform::ChildProcess::Start(
-            kPulseServer,
-            {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--system=no",
-             "--log-target=file:" + m_dir.File("server.log"),
-             "--load=module-null-sink sink_name=pemu_test",
-             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + m_socket});
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        struct stat st {};
-        while (m_server && ::stat(m_socket.c_str(), &st) != 0 &&
-               std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    bool Running() {
-        struct stat st {};
-        return m_server && !m_server->HasExited() && ::stat(m_socket.c_str(), &st) == 0;
-    }
-    std::string Address() const { return "unix:" + m_socket; }
-
-private:
-    testsupport::TempDir m_dir;
-    std::string m_socket;
-    std::unique_ptr<platform::ChildProcess> m_server;
-};
-
 TEST(AudioEndpointPulseTest, MuteAndVolumeOfTheDefaultSink) {
-    if (::access(kPulseServer, X_OK) != 0) {
+    if (!PrivatePulseServer::Installed()) {
         GTEST_SKIP() << "no sound server installed";
     }
     PrivatePulseServer server;
