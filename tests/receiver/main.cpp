@@ -56,9 +56,6 @@ struct Options {
     std::string audioWav;     // write the sound that came here at the end
 };
 
-// The capability bit (first capability byte) that tells a sender this
-// receiver plays sound: a full-screen projection then sends it.
-constexpr uint8_t kAudioCapability = 0x20;
 
 void Usage(FILE* out) {
     std::fprintf(
@@ -226,7 +223,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         return false;
     }
     if (o->audio) {
-        o->caps.fbf |= kAudioCapability;
+        o->caps.fbf |= receiver_sim::audio_wire::kCapabilityBit;
     }
     return true;
 }

@@ -3,41 +3,17 @@
 // For tests that judge a file by a real reader.
 #pragma once
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/child_process.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/ProgramOutput.h"
 
 namespace testsupport {
 
 inline constexpr const char* kFfprobe = "/usr/bin/ffprobe";
 inline constexpr const char* kFfmpeg = "/usr/bin/ffmpeg";
-
-// Runs `program` with `args`, its standard output into a file; what it
-// wrote, or nullopt when it could not start or failed.
-inline std::optional<std::string> RunForOutput(const std::string& program,
-                                               const std::vector<std::string>& args) {
-    TempDir dir;
-    const std::string out = dir.File("out");
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    auto child = platform::ChildProcess::Start(program, args, nullptr, fd);
-    ::close(fd);
-    if (!child) {
-        return std::nullopt;
-    }
-    const int status = child->Wait();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return std::nullopt;
-    }
-    return ReadFile(out);
-}
 
 // ffprobe's words on the first audio stream of `path`, e.g.
 // "codec_name=pcm_s16le|sample_rate=44100|channels=2|duration=1.000000";

@@ -155,6 +155,11 @@ std::vector<int16_t> AudioReceiver::Samples() {
     return samples;
 }
 
+size_t AudioReceiver::FrameCount() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_channels == 0 ? 0 : m_pcm.size() / (2u * m_channels);
+}
+
 uint32_t AudioReceiver::Rate() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_rate;

@@ -74,6 +74,8 @@ public:
     std::vector<uint8_t> Pcm();
     // The PCM as samples.
     std::vector<int16_t> Samples();
+    // How many frames (a sample of each channel) came.
+    size_t FrameCount();
     // The stream's format, from its first packet; 0 before.
     uint32_t Rate();
     uint8_t Channels();

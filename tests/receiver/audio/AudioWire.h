@@ -24,6 +24,9 @@ constexpr uint32_t kMagic = 0x534E5631;  // "SNV1"
 constexpr size_t kHeaderBytes = 24;
 constexpr uint32_t kMaxPayloadBytes = 65536;
 constexpr uint16_t kPort = 1688;  // where a receiver takes the sound of a sender that connects
+// The bit of the first capability byte by which a receiver says it plays
+// sound: a sender then sends it with a full-screen projection.
+constexpr uint8_t kCapabilityBit = 0x20;
 
 // The limits this receiver plays within; anything else ends the connection.
 constexpr uint32_t kMinRate = 8000;

@@ -247,6 +247,7 @@ TEST(AudioReceiver, KeepsWhatTheSenderSent) {
         }
         EXPECT_EQ(receiver.Pcm(), pcm);
         EXPECT_EQ(receiver.Samples().size(), pcm.size() / 2);
+        EXPECT_EQ(receiver.FrameCount(), 3u * 441);
         EXPECT_EQ(receiver.Samples()[1], 1);
         EXPECT_EQ(receiver.FirstArrival(), packets.front().arrivedAt);
         EXPECT_EQ(receiver.Rate(), 44100u);
