@@ -1,0 +1,158 @@
+// Flows of a projection with sound. The PC has a sound server (a private
+// one, its output a null sink) on which a player plays a 1 kHz tone; the
+// receiver plays sound. The user projects the whole screen: the receiver
+// gets the pictures and, from the start of the pictures on, the tone; the
+// PC's own output is quiet while it projects and plays as before once the
+// user stops. A receiver that connects to the program gets the sound on
+// the third connection it opened.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/app/flows/flow_fixture.h"
+#include "tests/platform/window/test_artifacts.h"
+#include "tests/receiver/audio/ToneMeter.h"
+#include "tests/receiver/command/CommandWire.h"
+#include "tests/support/FfmpegAudio.h"
+#include "tests/support/pulse_tone.h"
+#include "tests/support/tone_analysis.h"
+
+namespace flows {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kToneHz = 1000;
+constexpr uint32_t kRate = 44100;
+// The sound starts with the pictures: its first packet comes at most this
+// long after the first picture.
+constexpr auto kSoundAfterPicture = std::chrono::milliseconds(200);
+constexpr const char* kPlayingVisitorAddress = "127.0.0.4";
+
+class AudioFlow : public Flow {
+protected:
+    // How much of `sound` (2 channels at 44100 Hz) is the tone: about 0.5
+    // for the tone alone, 0 for silence.
+    static double ToneIn(const std::vector<int16_t>& sound) {
+        return testsupport::ToneShare(sound, 2, 0, kRate, kToneHz);
+    }
+
+    // The PC's output plays the tone.
+    bool OutputPlaysTheTone() { return ToneIn(rig->OutputSound(100)) > 0.3; }
+
+    // How long after the first picture the first sound came (negative: before).
+    static long long SoundAfterPicture(receiver::ImageReceiver& image,
+                                       receiver_sim::AudioReceiver& audio) {
+        const std::vector<receiver::ImageReceiver::Received> pictures = image.Messages();
+        const std::optional<SteadyClock::time_point> sound = audio.FirstArrival();
+        if (pictures.empty() || !sound) {
+            ADD_FAILURE() << "no picture or no sound came";
+            return 0;
+        }
+        const long long after = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    *sound - pictures.front().arrivedAt)
+                                    .count();
+        // The margin of the bound, for the record of the runs.
+        std::printf("the sound came %lld ms after the first picture\n", after);
+        testing::Test::RecordProperty("sound_after_first_picture_ms", std::to_string(after));
+        return after;
+    }
+
+    // Waits until `seconds` of sound came to `audio`.
+    static bool SoundFor(receiver_sim::AudioReceiver& audio, double seconds) {
+        return WaitFor([&] { return audio.FrameCount() >= static_cast<size_t>(seconds * kRate); });
+    }
+};
+
+// The user clicks this PC's tile: the whole screen goes to the receiver,
+// and the tone the PC plays with it. The receiver's recording (its WAV
+// file, read by ffmpeg) holds the tone at its pitch, its first packet came
+// within 200 ms of the first picture, and the PC's speakers were quiet
+// (muted, nothing heard) until the user stopped.
+TEST_F(AudioFlow, AFullScreenProjectionTakesThePcsSoundToTheReceiver) {
+    FlowOptions o;
+    o.audio = true;
+    o.soundServer = true;
+    std::optional<XWindow> main = InConference(1, 0, o);
+    if (!main) {
+        return;
+    }
+    testsupport::PulseTone tone(rig->SoundServer()->Address(), kToneHz);
+    ASSERT_TRUE(tone.WaitPlaying()) << "the player cannot play\n" << rig->SoundServer()->Log();
+    ASSERT_EQ(rig->OutputMuted(), false);
+    ASSERT_TRUE(OutputPlaysTheTone()) << "the PC's output does not play the tone";
+    ASSERT_EQ(rig->Image()->MessageCount(), 0u);
+
+    rig->ClickIn(*main, kTileX[1], kTileY[1]);  // this PC's tile: the whole screen
+    ASSERT_TRUE(ProjectionRuns()) << "the own tile started no projection";
+    receiver_sim::AudioReceiver& audio = *rig->Audio();
+    ASSERT_TRUE(SoundFor(audio, 1.0)) << "no second of sound came\n" << rig->LibraryLog();
+    EXPECT_LE(std::abs(SoundAfterPicture(*rig->Image(), audio)), kSoundAfterPicture.count());
+    EXPECT_EQ(audio.Packets().front().sequence, 0u);
+    EXPECT_TRUE(WaitFor([&] { return rig->OutputMuted() == true; }))
+        << "the PC's output stayed on while its sound went to the receiver";
+    const std::vector<int16_t> heard = rig->OutputSound(300);
+    EXPECT_FALSE(heard.empty());
+    EXPECT_EQ(testsupport::Peak(heard), 0) << "the PC's speakers played while it projected";
+    rig->Shot("audio_projecting");
+
+    rig->ClickIn(*main, kTileX[1], kTileY[1]);  // stop
+    EXPECT_TRUE(audio.WaitForDisconnect(kWaitMs)) << "the sound went on after the stop";
+    EXPECT_EQ(audio.LastEnd(), receiver_sim::AudioReceiver::End::kClosed);
+    EXPECT_EQ(audio.Connections(), 1u);
+    EXPECT_TRUE(WaitFor([&] { return rig->OutputMuted() == false; }))
+        << "the PC's output stayed muted after the projection";
+    EXPECT_TRUE(WaitFor([&] { return OutputPlaysTheTone(); }))
+        << "the PC's output does not play the tone again";
+    EXPECT_EQ(audio.Error(), "");
+
+    // What the receiver recorded, as a player reads it.
+    const std::string wav = platform::ArtifactPath("flow_audio_projection.wav").string();
+    std::string error;
+    ASSERT_TRUE(audio.WriteWav(wav, &error)) << error;
+    const std::optional<std::string> probe = testsupport::ProbeAudio(wav);
+    ASSERT_TRUE(probe) << "ffprobe cannot read " << wav;
+    EXPECT_EQ(probe->find("codec_name=pcm_s16le|sample_rate=44100|channels=2"), 0u) << *probe;
+    const std::optional<std::vector<int16_t>> recorded = testsupport::DecodeAudio(wav);
+    ASSERT_TRUE(recorded) << "ffmpeg cannot decode " << wav;
+    EXPECT_NEAR(receiver_sim::ToneFrequency(*recorded, 2, kRate), kToneHz, kToneHz / 100);
+    EXPECT_GT(ToneIn(*recorded), 0.3) << "the recording is not mostly the tone";
+}
+
+// A receiver that connects to the program (sender-server mode) and can
+// play sound opens a third connection; when it asks for the whole screen,
+// the tone comes on that connection, with the pictures.
+TEST_F(AudioFlow, AReceiverThatConnectsGetsTheSoundOnItsThirdConnection) {
+    FlowOptions o;
+    o.receiverUp = false;
+    o.soundServer = true;
+    if (!Stage(o)) {
+        return;
+    }
+    ASSERT_TRUE(rig->StartPemu());
+    ASSERT_TRUE(rig->WaitForDialog(kSearchWidth, kSearchHeight)) << "no search page";
+    ASSERT_TRUE(WaitFor([&] { return rig->LibraryLog().find("OnStandby") != std::string::npos; }))
+        << "the program does not listen";
+    testsupport::PulseTone tone(rig->SoundServer()->Address(), kToneHz);
+    ASSERT_TRUE(tone.WaitPlaying()) << "the player cannot play\n" << rig->SoundServer()->Log();
+
+    auto visitor = rig->ReceiverToPemu(kPlayingVisitorAddress, /*audio=*/true);
+    ASSERT_TRUE(visitor) << "the receiver could not connect";
+    ASSERT_TRUE(visitor->SendLogin(FlowOptions().loginCode));
+    ASSERT_EQ(visitor->WaitLoginResult(kWaitMs), 1) << rig->LibraryLog();
+    ASSERT_TRUE(visitor->SendStart(0x80));
+    ASSERT_TRUE(visitor->Image()->WaitForMessages(1, kWaitMs)) << "no picture came";
+    receiver_sim::AudioReceiver& audio = *visitor->Audio();
+    ASSERT_TRUE(SoundFor(audio, 0.5)) << "no sound came on the third connection\n"
+                                      << rig->LibraryLog();
+    EXPECT_LE(std::abs(SoundAfterPicture(*visitor->Image(), audio)), kSoundAfterPicture.count());
+    EXPECT_EQ(audio.Error(), "");
+    EXPECT_EQ(audio.Rate(), kRate);
+    EXPECT_EQ(audio.Channels(), 2);
+    EXPECT_NEAR(receiver_sim::ToneFrequency(audio.Samples(), 2, kRate), kToneHz, kToneHz / 100);
+}
+
+}  // namespace
+}  // namespace flows
