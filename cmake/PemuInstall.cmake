@@ -28,7 +28,7 @@ set(PEMU_ICON_SIZES 16 22 24 32 48 64 128 256)
 
 # What the install puts down, by kind (the targets must exist by then).
 set(PEMU_INSTALLED_PROGRAMS pemu brelvix)
-set(PEMU_INSTALLED_MODULES Porvane Pexlo Vemrin Harnwick Quillet)
+set(PEMU_INSTALLED_MODULES Porvane Pexlo Vemrin Harnwick Quillet Sonavel)
 set(PEMU_INSTALLED_HELPERS K7RMx64)
 
 function(pemu_add_install_rules)

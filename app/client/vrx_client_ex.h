@@ -11,10 +11,10 @@
 //   10388 to the main dialog, the event "StartPlayImage" to a common dialog);
 // - around the main dialog's projection, the PC's display mode and the
 //   mute of its speakers (ProjectionSurroundings);
-// - audio projection through the module "Sonavel" on a full-screen start;
-//   no such module exists on this system, so the first start that would use
-//   it logs once that audio projection is not available and the projection
-//   goes on silently;
+// - audio projection through the module "Sonavel" on a full-screen start
+//   (vrxclientsdk/VRXClient/audio/sonavel); where it cannot be loaded, the
+//   first start that would use it logs once that audio projection is not
+//   available, and where it fails the projection goes on silently;
 // - the receiver's password check (a forwarded "CHK_PWD" message) answered
 //   against the sender's own login code, with every length checked against
 //   the data;

@@ -53,6 +53,7 @@ def expected_files():
              f"usr/share/metainfo/{APP_ID}.metainfo.xml"}
     files |= {f"usr/lib/pemu/{name}" for name in
               ["libPorvane.so", "libPexlo.so", "libVemrin.so", "libHarnwick.so", "libQuillet.so",
+               "libSonavel.so",
                "K7RMx64"]}
     for kind in ["png", "bmp"]:
         files |= {f"usr/share/pemu/{kind}/{name}" for name in os.listdir(os.path.join(skin, kind))}

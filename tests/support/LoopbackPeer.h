@@ -51,6 +51,21 @@ public:
         return m_client >= 0;
     }
 
+    // A socket of the test's own connected to this peer, accepted on the
+    // peer's side (ClientFd); -1 on failure. The caller owns it.
+    int ConnectAndAccept() {
+        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 || !Accept()) {
+            ::close(s);
+            return -1;
+        }
+        return s;
+    }
+
     // Writes all bytes; false on failure.
     bool Send(const std::string& bytes) {
         size_t off = 0;

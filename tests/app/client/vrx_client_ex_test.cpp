@@ -1,6 +1,7 @@
 // The application's client class: what reaches the event target (and what
 // never does), the audio buffer size, the password check against hostile
-// lengths, and the start and stop commands against the receiver simulator.
+// lengths, the start and stop commands against the receiver simulator, and
+// the PC's sound through the real audio module.
 #include "app/client/vrx_client_ex.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,12 @@
 #include "platform/fake_clock.h"
 #include "tests/app/client/sim_rig.h"
 #include "tests/receiver/sender/SenderServerPeer.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/private_pulse_server.h"
+#include "tests/support/pulse_tone.h"
+#include "tests/support/tone_analysis.h"
+#include "tests/vrxclientsdk/VRXClient/audio/sonavel/sonavel_stream_reader.h"
 
 namespace pemuapp {
 namespace {
@@ -336,6 +343,49 @@ TEST_F(ClientAdapterSimTest, FullScreenSoundUsesTheReceiversConnectionOnceThenIt
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "time", "socket 77", "stop",  // the split start stops the sound
                          "time", "start " + address + ":1688 44100/2/16 " + buffer, "stop"}));
+    audio.reset();
+}
+
+// The real audio module, found beside the program as the client loads it: a
+// full-screen start to a receiver that can take sound streams the tone the
+// PC plays over the connection the receiver opened; the stop ends it.
+TEST_F(ClientAdapterSimTest, FullScreenStartStreamsThePcsSoundThroughTheModule) {
+    if (!testsupport::PrivatePulseServer::Installed()) {
+        GTEST_SKIP() << "no sound server installed";
+    }
+    testsupport::PrivatePulseServer server;
+    ASSERT_TRUE(server.Running()) << server.Log();
+    testsupport::ScopedEnv pulse("PULSE_SERVER", server.Address());
+    testsupport::PulseTone tone(server.Address(), 1000);
+    ASSERT_TRUE(tone.WaitPlaying());
+    // Heard on the PC's output before the projection.
+    ASSERT_GT(
+        testsupport::ToneShare(testsupport::RecordPulse(server.Address(), "pemu_test.monitor", 300),
+                               2, 0, 44100, 1000),
+        0.3);
+    testsupport::LoopbackPeer receiverSide;
+    auto audio = std::make_unique<AudioClient>(recorder.Poster());
+    ASSERT_TRUE(CQKVRXClientEx::LoadSonavel().Loaded());
+    audio->auxSocket = receiverSide.ConnectAndAccept();
+    ASSERT_NE(audio->auxSocket, platform::kInvalidSocket);
+    SimRig::Prepare(*audio);
+    audio->SetImageCoding(2);
+    ASSERT_GE(audio->Login(facadetest::Ip(address.c_str()), "ann", "6049"), 0)
+        << audio->GetErrorMessage();
+    ASSERT_GE(audio->StartPlayImage(0x80), 0) << audio->GetErrorMessage();
+    EXPECT_EQ(audio->auxSocket, platform::kInvalidSocket);  // handed over
+    std::vector<int16_t> heard;
+    for (uint32_t i = 0; i < 30; ++i) {
+        auto packet = sonaveltest::ReadOnePacket(receiverSide.ClientFd());
+        ASSERT_TRUE(packet);
+        EXPECT_EQ(packet->sequence, i);
+        if (i >= 15) {
+            heard.insert(heard.end(), packet->samples.begin(), packet->samples.end());
+        }
+    }
+    EXPECT_GT(testsupport::ToneShare(heard, 2, 0, 44100, 1000), 0.3);
+    ASSERT_GE(audio->StopPlayImage(), 0);
+    EXPECT_TRUE(sonaveltest::EndsWithin(receiverSide.ClientFd(), 2000));
     audio.reset();
 }
 

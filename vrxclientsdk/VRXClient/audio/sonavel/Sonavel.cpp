@@ -1,0 +1,139 @@
+// The module's C entry points: one audio stream per process, started,
+// replaced and stopped under one lock.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/log.h"
+#include "vrxclientsdk/VRXClient/audio/sonavel/AudioPacket.h"
+#include "vrxclientsdk/VRXClient/audio/sonavel/ReceiverConnection.h"
+#include "vrxclientsdk/VRXClient/audio/sonavel/SonavelApi.h"
+#include "vrxclientsdk/VRXClient/audio/sonavel/SonavelSession.h"
+
+namespace sonavel {
+namespace {
+
+constexpr char kLogArea[] = "audio projection";
+constexpr int kConnectTimeoutMs = 3000;
+
+class SonavelService {
+public:
+    // Ends a stream still running when the module is unloaded.
+    ~SonavelService() { Stop(); }
+
+    int StartToAddress(const char* address, int port, int rate, int channels, int bits,
+                       int bufferBytes) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        EndLocked();
+        if (!FormatSupported(rate, channels, bits)) {
+            return kSonavelBadFormat;
+        }
+        in_addr parsed{};
+        if (!address || !platform::ParseIPv4(address, &parsed) || port <= 0 || port > 65535) {
+            platform::Log(platform::LogLevel::kError, kLogArea,
+                          "not a receiver address and port: %s port %d",
+                          address ? address : "(none)", port);
+            return kSonavelBadArgument;
+        }
+        std::string why;
+        platform::UniqueSocket socket = ConnectToReceiver(address, port, kConnectTimeoutMs, &why);
+        if (!socket.Valid()) {
+            platform::Log(platform::LogLevel::kError, kLogArea, "%s port %d: %s", address, port,
+                          why.c_str());
+            return kSonavelConnectFailed;
+        }
+        return BeginLocked(std::move(socket), bufferBytes);
+    }
+
+    int StartOnSocket(int socket, int rate, int channels, int bits, int bufferBytes) {
+        // The socket is ours from here on, whatever follows.
+        platform::UniqueSocket owned(socket < 0 ? platform::kInvalidSocket : socket);
+        std::lock_guard<std::mutex> guard(m_lock);
+        EndLocked();
+        if (!FormatSupported(rate, channels, bits)) {
+            return kSonavelBadFormat;
+        }
+        std::string why;
+        if (!owned.Valid() || !IsConnectedStream(owned.Get(), &why)) {
+            platform::Log(platform::LogLevel::kError, kLogArea, "socket %d: %s", socket,
+                          owned.Valid() ? why.c_str() : "no socket");
+            return kSonavelBadArgument;
+        }
+        return BeginLocked(std::move(owned), bufferBytes);
+    }
+
+    void Stop() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        EndLocked();
+    }
+
+    void SetVideoStartTime(long ms) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_videoStartMs = ms;
+        if (m_session) {
+            m_session->SetVideoStartTime(ms);
+        }
+    }
+
+private:
+    static bool FormatSupported(int rate, int channels, int bits) {
+        if (rate == kSampleRate && channels == kChannels && bits == kBitsPerSample) {
+            return true;
+        }
+        platform::Log(platform::LogLevel::kError, kLogArea,
+                      "format %d Hz, %d channels, %d bits not supported (only %d Hz, %d "
+                      "channels, %d bits)",
+                      rate, channels, bits, kSampleRate, kChannels, kBitsPerSample);
+        return false;
+    }
+
+    int BeginLocked(platform::UniqueSocket socket, int bufferBytes) {
+        const int rc =
+            SonavelSession::Start(std::move(socket), bufferBytes, m_videoStartMs, &m_session);
+        if (rc == kSonavelOk) {
+            platform::Log(platform::LogLevel::kInfo, kLogArea, "sound stream started");
+        }
+        return rc;
+    }
+
+    void EndLocked() {
+        if (m_session) {
+            m_session->Stop();
+            m_session.reset();
+            platform::Log(platform::LogLevel::kInfo, kLogArea, "sound stream stopped");
+        }
+    }
+
+    std::mutex m_lock;
+    std::unique_ptr<SonavelSession> m_session;
+    int64_t m_videoStartMs = 0;
+};
+
+SonavelService& Service() {
+    static SonavelService service;
+    return service;
+}
+
+}  // namespace
+}  // namespace sonavel
+
+extern "C" {
+
+__attribute__((visibility("default"))) int StartSonavel(const char* address, int port, int rate,
+                                                        int channels, int bits, int bufferBytes) {
+    return sonavel::Service().StartToAddress(address, port, rate, channels, bits, bufferBytes);
+}
+
+__attribute__((visibility("default"))) int StartSonavelS(int socket, int rate, int channels,
+                                                         int bits, int bufferBytes) {
+    return sonavel::Service().StartOnSocket(socket, rate, channels, bits, bufferBytes);
+}
+
+__attribute__((visibility("default"))) void StopSonavel() {
+    sonavel::Service().Stop();
+}
+
+__attribute__((visibility("default"))) void SetVideoStartTime(long firstCaptureTime) {
+    sonavel::Service().SetVideoStartTime(firstCaptureTime);
+}
+}
