@@ -15,6 +15,7 @@
 #include "tests/platform/window/test_artifacts.h"
 #include "tests/receiver/audio/ToneMeter.h"
 #include "tests/receiver/command/CommandWire.h"
+#include "tests/receiver/image/CanvasPng.h"
 #include "tests/support/FfmpegAudio.h"
 #include "tests/support/pulse_tone.h"
 #include "tests/support/tone_analysis.h"
@@ -97,6 +98,12 @@ TEST_F(AudioFlow, AFullScreenProjectionTakesThePcsSoundToTheReceiver) {
     EXPECT_FALSE(heard.empty());
     EXPECT_EQ(testsupport::Peak(heard), 0) << "the PC's speakers played while it projected";
     rig->Shot("audio_projecting");
+    // What the receiver shows meanwhile.
+    std::string error;
+    EXPECT_TRUE(receiver::WriteCanvasPng(
+        rig->Image()->CanvasCopy(),
+        platform::ArtifactPath("flow_audio_receiver_picture.png").string(), &error))
+        << error;
 
     rig->ClickIn(*main, kTileX[1], kTileY[1]);  // stop
     EXPECT_TRUE(audio.WaitForDisconnect(kWaitMs)) << "the sound went on after the stop";
@@ -110,7 +117,6 @@ TEST_F(AudioFlow, AFullScreenProjectionTakesThePcsSoundToTheReceiver) {
 
     // What the receiver recorded, as a player reads it.
     const std::string wav = platform::ArtifactPath("flow_audio_projection.wav").string();
-    std::string error;
     ASSERT_TRUE(audio.WriteWav(wav, &error)) << error;
     const std::optional<std::string> probe = testsupport::ProbeAudio(wav);
     ASSERT_TRUE(probe) << "ffprobe cannot read " << wav;
