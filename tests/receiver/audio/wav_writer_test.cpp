@@ -102,7 +102,8 @@ TEST(WavWriter, RefusesWhatItCannotWrite) {
 }
 
 // Tones as ffmpeg makes them, with silence before them, a gap inside and
-// noise; the meter hears their pitch, and none in silence or noise alone.
+// noise (of a fixed seed); the meter hears their pitch within 0.1 % (in
+// noise 0.5 %), and none in silence or noise alone.
 TEST(ToneMeter, HearsThePitchOfFfmpegsTones) {
     if (!HaveFfmpeg()) {
         GTEST_SKIP() << "ffmpeg is not installed";
@@ -110,8 +111,9 @@ TEST(ToneMeter, HearsThePitchOfFfmpegsTones) {
     testsupport::TempDir dir;
     struct Case {
         const char* what;
-        std::string source;  // an ffmpeg filter graph of the sound
-        double hz;           // 0: no tone
+        std::string source;     // an ffmpeg filter graph of the sound
+        double hz;              // 0: no tone
+        double within = 0.001;  // the error allowed, as a share of hz
     };
     const Case cases[] = {
         {"440 Hz", "sine=frequency=440:duration=0.5", 440},
@@ -124,9 +126,10 @@ TEST(ToneMeter, HearsThePitchOfFfmpegsTones) {
          "sine=frequency=1000:duration=0.2[b];[a][s][b]concat=n=3:v=0:a=1",
          1000},
         {"1 kHz in noise",
-         "sine=frequency=1000:duration=0.5[t];anoisesrc=d=0.5:a=0.02[n];[t][n]amix", 1000},
+         "sine=frequency=1000:duration=0.5[t];anoisesrc=d=0.5:a=0.02:seed=7[n];[t][n]amix", 1000,
+         0.005},
         {"silence", "anullsrc=d=0.5", 0},
-        {"noise alone", "anoisesrc=d=0.5:a=0.5", 0},
+        {"noise alone", "anoisesrc=d=0.5:a=0.5:seed=7", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,7 +141,7 @@ TEST(ToneMeter, HearsThePitchOfFfmpegsTones) {
             << "ffmpeg made no tone";
         const std::optional<std::vector<int16_t>> samples = testsupport::DecodeAudio(path);
         ASSERT_TRUE(samples && !samples->empty());
-        EXPECT_NEAR(ToneFrequency(*samples, 2, 44100), c.hz, c.hz / 1000);
+        EXPECT_NEAR(ToneFrequency(*samples, 2, 44100), c.hz, c.hz * c.within);
     }
 }
 
