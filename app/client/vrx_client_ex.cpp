@@ -7,6 +7,7 @@
 #include "app/receiver/address_text.h"
 #include "platform/dynload.h"
 #include "platform/window/window_manager.h"
+#include "vrxclientsdk/VRXClient/audio/sonavel/SonavelApi.h"
 
 namespace pemuapp {
 namespace {
@@ -15,11 +16,13 @@ namespace {
 constexpr int64_t kAudioBytesPerSecond = 176400;
 constexpr int kAudioPort = 1688;
 
-using StartSonavelFn = int (*)(const char* address, int port, int rate, int channels, int bits,
-                               int bufferBytes);
-using StartSonavelSFn = int (*)(int socket, int rate, int channels, int bits, int bufferBytes);
-using StopSonavelFn = void (*)();
-using SetVideoStartTimeFn = void (*)(long firstCaptureTime);
+// The module's log lines, into the log of the client that started it.
+void LogModuleLine(void* logger, int level, const char* line) {
+    const int at = level == kSonavelLogError     ? LOG_ERROR
+                   : level == kSonavelLogWarning ? LOG_WARN
+                                                 : LOG_INFO;
+    QK_LOG(static_cast<Logger*>(logger), at, "%s", line);
+}
 
 // Said once per process: every client would say the same.
 std::atomic<bool> g_audioMissingLogged{false};
@@ -51,34 +54,43 @@ void CQKVRXClientEx::AskClientLogins() {
 }
 
 AudioModule CQKVRXClientEx::LoadSonavel() {
-    std::shared_ptr<platform::DynamicLibrary> library = platform::DynamicLibrary::Load("Sonavel");
+    std::shared_ptr<platform::DynamicLibrary> library =
+        platform::DynamicLibrary::Load(kSonavelModuleName);
     AudioModule module;
     if (!library) {
         return module;
     }
     // Each entry keeps the library loaded while it can be called.
-    if (auto start = library->Entry<StartSonavelFn>("StartSonavel")) {
+    if (auto start = library->Entry<StartSonavelFn>(kStartSonavelEntry)) {
         module.start = [library, start](const std::string& address, int port, int rate,
                                         int channels, int bits, int bufferBytes) {
             return start(address.c_str(), port, rate, channels, bits, bufferBytes);
         };
     }
-    if (auto start = library->Entry<StartSonavelSFn>("StartSonavelS")) {
+    if (auto start = library->Entry<StartSonavelSFn>(kStartSonavelSEntry)) {
         module.startWithSocket = [library, start](platform::SocketHandle socket, int rate,
                                                   int channels, int bits, int bufferBytes) {
             return start(socket, rate, channels, bits, bufferBytes);
         };
     }
-    if (auto stop = library->Entry<StopSonavelFn>("StopSonavel")) {
+    if (auto stop = library->Entry<StopSonavelFn>(kStopSonavelEntry)) {
         module.stop = [library, stop] { stop(); };
     }
-    if (auto set = library->Entry<SetVideoStartTimeFn>("SetVideoStartTime")) {
+    if (auto set = library->Entry<SetVideoStartTimeFn>(kSetVideoStartTimeEntry)) {
         module.setVideoStartTime = [library, set](long time) { set(time); };
+    }
+    if (auto set = library->Entry<SetSonavelLogFn>(kSetSonavelLogEntry)) {
+        module.setLogger = [library, set](Logger* logger) {
+            set(logger ? LogModuleLine : nullptr, logger);
+        };
     }
     return module;
 }
 
 CQKVRXClientEx::~CQKVRXClientEx() {
+    if (m_moduleLogs.exchange(false) && m_audioModule.setLogger) {
+        m_audioModule.setLogger(nullptr);
+    }
     StopSenderServer();
     Shutdown();
     ClientLogins::Process().Forget(this);
@@ -155,6 +167,10 @@ bool CQKVRXClientEx::StartAudio(uint8_t mode) {
             QK_LOGF(LOG_WARN, "audio projection is not available on this system");
         }
         return false;
+    }
+    if (m_audioModule.setLogger && GetLogger()) {
+        m_audioModule.setLogger(GetLogger());
+        m_moduleLogs = true;
     }
     if (m_audioModule.setVideoStartTime) {
         m_audioModule.setVideoStartTime(GetFirstCapTime());

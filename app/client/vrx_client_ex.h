@@ -59,6 +59,8 @@ struct AudioModule {
     // The time of the image channel's first captured frame, to keep sound
     // and picture together.
     std::function<void(long firstCaptureTime)> setVideoStartTime;
+    // Where the module's log lines go (null: standard error).
+    std::function<void(Logger* logger)> setLogger;
 
     bool Loaded() const { return start || startWithSocket; }
 };
@@ -175,6 +177,8 @@ private:
     std::atomic<int> m_audioBuffer{kMinAudioBufferBytes};
     AudioModule m_audioModule;
     std::atomic<bool> m_audioRunning{false};
+    // The module's lines go to this client's log.
+    std::atomic<bool> m_moduleLogs{false};
 };
 
 }  // namespace pemuapp

@@ -43,6 +43,12 @@ bool PrivatePulseServer::Running() {
     return m_server && !m_server->HasExited() && ::stat(m_socket.c_str(), &st) == 0;
 }
 
+void PrivatePulseServer::Stop() {
+    if (m_server) {
+        m_server->Terminate(platform::ChildProcess::kDefaultGraceMs);
+    }
+}
+
 std::string PrivatePulseServer::Log() const {
     return ReadFile(m_dir.File("server.log"));
 }

@@ -28,6 +28,8 @@ public:
     PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
     bool Running();
+    // Ends the daemon (as when the user's sound server goes away).
+    void Stop();
     // "unix:<socket>", for PULSE_SERVER or a client library's server argument.
     std::string Address() const { return "unix:" + m_socket; }
     // The daemon's own log (for a failing test's message).

@@ -16,6 +16,7 @@
 #include "tests/receiver/sender/SenderServerPeer.h"
 #include "tests/support/LoopbackPeer.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/private_pulse_server.h"
 #include "tests/support/pulse_tone.h"
 #include "tests/support/tone_analysis.h"
@@ -387,6 +388,32 @@ TEST_F(ClientAdapterSimTest, FullScreenStartStreamsThePcsSoundThroughTheModule) 
     ASSERT_GE(audio->StopPlayImage(), 0);
     EXPECT_TRUE(sonaveltest::EndsWithin(receiverSide.ClientFd(), 2000));
     audio.reset();
+}
+
+// Without a sound server the projection goes on silently; the client's log
+// says that the sound did not start and the module's line says why.
+TEST_F(ClientAdapterSimTest, WithoutASoundServerTheProjectionGoesOnAndTheLogSaysWhy) {
+    testsupport::TempDir dir;
+    testsupport::ScopedEnv pulse("PULSE_SERVER", "unix:" + dir.File("none"));
+    Logger log;
+    ASSERT_EQ(log.Open(dir.File("log").c_str(), LOG_DEBUG, false), 0);
+    testsupport::LoopbackPeer receiverSide;
+    auto audio = std::make_unique<AudioClient>(recorder.Poster());
+    audio->SetLogger(&log);
+    audio->auxSocket = receiverSide.ConnectAndAccept();
+    SimRig::Prepare(*audio);
+    audio->SetImageCoding(2);
+    ASSERT_GE(audio->Login(facadetest::Ip(address.c_str()), "ann", "6049"), 0)
+        << audio->GetErrorMessage();
+    ASSERT_GE(audio->StartPlayImage(0x80), 0) << audio->GetErrorMessage();
+    EXPECT_TRUE(rig.rx->WaitForMessages(1, 10000)) << rig.rx->Error();
+    // The receiver's connection for the sound is closed.
+    EXPECT_TRUE(sonaveltest::EndsWithin(receiverSide.ClientFd(), 2000));
+    ASSERT_GE(audio->StopPlayImage(), 0);
+    audio.reset();
+    const std::string text = testsupport::ReadFile(dir.File("log"));
+    EXPECT_NE(text.find("Start Audio Projection fail: -3"), std::string::npos) << text;
+    EXPECT_NE(text.find("no sound server to capture from"), std::string::npos) << text;
 }
 
 // One receiver at a time, whatever client of the program holds the login:

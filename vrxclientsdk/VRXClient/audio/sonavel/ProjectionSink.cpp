@@ -219,7 +219,14 @@ void ProjectionSink::Restore() {
         pa_context_set_subscribe_callback(c, nullptr, nullptr);
         Reply quiet{&m_connection};
         m_connection.Wait(pa_context_subscribe(c, PA_SUBSCRIPTION_MASK_NULL, OnSuccess, &quiet));
-        const uint32_t fallback = SinkIndexByName(m_defaultSink);
+        // A stream whose output went away meanwhile goes to the default
+        // output of now (the user may have chosen another), else of the start.
+        const std::string now = DefaultSinkName();
+        uint32_t fallback =
+            now.empty() || now == kSinkName ? PA_INVALID_INDEX : SinkIndexByName(now);
+        if (fallback == PA_INVALID_INDEX) {
+            fallback = SinkIndexByName(m_defaultSink);
+        }
         Reply list{&m_connection};
         m_connection.Wait(pa_context_get_sink_input_info_list(c, OnInputList, &list));
         for (const pa_sink_input_info& input : list.inputs) {

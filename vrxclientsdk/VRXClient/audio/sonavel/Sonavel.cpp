@@ -1,8 +1,10 @@
 // The module's C entry points: one audio stream per process, started,
 // replaced and stopped under one lock.
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/log.h"
 #include "vrxclientsdk/VRXClient/audio/sonavel/AudioPacket.h"
@@ -15,6 +17,9 @@ namespace {
 
 constexpr char kLogArea[] = "audio projection";
 constexpr int kConnectTimeoutMs = 3000;
+static_assert(static_cast<int>(platform::LogLevel::kError) == kSonavelLogError &&
+              static_cast<int>(platform::LogLevel::kWarning) == kSonavelLogWarning &&
+              static_cast<int>(platform::LogLevel::kInfo) == kSonavelLogInfo);
 
 class SonavelService {
 public:
@@ -109,9 +114,52 @@ private:
     int64_t m_videoStartMs = 0;
 };
 
+class LogForwarding;
+LogForwarding& Forwarding();
+
 SonavelService& Service() {
+    // Made first, so that it outlives the service's last line at unload.
+    Forwarding();
     static SonavelService service;
     return service;
+}
+
+// Where the log lines go: the module's platform log hands each to the
+// program's receiver under this lock, so that a receiver replaced is never
+// called again.
+class LogForwarding {
+public:
+    void Set(SonavelLogFn log, void* context) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_log = log;
+        m_context = context;
+        if (log && !m_installed) {
+            platform::SetLogSink([this](platform::LogLevel level, std::string_view area,
+                                        std::string_view text) { Deliver(level, area, text); });
+            m_installed = true;
+        }
+    }
+
+private:
+    void Deliver(platform::LogLevel level, std::string_view area, std::string_view text) {
+        const std::string line = std::string(area) + ": " + std::string(text);
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_log) {
+            m_log(m_context, static_cast<int>(level), line.c_str());
+        } else {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+
+    std::mutex m_lock;
+    SonavelLogFn m_log = nullptr;
+    void* m_context = nullptr;
+    bool m_installed = false;
+};
+
+LogForwarding& Forwarding() {
+    static LogForwarding forwarding;
+    return forwarding;
 }
 
 }  // namespace
@@ -135,5 +183,9 @@ __attribute__((visibility("default"))) void StopSonavel() {
 
 __attribute__((visibility("default"))) void SetVideoStartTime(long firstCaptureTime) {
     sonavel::Service().SetVideoStartTime(firstCaptureTime);
+}
+
+__attribute__((visibility("default"))) void SetSonavelLog(SonavelLogFn log, void* context) {
+    sonavel::Forwarding().Set(log, context);
 }
 }

@@ -27,6 +27,12 @@ using StopSonavelFn = void (*)();
 // first captured frame: each packet says how long after it its sound was
 // captured. 0 forgets it.
 using SetVideoStartTimeFn = void (*)(long firstCaptureTime);
+// Receives one line of the module's log: its level (SonavelLogLevel) and the
+// text, on the thread that logs.
+using SonavelLogFn = void (*)(void* context, int level, const char* line);
+// Optional: sends the module's log lines to `log` with `context` (null: to
+// standard error). When it returns, no line goes to the one before any more.
+using SetSonavelLogFn = void (*)(SonavelLogFn log, void* context);
 }
 
 constexpr char kSonavelModuleName[] = "Sonavel";
@@ -34,6 +40,9 @@ constexpr char kStartSonavelEntry[] = "StartSonavel";
 constexpr char kStartSonavelSEntry[] = "StartSonavelS";
 constexpr char kStopSonavelEntry[] = "StopSonavel";
 constexpr char kSetVideoStartTimeEntry[] = "SetVideoStartTime";
+constexpr char kSetSonavelLogEntry[] = "SetSonavelLog";
+
+enum SonavelLogLevel : int { kSonavelLogError = 0, kSonavelLogWarning = 1, kSonavelLogInfo = 2 };
 
 // What a start returns when the stream cannot run.
 enum SonavelError : int {

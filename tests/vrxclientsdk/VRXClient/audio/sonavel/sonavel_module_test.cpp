@@ -3,6 +3,7 @@
 // them, the PC's speakers quiet while it runs and as before afterwards, the
 // stop, the lost connection, the slow receiver and the refusals.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -82,6 +83,9 @@ protected:
         stop = m_module->Entry<StopSonavelFn>(kStopSonavelEntry);
         setVideoStartTime = m_module->Entry<SetVideoStartTimeFn>(kSetVideoStartTimeEntry);
         ASSERT_TRUE(start && startOnSocket && stop && setVideoStartTime);
+        // The sound library's threads (and a sanitizer's) come and go with
+        // the first use: counted after one.
+        ProjectionSinkGone();
         m_baseThreads = ThreadCount();
     }
     void TearDown() override {
@@ -91,11 +95,31 @@ protected:
     }
 
     std::string Server() const { return m_server->Address(); }
-    // The tone's share of what the PC's own output plays (its monitor).
-    double LocalToneShare() {
-        const auto heard = testsupport::RecordPulse(
-            Server(), std::string(PrivatePulseServer::kSinkName) + ".monitor", 300);
+    void StopServer() { m_server->Stop(); }
+    // The tone's share of what an output plays (its monitor).
+    double ToneShareOn(const std::string& sink) {
+        const auto heard = testsupport::RecordPulse(Server(), sink + ".monitor", 300);
         return testsupport::ToneShare(heard, 2, 0, 44100, kToneHz);
+    }
+    // The PC's own output.
+    double LocalToneShare() { return ToneShareOn(PrivatePulseServer::kSinkName); }
+    // Runs pactl against the test's server; its output without the line end
+    // ("" when it fails).
+    std::string Pactl(const std::vector<std::string>& args) {
+        testsupport::TempDir dir;
+        const std::string out = dir.File("out");
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        auto pactl = platform::ChildProcess::Start("/usr/bin/pactl", args, nullptr, fd, {},
+                                                   {"PULSE_SERVER=" + Server()});
+        ::close(fd);
+        if (!pactl || pactl->Wait() != 0) {
+            return {};
+        }
+        std::string text = testsupport::ReadFile(out);
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        return text.empty() ? "ok" : text;
     }
     // The projection's own output is gone.
     bool ProjectionSinkGone() {
@@ -194,8 +218,9 @@ TEST_F(SonavelModuleTest, StreamsWhatThePcPlaysWhileItsSpeakersStayQuiet) {
             // The test's output idles in 2-second blocks (a null sink nobody
             // records): a stream born there plays from the next block on.
             for (bool heard = false; !heard && sequence < 400; sequence += 10) {
-                heard = ToneShareOf(ReadPackets(peer.ClientFd(), 10, sequence), kToneHz) > 0.3;
-                ASSERT_FALSE(HasFailure());
+                const auto some = ReadPackets(peer.ClientFd(), 10, sequence);
+                ASSERT_EQ(some.size(), 10u);
+                heard = ToneShareOf(some, kToneHz) > 0.3;
             }
         }
         auto packets = ReadPackets(peer.ClientFd(), 40, sequence);
@@ -257,6 +282,19 @@ TEST_F(SonavelModuleTest, ALostConnectionEndsTheStreamAndTheNextStartWorks) {
     EXPECT_EQ(ThreadCount(), withTone);
 }
 
+TEST_F(SonavelModuleTest, TheSoundServerGoingAwayEndsTheStream) {
+    LoopbackPeer peer;
+    ASSERT_EQ(start("127.0.0.1", peer.Port(), 44100, 2, 16, kBuffer), 0);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_EQ(ReadPackets(peer.ClientFd(), 5).size(), 5u);
+    StopServer();
+    // The module ends by itself: the receiver's connection closes, nothing
+    // of it is left.
+    EXPECT_TRUE(sonaveltest::EndsWithin(peer.ClientFd(), 3000));
+    EXPECT_TRUE(WaitUntil([&] { return ThreadCount() == m_baseThreads; }));
+    stop();
+}
+
 TEST_F(SonavelModuleTest, ASlowReceiverMissesTheOldestSoundNotTheNewest) {
     testsupport::PulseTone tone(Server(), kToneHz);
     ASSERT_TRUE(tone.WaitPlaying());
@@ -288,13 +326,29 @@ TEST_F(SonavelModuleTest, ASlowReceiverMissesTheOldestSoundNotTheNewest) {
     }
 }
 
+TEST_F(SonavelModuleTest, AStreamWhoseOutputWentAwayReturnsToTheDefaultOfNow) {
+    const std::string other = Pactl({"load-module", "module-null-sink", "sink_name=pemu_other"});
+    ASSERT_FALSE(other.empty());
+    testsupport::PulseTone tone(Server(), kToneHz, "pemu_other");
+    ASSERT_TRUE(tone.WaitPlaying());
+    ASSERT_GT(ToneShareOn("pemu_other"), 0.3);
+    LoopbackPeer peer;
+    ASSERT_EQ(start("127.0.0.1", peer.Port(), 44100, 2, 16, kBuffer), 0);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_EQ(ReadPackets(peer.ClientFd(), 5).size(), 5u);
+    // Meanwhile its output is unplugged and the user chooses headphones.
+    ASSERT_FALSE(Pactl({"unload-module", other}).empty());
+    ASSERT_FALSE(Pactl({"load-module", "module-null-sink", "sink_name=pemu_headphones"}).empty());
+    ASSERT_FALSE(Pactl({"set-default-sink", "pemu_headphones"}).empty());
+    stop();
+    EXPECT_GT(ToneShareOn("pemu_headphones"), 0.3);
+    EXPECT_LT(ToneShareOn(PrivatePulseServer::kSinkName), 0.05);
+}
+
 TEST_F(SonavelModuleTest, AProjectionSinkLeftBehindIsReplaced) {
     // A process that ended while projecting left its sink, with a stream on it.
-    auto pactl = platform::ChildProcess::Start(
-        "/usr/bin/pactl", {"load-module", "module-null-sink", "sink_name=pemu_audio_projection"},
-        nullptr, -1, {}, {"PULSE_SERVER=" + Server()});
-    ASSERT_TRUE(pactl);
-    ASSERT_EQ(pactl->Wait(), 0);
+    ASSERT_FALSE(
+        Pactl({"load-module", "module-null-sink", "sink_name=pemu_audio_projection"}).empty());
     testsupport::PulseTone tone(Server(), kToneHz, "pemu_audio_projection");
     ASSERT_TRUE(tone.WaitPlaying());
     EXPECT_LT(LocalToneShare(), 0.05);
