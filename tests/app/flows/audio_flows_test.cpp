@@ -83,7 +83,10 @@ TEST_F(AudioFlow, AFullScreenProjectionTakesThePcsSoundToTheReceiver) {
     testsupport::PulseTone tone(rig->SoundServer()->Address(), kToneHz);
     ASSERT_TRUE(tone.WaitPlaying()) << "the player cannot play\n" << rig->SoundServer()->Log();
     ASSERT_EQ(rig->OutputMuted(), false);
-    ASSERT_TRUE(OutputPlaysTheTone()) << "the PC's output does not play the tone";
+    // An idle null sink renders in blocks of seconds: the tone is heard a
+    // moment after its stream starts.
+    ASSERT_TRUE(WaitFor([&] { return OutputPlaysTheTone(); }))
+        << "the PC's output does not play the tone";
     ASSERT_EQ(rig->Image()->MessageCount(), 0u);
 
     rig->ClickIn(*main, kTileX[1], kTileY[1]);  // this PC's tile: the whole screen
@@ -143,6 +146,8 @@ TEST_F(AudioFlow, AReceiverThatConnectsGetsTheSoundOnItsThirdConnection) {
         << "the program does not listen";
     testsupport::PulseTone tone(rig->SoundServer()->Address(), kToneHz);
     ASSERT_TRUE(tone.WaitPlaying()) << "the player cannot play\n" << rig->SoundServer()->Log();
+    ASSERT_TRUE(WaitFor([&] { return OutputPlaysTheTone(); }))
+        << "the PC's output does not play the tone";
 
     auto visitor = rig->ReceiverToPemu(kPlayingVisitorAddress, /*audio=*/true);
     ASSERT_TRUE(visitor) << "the receiver could not connect";
