@@ -61,6 +61,28 @@ protected:
         return after;
     }
 
+    // The packets' times, from the first picture's capture to their first
+    // sample's: the first within the bound, and each later one as far on as
+    // the sound before it lasts (a receiver keeps sound and picture together
+    // by them).
+    static void ExpectTimesFollowThePictures(receiver_sim::AudioReceiver& audio) {
+        const std::vector<receiver_sim::AudioReceiver::Packet> packets = audio.Packets();
+        ASSERT_FALSE(packets.empty());
+        EXPECT_EQ(packets.front().sequence, 0u);
+        EXPECT_GT(packets.front().videoMs, 0u) << "the sound knows no start of the pictures";
+        EXPECT_LE(packets.front().videoMs, kSoundAfterPicture.count());
+        if (packets.back().sequence + 1 != packets.size()) {
+            return;  // the sender dropped some: their length is not known here
+        }
+        size_t frames = 0;
+        for (const receiver_sim::AudioReceiver::Packet& p : packets) {
+            const double soundMs = 1000.0 * static_cast<double>(frames) / kRate;
+            EXPECT_NEAR(p.videoMs - packets.front().videoMs, soundMs, 50)
+                << "packet " << p.sequence;
+            frames += p.payloadBytes / 4;
+        }
+    }
+
     // Waits until `seconds` of sound came to `audio`.
     static bool SoundFor(receiver_sim::AudioReceiver& audio, double seconds) {
         return WaitFor([&] { return audio.FrameCount() >= static_cast<size_t>(seconds * kRate); });
@@ -94,7 +116,7 @@ TEST_F(AudioFlow, AFullScreenProjectionTakesThePcsSoundToTheReceiver) {
     receiver_sim::AudioReceiver& audio = *rig->Audio();
     ASSERT_TRUE(SoundFor(audio, 1.0)) << "no second of sound came\n" << rig->LibraryLog();
     EXPECT_LE(std::abs(SoundAfterPicture(*rig->Image(), audio)), kSoundAfterPicture.count());
-    EXPECT_EQ(audio.Packets().front().sequence, 0u);
+    ExpectTimesFollowThePictures(audio);
     EXPECT_TRUE(WaitFor([&] { return rig->OutputMuted() == true; }))
         << "the PC's output stayed on while its sound went to the receiver";
     const std::vector<int16_t> heard = rig->OutputSound(300);
@@ -159,6 +181,7 @@ TEST_F(AudioFlow, AReceiverThatConnectsGetsTheSoundOnItsThirdConnection) {
     ASSERT_TRUE(SoundFor(audio, 0.5)) << "no sound came on the third connection\n"
                                       << rig->LibraryLog();
     EXPECT_LE(std::abs(SoundAfterPicture(*visitor->Image(), audio)), kSoundAfterPicture.count());
+    ExpectTimesFollowThePictures(audio);
     EXPECT_EQ(audio.Error(), "");
     EXPECT_EQ(audio.Rate(), kRate);
     EXPECT_EQ(audio.Channels(), 2);
