@@ -324,6 +324,13 @@ std::optional<bool> FlowRig::OutputMuted() {
     return std::nullopt;
 }
 
+bool FlowRig::MuteOutput(bool muted) {
+    const std::string pactl = FindProgram({"/usr/bin/pactl"});
+    return m_sound && !pactl.empty() &&
+           RunTool(pactl, {"--server=" + m_sound->Address(), "set-sink-mute",
+                           testsupport::PrivatePulseServer::kSinkName, muted ? "1" : "0"});
+}
+
 bool FlowRig::StartWindowManager() {
     const std::string program = FindProgram({"/usr/bin/openbox"});
     if (program.empty()) {

@@ -253,6 +253,9 @@ public:
     // The output's mute switch as the PC's sound settings show it (pactl);
     // nullopt when they cannot say.
     std::optional<bool> OutputMuted();
+    // The user switches the output's mute in the PC's sound settings
+    // (pactl); false when they cannot.
+    bool MuteOutput(bool muted);
 
     // --- files ----------------------------------------------------------------------------
     std::string SettingsPath() const;
