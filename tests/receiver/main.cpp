@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/receiver/audio/AudioReceiver.h"
+#include "tests/receiver/audio/ToneMeter.h"
 #include "tests/receiver/command/CommandReceiver.h"
 #include "tests/receiver/command/CommandWire.h"
 #include "tests/receiver/conference/ConferenceReply.h"
@@ -50,7 +52,10 @@ struct Options {
     std::string picture;      // write the decoded picture here at the end
     bool senderId = false;    // the image stream starts with the sender's id
     int conference = 0;       // senders in the conference answer; 0: none
+    bool audio = false;       // announce the audio capability and take the sound
+    std::string audioWav;     // write the sound that came here at the end
 };
+
 
 void Usage(FILE* out) {
     std::fprintf(
@@ -70,6 +75,10 @@ void Usage(FILE* out) {
         "  --conference N       answer forwarded messages with a conference of N senders (1-4)\n"
         "  --image              also start the image side on a free port of --bind\n"
         "  --picture FILE       with --image: write the decoded picture as PNG at the end\n"
+        "  --audio              announce the audio capability (capability bit 0x20) and take\n"
+        "                       the sender's sound on TCP 1688 of --bind (with --to-sender:\n"
+        "                       on the 16122 connection)\n"
+        "  --audio-wav FILE     with --audio: write the sound that came as a WAV file at the end\n"
         "  --sender-id          with --image: the stream starts with the sender's id, and a\n"
         "                       new connection may go on with the serials (the client facade)\n"
         "  --find-senders ADDR  send the sender query to ADDR (UDP 11047-11049), print\n"
@@ -133,6 +142,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->quiet = true;
         } else if (arg == "--image") {
             o->image = true;
+        } else if (arg == "--audio") {
+            o->audio = true;
         } else if (arg == "--sender-id") {
             o->senderId = true;
         } else if (arg == "--no-keepalive") {
@@ -154,6 +165,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->loginCode = v;
         } else if (arg == "--picture") {
             o->picture = v;
+        } else if (arg == "--audio-wav") {
+            o->audioWav = v;
         } else if (arg == "--name") {
             o->name = v;
         } else if (arg == "--codings" && ParseList(v, 255, &list) && list.size() <= 255) {
@@ -205,6 +218,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             return false;
         }
     }
+    if (!o->audioWav.empty() && !o->audio) {
+        std::fprintf(stderr, "receiver-sim: --audio-wav needs --audio\n");
+        return false;
+    }
+    if (o->audio) {
+        o->caps.fbf |= receiver_sim::audio_wire::kCapabilityBit;
+    }
     return true;
 }
 
@@ -213,7 +233,41 @@ struct Sides {
     std::unique_ptr<receiver::ImageReceiver> image;
     std::unique_ptr<receiver_sim::CommandReceiver> command;
     std::unique_ptr<receiver_sim::UdpAnnouncer> discovery;
+    std::unique_ptr<receiver_sim::AudioReceiver> audio;
 };
+
+receiver_sim::AudioReceiver::Options AudioOptions(const Options& o) {
+    receiver_sim::AudioReceiver::Options ao;
+    ao.bindAddress = o.bind;
+    ao.log = stderr;
+    return ao;
+}
+
+// Says what sound came and writes it where --audio-wav asks; false when it
+// cannot be written.
+bool ReportAudio(const Options& o, receiver_sim::AudioReceiver& audio) {
+    const std::vector<int16_t> samples = audio.Samples();
+    const double seconds =
+        audio.Rate() == 0 ? 0.0 : samples.size() / double(audio.Channels()) / audio.Rate();
+    std::fprintf(stderr,
+                 "receiver-sim: audio: %zu packets on %zu connections, %.2f s at %u Hz, "
+                 "%u channels; its tone: %.1f Hz\n",
+                 audio.PacketCount(), audio.Connections(), seconds, audio.Rate(), audio.Channels(),
+                 receiver_sim::ToneFrequency(samples, audio.Channels(), audio.Rate()));
+    if (!audio.Error().empty()) {
+        std::fprintf(stderr, "receiver-sim: audio protocol error: %s\n", audio.Error().c_str());
+    }
+    if (o.audioWav.empty()) {
+        return true;
+    }
+    std::string error;
+    if (!audio.WriteWav(o.audioWav, &error)) {
+        std::fprintf(stderr, "receiver-sim: audio: %s\n", error.c_str());
+        return false;
+    }
+    std::fprintf(stderr, "receiver-sim: sound written to %s\n", o.audioWav.c_str());
+    return true;
+}
 
 bool StartSides(const Options& o, Sides* sides) {
     uint16_t imagePort = 515;
@@ -234,6 +288,17 @@ bool StartSides(const Options& o, Sides* sides) {
         }
         imagePort = sides->image->Port();
         std::fprintf(stderr, "receiver-sim: image side on %s:%u\n", o.bind.c_str(), imagePort);
+    }
+
+    if (o.audio) {
+        sides->audio = std::make_unique<receiver_sim::AudioReceiver>(AudioOptions(o));
+        if (int rc = sides->audio->Start(); rc < 0) {
+            std::fprintf(stderr, "receiver-sim: audio side on %s:%u: %s\n", o.bind.c_str(),
+                         receiver_sim::audio_wire::kPort, std::strerror(-rc));
+            return false;
+        }
+        std::fprintf(stderr, "receiver-sim: audio side on %s:%u\n", o.bind.c_str(),
+                     sides->audio->Port());
     }
 
     receiver_sim::ReceiverAnnouncement record;
@@ -333,7 +398,7 @@ int ToSender(const Options& o) {
     if (int rc = peer.ConnectImage(image); rc < 0) {
         std::fprintf(stderr, "receiver-sim: connection to 16120: %s\n", std::strerror(-rc));
     }
-    if (int rc = peer.ConnectRaw(16122); rc < 0) {
+    if (int rc = o.audio ? peer.ConnectAudio(AudioOptions(o)) : peer.ConnectRaw(16122); rc < 0) {
         std::fprintf(stderr, "receiver-sim: connection to 16122: %s\n", std::strerror(-rc));
     }
     peer.SendLogin(o.loginCode);
@@ -356,6 +421,9 @@ int ToSender(const Options& o) {
     if (peer.Image()) {
         std::fprintf(stderr, "receiver-sim: %zu image messages decoded\n",
                      peer.Image()->MessageCount());
+    }
+    if (peer.Audio() && !ReportAudio(o, *peer.Audio())) {
+        return 1;
     }
     return peer.Command().Errors().empty() ? 0 : 3;
 }
@@ -398,6 +466,12 @@ int main(int argc, char** argv) {
                          sides.image->Error().c_str());
             clean = false;
         }
+    }
+    if (sides.audio) {
+        if (!ReportAudio(options, *sides.audio)) {
+            return 1;
+        }
+        clean = clean && sides.audio->Error().empty();
     }
     if (sides.image && !options.picture.empty()) {
         std::string error;

@@ -15,8 +15,10 @@
 #include "tests/platform/window/test_artifacts.h"
 #include "tests/receiver/command/CommandWire.h"
 #include "tests/receiver/media/MediaFetcher.h"
+#include "tests/support/ProgramOutput.h"
 #include "tests/support/XScreenGrab.h"
 #include "tests/support/XScreenMonitors.h"
+#include "tests/support/pulse_tone.h"
 
 // Xlib last: its macros clash with the names above.
 #include <X11/XKBlib.h>
@@ -153,6 +155,9 @@ FlowRig::FlowRig(FlowOptions options) : m_options(std::move(options)) {
     if (!WriteFolders()) {
         return;
     }
+    if (m_options.soundServer && !StartSoundServer()) {
+        return;
+    }
     if (m_options.windowManager && !StartWindowManager()) {
         return;
     }
@@ -172,6 +177,7 @@ FlowRig::~FlowRig() {
         m_pemu->Terminate(3000);
         m_pemu.reset();
     }
+    m_sound.reset();
     StopReceiver();
     if (m_silent) {
         m_silent->Stop();
@@ -256,9 +262,7 @@ bool FlowRig::WriteFolders() {
         {"HOME", m_dir.File("home")},
     };
     for (const auto& [name, value] : vars) {
-        const char* old = std::getenv(name);
-        m_savedEnv.emplace_back(name, old ? old : "");
-        setenv(name, value.c_str(), 1);
+        SetEnv(name, value);
     }
     // The stage is an X11 session, also where the tests run on a Wayland
     // desktop (a flow that wants a Wayland session sets it for its start).
@@ -273,6 +277,62 @@ bool FlowRig::WriteFolders() {
             << m_options.settings << "UpdateServer=http://127.0.0.1:9\n";
     }
     return true;
+}
+
+void FlowRig::SetEnv(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    m_savedEnv.emplace_back(name, old ? old : "");
+    setenv(name, value.c_str(), 1);
+}
+
+bool FlowRig::StartSoundServer() {
+    if (!testsupport::PrivatePulseServer::Installed()) {
+        m_skip = "no sound server is installed (pulseaudio)";
+        return false;
+    }
+    m_sound = std::make_unique<testsupport::PrivatePulseServer>();
+    if (!m_sound->Running()) {
+        m_skip = "the private sound server did not start:\n" + m_sound->Log();
+        return false;
+    }
+    SetEnv("PULSE_SERVER", m_sound->Address());
+    return true;
+}
+
+std::vector<int16_t> FlowRig::OutputSound(int ms) {
+    if (!m_sound) {
+        return {};
+    }
+    return testsupport::RecordPulse(
+        m_sound->Address(), std::string(testsupport::PrivatePulseServer::kSinkName) + ".monitor",
+        ms);
+}
+
+std::optional<bool> FlowRig::OutputMuted() {
+    const std::string pactl = FindProgram({"/usr/bin/pactl"});
+    if (!m_sound || pactl.empty()) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> said =
+        testsupport::RunForOutput(pactl, {"--server=" + m_sound->Address(), "get-sink-mute",
+                                          testsupport::PrivatePulseServer::kSinkName});
+    if (!said) {
+        return std::nullopt;
+    }
+    if (said->starts_with("Mute: yes")) {
+        return true;
+    }
+    if (said->starts_with("Mute: no")) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+bool FlowRig::MuteOutput(bool muted) {
+    const std::string pactl = FindProgram({"/usr/bin/pactl"});
+    return m_sound && !pactl.empty() &&
+           RunTool(pactl, {"--server=" + m_sound->Address(), "set-sink-mute",
+                           testsupport::PrivatePulseServer::kSinkName, muted ? "1" : "0"});
 }
 
 bool FlowRig::StartWindowManager() {
@@ -363,6 +423,15 @@ bool FlowRig::StartReceiver() {
     cc.capabilities.width = cc.capabilities.imageWidth = 1024;
     cc.capabilities.height = cc.capabilities.imageHeight = 720;
     cc.capabilities.codings = {2, 4};
+    if (m_options.audio) {
+        cc.capabilities.fbf |= receiver_sim::audio_wire::kCapabilityBit;
+        receiver_sim::AudioReceiver::Options ao;
+        ao.bindAddress = kReceiverAddress;
+        m_audio = std::make_unique<receiver_sim::AudioReceiver>(ao);
+        if (m_audio->Start() != 0) {
+            return false;
+        }
+    }
     cc.loginCode = m_options.loginCode;
     cc.record = record;
     m_command = std::make_unique<receiver_sim::CommandReceiver>(cc);
@@ -400,6 +469,7 @@ void FlowRig::StopReceiver() {
         m_command.reset();
     }
     m_image.reset();
+    m_audio.reset();
 }
 
 std::vector<FlowRig::SentLogin> FlowRig::Logins() {
@@ -434,8 +504,8 @@ bool FlowRig::StartSilentHost(const std::string& address) {
     return m_silent->Start() == 0;
 }
 
-std::unique_ptr<receiver_sim::SenderServerPeer> FlowRig::ReceiverToPemu(
-    const std::string& address) {
+std::unique_ptr<receiver_sim::SenderServerPeer> FlowRig::ReceiverToPemu(const std::string& address,
+                                                                        bool audio) {
     receiver_sim::SenderServerPeer::Config config;
     config.localAddress = address;
     config.senderAddress = kOwnAddress;
@@ -444,6 +514,9 @@ std::unique_ptr<receiver_sim::SenderServerPeer> FlowRig::ReceiverToPemu(
     config.command.capabilities.width = config.command.capabilities.imageWidth = 1024;
     config.command.capabilities.height = config.command.capabilities.imageHeight = 720;
     config.command.capabilities.codings = {2, 4};
+    if (audio) {
+        config.command.capabilities.fbf |= receiver_sim::audio_wire::kCapabilityBit;
+    }
     config.command.record.ipv4 = address;
     config.command.record.name = "Visiting receiver";
     auto peer = std::make_unique<receiver_sim::SenderServerPeer>(config);
@@ -452,7 +525,8 @@ std::unique_ptr<receiver_sim::SenderServerPeer> FlowRig::ReceiverToPemu(
     image.height = 720;
     image.expectSenderId = true;
     image.continuedSerials = true;
-    if (peer->ConnectCommand() != 0 || peer->ConnectImage(image) != 0) {
+    if (peer->ConnectCommand() != 0 || peer->ConnectImage(image) != 0 ||
+        (audio && peer->ConnectAudio({}) != 0)) {
         return nullptr;
     }
     return peer;

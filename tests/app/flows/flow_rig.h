@@ -14,6 +14,8 @@
 // - the receiver simulator in this process (command side, discovery, image
 //   side) on kReceiverAddress, answering the conference question with the
 //   senders the test gives;
+// - when asked, a private sound server (PulseAudio, one null sink as the
+//   PC's output) that the program plays to (PULSE_SERVER);
 // - pemu itself, started by path as a child.
 // The test presses keys and clicks through XTest and judges by the frames
 // the simulator received, the settings file, the X server's windows and
@@ -47,6 +49,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "tests/receiver/audio/AudioReceiver.h"
 #include "tests/receiver/command/CommandReceiver.h"
 #include "tests/receiver/conference/ConferenceReply.h"
 #include "tests/receiver/discovery/UdpAnnouncer.h"
@@ -54,6 +57,7 @@
 #include "tests/receiver/sender/SenderServerPeer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/private_pulse_server.h"
 
 namespace flows {
 
@@ -126,6 +130,13 @@ struct FlowOptions {
     // discovery beside the receiver, each from an address of its own
     // (OtherReceiverAddress), and serve nothing else.
     std::vector<std::string> otherReceivers;
+    // The receiver plays sound: it announces the audio capability and
+    // takes the sender's sound on TCP 1688.
+    bool audio = false;
+    // The PC has a sound server: a private one runs (its one output a null
+    // sink), and the program finds it (PULSE_SERVER). Without, the program
+    // finds none.
+    bool soundServer = false;
     // The X screen as the server starts: its one output shows all of it,
     // and the screen never grows past it.
     int screenWidth = 1024;
@@ -182,6 +193,8 @@ public:
     void StopReceiver();
     receiver_sim::CommandReceiver* Command() { return m_command.get(); }
     receiver::ImageReceiver* Image() { return m_image.get(); }
+    // The receiver's audio side (FlowOptions::audio); null without.
+    receiver_sim::AudioReceiver* Audio() { return m_audio.get(); }
     // Requests with `code` so far (all connections).
     size_t Requests(uint8_t code);
     // The discovery queries the receiver answered so far, in order.
@@ -211,9 +224,12 @@ public:
     // connects to the running program, as receivers do to a sender that
     // listens: its command connection (served by the simulator's command
     // side, not logged in yet) and its image connection (decoded by an
-    // image side of its own). It connects to the program's own address;
-    // null when a connection cannot be made. It leaves when it goes.
-    std::unique_ptr<receiver_sim::SenderServerPeer> ReceiverToPemu(const std::string& address);
+    // image side of its own); with `audio` it announces the audio
+    // capability and opens the third connection too, on which it takes the
+    // program's sound. It connects to the program's own address; null when
+    // a connection cannot be made. It leaves when it goes.
+    std::unique_ptr<receiver_sim::SenderServerPeer> ReceiverToPemu(const std::string& address,
+                                                                   bool audio = false);
 
     // --- the program --------------------------------------------------------------------
     // Starts the first copy (with --discovery-to the receiver); false when it
@@ -234,6 +250,19 @@ public:
     std::string AppLog() const;
     // The client library's log (the settings' LogFile, flow_sdk.log).
     std::string LibraryLog() const;
+
+    // --- the PC's sound (FlowOptions::soundServer) ---------------------------------------
+    // The private sound server; null without.
+    testsupport::PrivatePulseServer* SoundServer() { return m_sound.get(); }
+    // What the PC's output plays, as its speakers would: `ms` of its sound
+    // (44100 Hz, 2 channels interleaved); empty when it cannot be recorded.
+    std::vector<int16_t> OutputSound(int ms);
+    // The output's mute switch as the PC's sound settings show it (pactl);
+    // nullopt when they cannot say.
+    std::optional<bool> OutputMuted();
+    // The user switches the output's mute in the PC's sound settings
+    // (pactl); false when they cannot.
+    bool MuteOutput(bool muted);
 
     // --- files ----------------------------------------------------------------------------
     std::string SettingsPath() const;
@@ -365,6 +394,10 @@ private:
     bool StartTray();
     bool StartCompositor();
     bool WriteFolders();
+    bool StartSoundServer();
+    // Sets an environment variable of this process (and so of all it
+    // starts) until the rig goes.
+    void SetEnv(const char* name, const std::string& value);
     // Starts pemu with `args`, its standard output and error appended to
     // the file `output`.
     std::unique_ptr<platform::ChildProcess> StartPemuProcess(const std::vector<std::string>& args,
@@ -381,6 +414,8 @@ private:
     std::unique_ptr<receiver::ImageReceiver> m_image;
     std::unique_ptr<receiver_sim::CommandReceiver> m_command;
     std::unique_ptr<receiver_sim::UdpAnnouncer> m_announcer;
+    std::unique_ptr<receiver_sim::AudioReceiver> m_audio;
+    std::unique_ptr<testsupport::PrivatePulseServer> m_sound;
     std::unique_ptr<receiver_sim::CommandReceiver> m_silent;
     std::unique_ptr<platform::ChildProcess> m_pemu;
     std::vector<receiver_sim::ConferenceSender> m_conference;

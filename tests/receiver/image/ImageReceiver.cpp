@@ -155,6 +155,7 @@ void ImageReceiver::Serve(int fd) {
             end = parser.Pending() > 0 ? End::kCut : n == 0 ? End::kClosed : End::kReset;
             break;
         }
+        const auto arrivedAt = std::chrono::steady_clock::now();
         parser.Append(chunk.data(), static_cast<size_t>(n));
         bool ok = true;
         while (ok) {
@@ -162,7 +163,7 @@ void ImageReceiver::Serve(int fd) {
             if (item == ImageMessageParser::Item::kNeedMore) {
                 break;
             }
-            ok = HandleItem(item, parser, fd);
+            ok = HandleItem(item, parser, fd, arrivedAt);
         }
         if (!ok) {
             break;
@@ -176,7 +177,8 @@ void ImageReceiver::Serve(int fd) {
     m_changed.notify_all();
 }
 
-bool ImageReceiver::HandleItem(ImageMessageParser::Item item, ImageMessageParser& parser, int fd) {
+bool ImageReceiver::HandleItem(ImageMessageParser::Item item, ImageMessageParser& parser, int fd,
+                               std::chrono::steady_clock::time_point arrivedAt) {
     if (item == ImageMessageParser::Item::kError) {
         std::lock_guard<std::mutex> guard(m_lock);
         if (m_error.empty()) {
@@ -199,6 +201,7 @@ bool ImageReceiver::HandleItem(ImageMessageParser::Item item, ImageMessageParser
                                               : m_h264.get();
     Received r;
     r.header = h;
+    r.arrivedAt = arrivedAt;
     std::string failure;
     {
         std::lock_guard<std::mutex> guard(m_lock);

@@ -71,6 +71,9 @@ public:
         ImageBlockHeader header;
         bool keyFrame = false;
         std::string payload;  // only with keepPayloads
+        // When the read that completed the message returned, and when it
+        // was drawn (after its decoding).
+        std::chrono::steady_clock::time_point arrivedAt;
         std::chrono::steady_clock::time_point drawnAt;
     };
 
@@ -114,7 +117,8 @@ public:
 private:
     void Run();
     void Serve(int fd);
-    bool HandleItem(ImageMessageParser::Item item, ImageMessageParser& parser, int fd);
+    bool HandleItem(ImageMessageParser::Item item, ImageMessageParser& parser, int fd,
+                    std::chrono::steady_clock::time_point arrivedAt);
     void SendAck(int fd, uint32_t serial);
 
     Options m_options;

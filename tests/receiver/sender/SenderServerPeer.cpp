@@ -31,6 +31,7 @@ SenderServerPeer::SenderServerPeer(Config config)
 
 SenderServerPeer::~SenderServerPeer() {
     m_image.reset();
+    m_audio.reset();
     m_command->Stop();
     for (int fd : m_raw) {
         ::close(fd);
@@ -85,6 +86,16 @@ int SenderServerPeer::ConnectImage(receiver::ImageReceiver::Options options, uin
     }
     m_image = std::make_unique<receiver::ImageReceiver>(options);
     m_image->StartOn(fd);
+    return 0;
+}
+
+int SenderServerPeer::ConnectAudio(AudioReceiver::Options options, uint16_t port) {
+    const int fd = Connect(port);
+    if (fd < 0) {
+        return fd;
+    }
+    m_audio = std::make_unique<AudioReceiver>(std::move(options));
+    m_audio->StartOn(fd);
     return 0;
 }
 

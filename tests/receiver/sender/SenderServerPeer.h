@@ -2,7 +2,7 @@
 // from a loopback address of its choice to a sender that listens (command
 // 16121, image 16120, third 16122), serves the command connection with the
 // simulator's command side (answers, events, acknowledgements) and logs in
-// with a code.
+// with a code; the image and audio sides read the other two connections.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/receiver/audio/AudioReceiver.h"
 #include "tests/receiver/command/CommandReceiver.h"
 #include "tests/receiver/image/ImageReceiver.h"
 
@@ -40,6 +41,12 @@ public:
     int ConnectImage(receiver::ImageReceiver::Options options, uint16_t port = 16120);
     // The image side of ConnectImage; null before.
     receiver::ImageReceiver* Image() { return m_image.get(); }
+    // Connects to the third port and reads the sender's sound on it with
+    // the simulator's audio side (`options`; its address and port are not
+    // used). 0 or minus the system error.
+    int ConnectAudio(AudioReceiver::Options options, uint16_t port = 16122);
+    // The audio side of ConnectAudio; null before.
+    AudioReceiver* Audio() { return m_audio.get(); }
     // Serves `fd`, a plain connection to the command port made earlier, as
     // the command connection from now on: a receiver that connected, then
     // stayed silent for a while. False when `fd` is none of its own.
@@ -67,6 +74,7 @@ private:
     Config m_config;
     std::unique_ptr<CommandReceiver> m_command;
     std::unique_ptr<receiver::ImageReceiver> m_image;
+    std::unique_ptr<AudioReceiver> m_audio;
     std::vector<int> m_raw;
 };
 
