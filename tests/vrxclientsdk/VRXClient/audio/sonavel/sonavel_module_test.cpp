@@ -311,14 +311,14 @@ TEST_F(SonavelModuleTest, ASlowReceiverMissesTheOldestSoundNotTheNewest) {
         ASSERT_TRUE(packet);
         sequences.push_back(packet->sequence);
     }
-    // What waited unsent was bounded: a run from 0, then a gap up to what
-    // was played last; the stream goes on from there.
+    // What waited unsent was bounded: a run of the first packets (a sending
+    // thread slow to start may have lost the very first ones already), then
+    // a gap up to what was played last; the stream goes on from there.
     size_t gap = 1;
     while (gap < sequences.size() && sequences[gap] == sequences[gap - 1] + 1) {
         ++gap;
     }
     ASSERT_LT(gap, sequences.size()) << "no packet was dropped";
-    EXPECT_EQ(sequences[0], 0u);
     EXPECT_LT(gap, 60u);
     EXPECT_GE(sequences[gap], 100u);
     for (size_t i = gap + 1; i < sequences.size(); ++i) {
