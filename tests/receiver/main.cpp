@@ -56,7 +56,6 @@ struct Options {
     std::string audioWav;     // write the sound that came here at the end
 };
 
-
 void Usage(FILE* out) {
     std::fprintf(
         out,
