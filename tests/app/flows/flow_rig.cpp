@@ -977,8 +977,9 @@ void FlowRig::DoubleClick(int x, int y) {
 }
 
 void FlowRig::Wheel(int x, int y, int notches) {
+    // The server has the pointer there (MovePointer syncs): the turns go to
+    // the window under it, after its enter and motion.
     MovePointer(x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // enter before the turn
     // X reports each notch as a press and release of button 4 (away) or 5.
     const unsigned int button = notches > 0 ? 4 : 5;
     for (int i = 0; i < std::abs(notches); ++i) {

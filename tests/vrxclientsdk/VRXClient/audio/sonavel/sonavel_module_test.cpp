@@ -3,7 +3,6 @@
 // them, the PC's speakers quiet while it runs and as before afterwards, the
 // stop, the lost connection, the slow receiver and the refusals.
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -13,15 +12,16 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/audio_endpoint.h"
-#include "platform/child_process.h"
 #include "platform/clock.h"
 #include "platform/dynload.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/ProgramOutput.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/private_pulse_server.h"
@@ -106,20 +106,16 @@ protected:
     // Runs pactl against the test's server; its output without the line end
     // ("" when it fails).
     std::string Pactl(const std::vector<std::string>& args) {
-        testsupport::TempDir dir;
-        const std::string out = dir.File("out");
-        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        auto pactl = platform::ChildProcess::Start("/usr/bin/pactl", args, nullptr, fd, {},
-                                                   {"PULSE_SERVER=" + Server()});
-        ::close(fd);
-        if (!pactl || pactl->Wait() != 0) {
+        std::vector<std::string> all{"--server=" + Server()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::optional<std::string> text = testsupport::RunForOutput("/usr/bin/pactl", all);
+        if (!text) {
             return {};
         }
-        std::string text = testsupport::ReadFile(out);
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
+        while (!text->empty() && text->back() == '\n') {
+            text->pop_back();
         }
-        return text.empty() ? "ok" : text;
+        return text->empty() ? "ok" : *text;
     }
     // The projection's own output is gone.
     bool ProjectionSinkGone() {
