@@ -1,17 +1,17 @@
-// The hand-written BGRA -> 4:2:0 conversion the H.264 path used before it
-// went through libyuv, kept as image_encode_bench's baseline ("Ours"): B, G,
+// The hand-written BGRA -> 4:2:0 conversion the H.264 path used before its
+// luma went through libyuv, kept as image_encode_bench's baseline ("Ours"): B, G,
 // R, A rows to BT.601 limited range in 8-bit fixed point (the coefficients
 // scaled by 256), chroma rounded from the sums of each 2 x 2 square. Eight
 // pixels at a time with SSE2 where the compiler offers it, the same
-// arithmetic one pixel at a time for the rest: both give the same bytes.
-// It still wins on rectangles narrower than libyuv's vector rows (about
-// 1 us less a glyph) but gives chroma up to one level apart from libyuv's,
-// so the channel does not mix the two in one kept picture.
+// arithmetic one pixel at a time for the rest (the channel's scalar steps):
+// both give the same bytes, and the channel's conversion gives them too.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "vrxclientsdk/VRXClient/imagechannel/codecs/BgraToI420.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,37 +19,13 @@
 
 namespace bgra_to_i420_sse2 {
 
-inline uint8_t Luma(int b, int g, int r) {
-    return static_cast<uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-}
-
-// From the sums of four pixels: the 1/4 is inside the fixed-point shift.
-inline uint8_t ChromaU(int b4, int g4, int r4) {
-    return static_cast<uint8_t>(((-38 * r4 - 74 * g4 + 112 * b4 + 512) >> 10) + 128);
-}
-inline uint8_t ChromaV(int b4, int g4, int r4) {
-    return static_cast<uint8_t>(((112 * r4 - 94 * g4 - 18 * b4 + 512) >> 10) + 128);
-}
+using bgra_to_i420::detail::Luma;
 
 // Columns [from, width) of one row of luma.
 inline void LumaRow(const uint8_t* s, int from, int width, uint8_t* y) {
     for (int x = from; x < width; ++x) {
         const uint8_t* p = s + static_cast<size_t>(x) * 4;
         y[x] = Luma(p[0], p[1], p[2]);
-    }
-}
-
-// Chroma columns [from, width / 2) of the row pair s0, s1.
-inline void ChromaRow(const uint8_t* s0, const uint8_t* s1, int from, int width, uint8_t* u,
-                      uint8_t* v) {
-    for (int x = from; x < width / 2; ++x) {
-        const uint8_t* a = s0 + static_cast<size_t>(x) * 8;
-        const uint8_t* b = s1 + static_cast<size_t>(x) * 8;
-        const int sb = a[0] + a[4] + b[0] + b[4];
-        const int sg = a[1] + a[5] + b[1] + b[5];
-        const int sr = a[2] + a[6] + b[2] + b[6];
-        u[x] = ChromaU(sb, sg, sr);
-        v[x] = ChromaV(sb, sg, sr);
     }
 }
 
@@ -140,7 +116,7 @@ inline void ConvertStrided(const uint8_t* src, size_t srcStride, int width, int 
             std::memcpy(v + x, packed + 4, 4);
         }
 #endif
-        ChromaRow(s0, s1, x, width, u, v);
+        bgra_to_i420::detail::ChromaSquares(s0, s1, x, width / 2, u, v);
     }
 }
 

@@ -1,7 +1,8 @@
 // The image channel's encode path, one 1920 x 1080 frame at a time: the copy
 // out of the captured frame (IBMask), the H.264 path's conversion to 4:2:0
-// (libyuv's, which the channel uses, against the hand-written SSE2 one it
-// replaced), each coding, and the message framing.
+// (the channel's: libyuv's luma rows and its own AVX2 chroma, against the
+// hand-written SSE2 one it replaced, "Ours"), each coding, and the message
+// framing.
 // Run: <build>/bin/image_encode_bench [--benchmark_filter=BgraToI420]
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,13 @@
-// The H.264 path's colour conversion (libyuv's) and the hand-written SSE2 one
-// that image_encode_bench measures it against, both held to the plain
-// fixed-point BT.601 limited-range formula with chroma from each 2 x 2
-// square's average: the hand-written one exactly (its vector and pixel paths
-// alike), libyuv's within one level, which a decoder shows as the same
-// picture. Pictures with gradients, text, noise, saturated colours and lone
-// dots, at every edge width; known colours land on limited range; and a
-// rectangle converted on its own gives the whole frame's bytes there.
+// The H.264 path's colour conversion (libyuv's luma, its own chroma) and the
+// hand-written SSE2 one that image_encode_bench measures it against, both
+// held to the plain fixed-point BT.601 limited-range formula with chroma
+// rounded from each 2 x 2 square's sums: the hand-written one exactly, the
+// channel's within one level and without leaning either way (a conversion
+// that truncates, one level low on half the samples, loses 1 to 2 dB
+// against the screen). Pictures with gradients, text, noise, saturated
+// colours and lone dots, at every edge width; known colours land on limited
+// range; and a rectangle converted on its own gives the whole frame's bytes
+// there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +31,7 @@ struct Converter {
 };
 
 const Converter kConverters[] = {
-    {"libyuv", bgra_to_i420::ConvertStrided, 1},
+    {"channel's", bgra_to_i420::ConvertStrided, 1},
     {"hand-written SSE2", bgra_to_i420_sse2::ConvertStrided, 0},
 };
 
@@ -146,6 +148,22 @@ int LargestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     return largest;
 }
 
+// The signed differences of a chroma plane from the formula's, summed, to
+// tell a conversion that rounds from one that truncates.
+struct Lean {
+    long long sum = 0;
+    long long samples = 0;
+    void Add(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
+        for (size_t i = 0; i < got.size(); ++i) {
+            sum += int{got[i]} - int{want[i]};
+        }
+        samples += static_cast<long long>(got.size());
+    }
+    double Mean() const {
+        return samples ? static_cast<double>(sum) / static_cast<double>(samples) : 0;
+    }
+};
+
 bool InRange(const std::vector<uint8_t>& plane, uint8_t low, uint8_t high) {
     return std::all_of(plane.begin(), plane.end(),
                        [&](uint8_t v) { return v >= low && v <= high; });
@@ -156,12 +174,15 @@ bool InRange(const std::vector<uint8_t>& plane, uint8_t low, uint8_t high) {
 // Every even width up to three vector widths of either path and past it, so
 // that each mix of vector rows and leftover pixels runs; the first and last
 // rows and columns are the picture's edges.
-TEST(BgraToI420Test, EveryPictureAndWidthStaysWithinOneLevelOfTheFormula) {
+// Over all of them, U and V must not lean: their mean difference from the
+// formula stays within a tenth of a level.
+TEST(BgraToI420Test, EveryPictureAndWidthStaysWithinOneLevelOfTheFormulaWithoutLeaning) {
     std::vector<std::pair<int, int>> sizes = {{14, 6}, {16, 4}, {70, 34}, {1922, 4}};
     for (int w = 2; w <= 100; w += 2) {
         sizes.emplace_back(w, 2);
     }
     for (const Converter& c : kConverters) {
+        Lean leanU, leanV;
         for (const PictureKind& k : kKinds) {
             for (const auto& [w, h] : sizes) {
                 SCOPED_TRACE(testing::Message()
@@ -172,6 +193,8 @@ TEST(BgraToI420Test, EveryPictureAndWidthStaysWithinOneLevelOfTheFormula) {
                 ASSERT_LE(LargestDifference(got.y, want.y), c.tolerance);
                 ASSERT_LE(LargestDifference(got.u, want.u), c.tolerance);
                 ASSERT_LE(LargestDifference(got.v, want.v), c.tolerance);
+                leanU.Add(got.u, want.u);
+                leanV.Add(got.v, want.v);
                 ASSERT_TRUE(InRange(got.y, 16, 235));
                 ASSERT_TRUE(InRange(got.u, 16, 240));
                 ASSERT_TRUE(InRange(got.v, 16, 240));
@@ -185,6 +208,10 @@ TEST(BgraToI420Test, EveryPictureAndWidthStaysWithinOneLevelOfTheFormula) {
         EXPECT_LE(LargestDifference(got.y, want.y), c.tolerance);
         EXPECT_LE(LargestDifference(got.u, want.u), c.tolerance);
         EXPECT_LE(LargestDifference(got.v, want.v), c.tolerance);
+        leanU.Add(got.u, want.u);
+        leanV.Add(got.v, want.v);
+        EXPECT_NEAR(leanU.Mean(), 0.0, 0.1) << "U";
+        EXPECT_NEAR(leanV.Mean(), 0.0, 0.1) << "V";
     }
 }
 
