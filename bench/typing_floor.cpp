@@ -113,8 +113,8 @@ private:
 
 }  // namespace
 
-std::optional<double> TypingFloorMs(std::vector<uint8_t> screen, int width, int height,
-                                    int pictures, double periodMs) {
+std::optional<TypingFloor> TypingFloorMs(std::vector<uint8_t> screen, int width, int height,
+                                         int pictures, double periodMs, int keyFrameEvery) {
     EncoderModules modules;
     H264Encoder converter(modules);
     std::string argument;
@@ -145,13 +145,14 @@ std::optional<double> TypingFloorMs(std::vector<uint8_t> screen, int width, int 
     // The start: a refresh at the top quality, then the channel's quality.
     bool ok = reconfig(handle, kRefreshQuality) == 0 && encode(kVemrinKeyFrame) &&
               reconfig(handle, kQuality) == 0;
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(pictures));
+    std::vector<double> typing;  // the CPU ms of each typing picture
+    typing.reserve(static_cast<size_t>(pictures));
+    double all = 0;  // and of all pictures, key frames too
     uint32_t seed = 1;
     timespec due{};
     clock_gettime(CLOCK_MONOTONIC, &due);
     const long periodNs = static_cast<long>(periodMs * 1e6);
-    for (int i = 0; ok && i < pictures; ++i) {
+    for (int i = 1; ok && i <= pictures; ++i) {
         replay.Type(&seed);
         if (periodNs > 0) {
             due.tv_nsec += periodNs;
@@ -159,16 +160,21 @@ std::optional<double> TypingFloorMs(std::vector<uint8_t> screen, int width, int 
             due.tv_nsec %= 1000000000L;
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
         }
+        const bool key = keyFrameEvery > 0 && i % keyFrameEvery == 0;
         const double start = ThreadCpuMs();
-        ok = encode(kVemrinAnyFrame);
-        times.push_back(ThreadCpuMs() - start);
+        ok = encode(key ? kVemrinKeyFrame : kVemrinAnyFrame);
+        const double ms = ThreadCpuMs() - start;
+        all += ms;
+        if (!key) {
+            typing.push_back(ms);
+        }
     }
-    if (!ok) {
+    if (!ok || typing.empty()) {
         return std::nullopt;
     }
-    std::nth_element(times.begin(), times.begin() + static_cast<ptrdiff_t>(times.size() / 2),
-                     times.end());
-    return times[times.size() / 2];
+    std::nth_element(typing.begin(), typing.begin() + static_cast<ptrdiff_t>(typing.size() / 2),
+                     typing.end());
+    return TypingFloor{typing[typing.size() / 2], all / pictures};
 }
 
 }  // namespace bench
