@@ -10,7 +10,12 @@
 // coded stream against the captured pictures over the measured seconds (the
 // encoder's own measure, as x264 gives it to ffmpeg); for JPEG the floor:
 // TurboJPEG's CPU time to code the final screen alone at the channel's
-// settings, and the sender's CPU per frame as a multiple of it. Also the
+// settings, and the sender's CPU per frame as a multiple of it; for H.264
+// typing the floor the same way: the module alone coding a replay of the
+// typing pictures on the final screen with the channel's cell hints, paced
+// as the channel's pictures came: the median typing picture (and back to
+// back, the warm figure), and the mean over all pictures with the channel's
+// periodic key frames. Also the
 // time and CPU from the start of mirroring to the first acknowledged
 // picture. The simulator decodes each message before it acknowledges it
 // (end to end); with --ack-only it acknowledges at once without decoding
@@ -33,6 +38,7 @@
 #include "bench/bench_options.h"
 #include "bench/mirror_rig.h"
 #include "bench/mirror_sender.h"
+#include "bench/typing_floor.h"
 #include "platform/clock.h"
 #include "platform/dynload.h"
 #include "tests/support/XScreenDrawer.h"
@@ -192,7 +198,8 @@ int main(int argc, char** argv) {
 
     const double seconds = static_cast<double>(t1 - t0) / 1000.0;
     std::optional<double> fps, cpuPerFrame, bytesPerFrame, mbitPerSecond, p50, p95, psnr;
-    std::optional<double> jpegFloor, floorRatio;
+    std::optional<double> jpegFloor, floorRatio, h264Floor, h264FloorWarm, h264FloorMean;
+    std::optional<double> h264FloorRatio;
     std::string byReceiver = "null";  // "[p50 ms/fps,...]" of each receiver
     if (rig.UsesSimulator()) {
         bench::ReceiverProcess::Result result;
@@ -287,6 +294,27 @@ int main(int argc, char** argv) {
                 floorRatio = *cpuPerFrame / *jpegFloor;
             }
         }
+        if (o.coding == "h264" && o.scene == bench::ScenePlayer::Scene::kTyping) {
+            // Five seconds of typing at the scene's rate, as many as the
+            // channel codes, with a key frame every 3 s (the channel's
+            // default key-frame interval).
+            constexpr int kFloorPictures = 100;
+            constexpr double kKeyFrameSeconds = 3;
+            if (auto warm = bench::TypingFloorMs(screen, o.width, o.height, kFloorPictures, 0, 0)) {
+                h264FloorWarm = warm->medianMs;
+            }
+            if (fps && *fps > 0) {
+                if (auto paced = bench::TypingFloorMs(
+                        screen, o.width, o.height, kFloorPictures, 1000.0 / *fps,
+                        std::max(1, static_cast<int>(kKeyFrameSeconds * *fps + 0.5)))) {
+                    h264Floor = paced->medianMs;
+                    h264FloorMean = paced->meanMs;
+                }
+            }
+            if (h264Floor && cpuPerFrame && *h264Floor > 0) {
+                h264FloorRatio = *cpuPerFrame / *h264Floor;
+            }
+        }
     } else {
         // An external receiver: what the sender itself can count.
         fps = senderFrames / seconds;
@@ -300,15 +328,18 @@ int main(int argc, char** argv) {
         "{\"coding\":\"%s\",\"scene\":\"%s\",\"size\":\"%dx%d\",\"fps\":%s,\"cpu_ms_per_frame\":%s,"
         "\"cpu_ms_per_second\":%s,\"bytes_per_frame\":%s,\"mbit_per_second\":%s,"
         "\"latency_p50_ms\":%s,\"latency_p95_ms\":%s,\"psnr_db\":%s,\"stream_psnr_db\":%s,"
-        "\"jpeg_floor_ms\":%s,\"floor_ratio\":%s,\"first_picture_ms\":%s,"
-        "\"first_picture_cpu_ms\":%s,\"receivers\":%d,"
+        "\"jpeg_floor_ms\":%s,\"floor_ratio\":%s,"
+        "\"h264_floor_ms\":%s,\"h264_floor_warm_ms\":%s,\"h264_floor_mean_ms\":%s,"
+        "\"h264_floor_ratio\":%s,"
+        "\"first_picture_ms\":%s,\"first_picture_cpu_ms\":%s,\"receivers\":%d,"
         "\"p50_ms_fps_by_receiver\":\"%s\"}\n",
         o.coding.c_str(), bench::ScenePlayer::Name(o.scene), o.width, o.height, Number(fps).c_str(),
         Number(cpuPerFrame).c_str(), Number(cpu / seconds).c_str(),
         Number(bytesPerFrame, "%.0f").c_str(), Number(mbitPerSecond).c_str(),
         Number(p50, "%.0f").c_str(), Number(p95, "%.0f").c_str(), Number(psnr).c_str(),
         Number(streamPsnr).c_str(), Number(jpegFloor).c_str(), Number(floorRatio).c_str(),
-        Number(firstPictureMs, "%.0f").c_str(), Number(firstPictureCpuMs, "%.0f").c_str(),
-        o.receivers, byReceiver.c_str());
+        Number(h264Floor).c_str(), Number(h264FloorWarm).c_str(), Number(h264FloorMean).c_str(),
+        Number(h264FloorRatio).c_str(), Number(firstPictureMs, "%.0f").c_str(),
+        Number(firstPictureCpuMs, "%.0f").c_str(), o.receivers, byReceiver.c_str());
     return 0;
 }
