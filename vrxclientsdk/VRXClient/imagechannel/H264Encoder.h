@@ -3,8 +3,9 @@
 // Load resolves the module's entries (loading the module once more when it
 // was absent); Open opens its encoder for the output size, and this object
 // owns the handle until it goes. Every block is one whole picture. A refresh
-// block is coded as a key frame at the top quality; otherwise a key frame
-// follows after the key-frame interval. Quality changes reach the encoder
+// block is coded as a key frame at the top quality, but for the first
+// picture after Open, which goes at the channel's quality; otherwise a key
+// frame follows after the key-frame interval. Quality changes reach the encoder
 // here, on the encode thread, between pictures.
 #pragma once
 
@@ -51,4 +52,5 @@ private:
     ModuleHandle<H264EncodeCloseFn> m_handle;
     int m_quality = 0;  // the quality the encoder runs at
     uint64_t m_lastKeyFrameMs = 0;
+    bool m_firstPictureCoded = false;  // since Open
 };

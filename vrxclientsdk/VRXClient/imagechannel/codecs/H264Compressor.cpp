@@ -6,8 +6,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "vrxclientsdk/VRXClient/imagechannel/codecs/BgraToI420.h"
+#include "vrxclientsdk/VRXClient/imagechannel/codecs/SmallPageScope.h"
 #include "vrxclientsdk/VRXClient/imagechannel/codecs/VemrinApi.h"
 
 namespace {
@@ -81,6 +83,9 @@ std::unique_ptr<H264Compressor> H264Compressor::Create(int width, int height, in
     std::unique_ptr<H264Compressor> self(new H264Compressor(width, height));
     self->m_quality = std::clamp(quality, 1, 100);
     self->m_measure = g_measurePsnr.load();
+    // The start of mirroring waits for the first picture: x264 sets up in
+    // small pages, see SmallPageScope.h.
+    SmallPageScope smallPages;
     if (!self->OpenEncoder()) {
         return nullptr;
     }
@@ -144,6 +149,10 @@ int H264Compressor::Encode(const unsigned char* pixels, unsigned char* out,
     if (!pixels || !out || !outLength || !frameType) {
         return kVemrinBadArgument;
     }
+    std::optional<SmallPageScope> smallPages;
+    if (m_pts == 0) {
+        smallPages.emplace();  // the first touch of the picture's planes, see EncodePicture
+    }
     x264_image_t& img = m_picture.img;
     bgra_to_i420::Convert(pixels, m_width, m_height, img.plane[0], img.i_stride[0], img.plane[1],
                           img.i_stride[1], img.plane[2], img.i_stride[2]);
@@ -187,11 +196,16 @@ int H264Compressor::EncodePicture(x264_picture_t& picture, unsigned char* out,
     if (keyAsked && m_quality == 100 && m_capped && !OpenEncoder()) {
         return kVemrinCodecFailed;
     }
+    std::optional<SmallPageScope> smallPages;
+    if (m_pts == 0) {
+        smallPages.emplace();  // x264 makes its pictures on the first one
+    }
     picture.i_pts = m_pts++;
     x264_nal_t* nals = nullptr;
     int nalCount = 0;
     x264_picture_t coded;
     const int bytes = x264_encoder_encode(m_encoder.get(), &nals, &nalCount, &picture, &coded);
+    smallPages.reset();
     if (!m_capped) {
         // What the exempt picture left in the buffer may still serve the
         // next one; x264 trims the level to the buffer after that.

@@ -1,7 +1,8 @@
 // One x264 encoder tuned for screen mirroring: zero latency (no look-ahead,
 // no B-frames, one access unit per picture), Annex-B output with parameter
 // sets before every IDR picture, IDR pictures only when asked for, one thread,
-// and the rate cap of VemrinApi.h.
+// and the rate cap of VemrinApi.h. It opens and codes its first picture in
+// small memory pages (SmallPageScope.h), so that a start is quick.
 // Used only inside the "Vemrin" module, behind its C entries. One object
 // serves one thread at a time; quality changes happen on that thread.
 #pragma once
