@@ -149,7 +149,8 @@ class CompareTablesTest(unittest.TestCase):
         self.assertNotIn("| coding | scene |", out, "a section not asked for ran")
         self.assertNotIn("pemu at rest", out, "a section not asked for ran")
         screens = [c for c in calls if c.startswith("mirror_bench")]
-        self.assertEqual(len(screens), 3 + 4 + 1 + 5 + 1 + 5 + 1, "\n".join(calls))
+        # JPEG's starts stop after three failures in a row.
+        self.assertEqual(len(screens), 3 + 4 + 1 + 5 + 3 + 5 + 1, "\n".join(calls))
         for call in screens:
             self.assertIn("--display :42", call)
         self.assertIn("--slow-receiver-fps 10", " ".join(calls))
