@@ -47,7 +47,22 @@ std::unique_ptr<InputInjectorX11> InputInjectorX11::Create(const std::string& di
 
 InputInjectorX11::InputInjectorX11(std::unique_ptr<XDisplay> display)
     : m_display(std::move(display)),
-      m_mapper(std::make_unique<XKeysymMapper>(m_display->display())) {}
+      m_mapper(std::make_unique<XKeysymMapper>(m_display->display())) {
+    // Each root's ConfigureNotify tells of a change of its screen's size
+    // (an extended screen grows it): the positions of every move depend on
+    // it, and asking the server each time would cost a round trip per move.
+    Display* d = m_display->display();
+    for (int i = 0; i < ScreenCount(d); ++i) {
+        XSelectInput(d, RootWindow(d, i), StructureNotifyMask);
+        int width = 0;
+        int height = 0;
+        if (!RootWindowSize(d, i, &width, &height)) {
+            width = DisplayWidth(d, i);
+            height = DisplayHeight(d, i);
+        }
+        m_screens.push_back({0, 0, width, height});
+    }
+}
 
 InputInjectorX11::~InputInjectorX11() {
     StopTouch();
@@ -55,18 +70,20 @@ InputInjectorX11::~InputInjectorX11() {
     m_mapper.reset();  // gives the lent keycodes back while the display is open
 }
 
-DisplayRect InputInjectorX11::ScreenSize(int screen) const {
-    // The root window's size now (an extended screen grows it).
+DisplayRect InputInjectorX11::ScreenSize(int screen) {
+    // The root's size by its last ConfigureNotify: nothing else reads this
+    // connection's events, so those of the root are taken here, in the order
+    // they came (what the socket holds is read without waiting).
     Display* d = m_display->display();
-    int width = 0;
-    int height = 0;
-    if (!RootWindowSize(d, screen, &width, &height)) {
-        return {0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen)};
+    XEvent event;
+    while (XCheckTypedWindowEvent(d, RootWindow(d, screen), ConfigureNotify, &event)) {
+        m_screens[static_cast<size_t>(screen)] = {0, 0, event.xconfigure.width,
+                                                  event.xconfigure.height};
     }
-    return {0, 0, width, height};
+    return m_screens[static_cast<size_t>(screen)];
 }
 
-DisplayRect InputInjectorX11::ScreenRect(int screen) const {
+DisplayRect InputInjectorX11::ScreenRect(int screen) {
     DisplayRect rect = ScreenSize(screen);
     for (int i = 0; i < screen; ++i) {
         rect.x += ScreenSize(i).width;
@@ -74,7 +91,7 @@ DisplayRect InputInjectorX11::ScreenRect(int screen) const {
     return rect;
 }
 
-DisplayRect InputInjectorX11::VirtualDesk() const {
+DisplayRect InputInjectorX11::VirtualDesk() {
     Display* d = m_display->display();
     DisplayRect bounds;
     for (int i = 0; i < ScreenCount(d); ++i) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/input/input_injector.h"
 #include "platform/input/x_keysym_mapper.h"
@@ -21,6 +22,8 @@ class InputInjectorX11 : public InputInjector {
 public:
     // nullptr when `display` cannot be opened or has no XTest.
     static std::unique_ptr<InputInjectorX11> Create(const std::string& display);
+    // The connection the injected events go out on.
+    _XDisplay* display() const { return m_display->display(); }
     ~InputInjectorX11() override;
 
     bool GetDesktopConfig(int index, DisplayRect* rect) override;
@@ -39,9 +42,9 @@ private:
 
     // Callers hold m_lock.
     // The size X screen `screen` has now, at the origin.
-    DisplayRect ScreenSize(int screen) const;
-    DisplayRect ScreenRect(int screen) const;
-    DisplayRect VirtualDesk() const;
+    DisplayRect ScreenSize(int screen);
+    DisplayRect ScreenRect(int screen);
+    DisplayRect VirtualDesk();
     // Moves the pointer to pixel (x, y) of the virtual desktop.
     void MoveTo(int x, int y);
     // Moves to a 0..65535 position across `area`.
@@ -56,6 +59,8 @@ private:
     int m_wheelRemainder = 0;
     int m_touchScreen = 0;
     std::optional<uint8_t> m_finger;  // the finger that drives the pointer
+    // The size of each X screen by its root's last ConfigureNotify.
+    std::vector<DisplayRect> m_screens;
 };
 
 }  // namespace platform

@@ -102,8 +102,16 @@ void WindowBackendX11::Init() {
     a.compositorSelection = atom(("_NET_WM_CM_S" + std::to_string(m_screen)).c_str());
     a.manager = atom("MANAGER");
     m_clipboard = std::make_unique<ClipboardX11>(m_display);
-    // A tray that starts (or restarts) announces itself on the root window.
+    // A tray that starts (or restarts) announces itself on the root window,
+    // and the root's ConfigureNotify tells of each change of the screen's size.
     XSelectInput(m_display, m_root, StructureNotifyMask);
+    int width = 0;
+    int height = 0;
+    if (!RootWindowSize(m_display, m_screen, &width, &height)) {
+        width = DisplayWidth(m_display, m_screen);
+        height = DisplayHeight(m_display, m_screen);
+    }
+    m_screenRect = Rect::FromXywh(0, 0, width, height);
 
     // Translucent windows need both a 32-bit visual and a compositor that
     // blends them; either missing means no layered windows.
@@ -606,14 +614,17 @@ std::optional<std::string> WindowBackendX11::ClipboardText() {
 }
 
 Rect WindowBackendX11::ScreenRect() const {
-    // The root's size now: the screen grows and shrinks with the extended
-    // screen's monitor.
+    // The root's size as the server's events tell it: the screen grows and
+    // shrinks with the extended screen's monitor. Those not yet dispatched
+    // count too, so that a size which another connection set and waited for
+    // is seen at once; the server is not asked (windows are placed by this
+    // many times a second).
     int width = 0;
     int height = 0;
-    if (RootWindowSize(m_display, m_screen, &width, &height)) {
-        return {0, 0, width, height};
+    if (QueuedRootWindowSize(m_display, m_screen, &width, &height)) {
+        return Rect::FromXywh(0, 0, width, height);
     }
-    return {0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen)};
+    return m_screenRect;
 }
 
 Rect WindowBackendX11::WorkArea() const {

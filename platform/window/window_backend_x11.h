@@ -143,6 +143,9 @@ private:
     _XDisplay* m_display;
     int m_screen = 0;
     XWindowId m_root = 0;
+    // The screen's size by the last of the root's ConfigureNotify events
+    // dispatched (asked of the server once at the start).
+    Rect m_screenRect;
     int m_wakeRead;
     int m_wakeWrite;
     BackendSink* m_sink = nullptr;

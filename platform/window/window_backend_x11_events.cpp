@@ -176,9 +176,10 @@ void WindowBackendX11::HandleEvent(XEvent& event) {
         return;
     }
     if (event.type == ConfigureNotify && event.xconfigure.window == m_root) {
+        m_screenRect = Rect::FromXywh(0, 0, event.xconfigure.width, event.xconfigure.height);
         BackendEvent screen;
         screen.kind = BackendEventKind::kScreenChanged;
-        screen.rect = Rect::FromXywh(0, 0, event.xconfigure.width, event.xconfigure.height);
+        screen.rect = m_screenRect;
         Emit(screen);
         return;
     }

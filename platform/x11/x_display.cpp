@@ -55,6 +55,42 @@ void XDisplay::ProcessPendingEvents() {
     }
 }
 
+namespace {
+
+struct QueuedRootSize {
+    Window root = 0;
+    int width = -1;
+    int height = -1;
+};
+
+// XCheckIfEvent's predicate: notes each ConfigureNotify of the root and takes
+// none, so that the queue stays as it was.
+Bool NoteRootSize(Display*, XEvent* event, XPointer arg) {
+    auto* seen = reinterpret_cast<QueuedRootSize*>(arg);
+    if (event->type == ConfigureNotify && event->xconfigure.window == seen->root) {
+        seen->width = event->xconfigure.width;
+        seen->height = event->xconfigure.height;
+    }
+    return False;
+}
+
+}  // namespace
+
+bool QueuedRootWindowSize(_XDisplay* display, int screen, int* width, int* height) {
+    QueuedRootSize seen;
+    seen.root = RootWindow(display, screen);
+    XEvent unused;
+    // Looks at the queue, reads what the socket holds (no wait) and looks at
+    // what came; the queue is walked in order, so the last size stays.
+    XCheckIfEvent(display, &unused, &NoteRootSize, reinterpret_cast<XPointer>(&seen));
+    if (seen.width < 0) {
+        return false;
+    }
+    *width = seen.width;
+    *height = seen.height;
+    return true;
+}
+
 bool RootWindowSize(_XDisplay* display, int screen, int* width, int* height) {
     Window root = 0;
     int x = 0;

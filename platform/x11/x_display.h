@@ -63,4 +63,14 @@ private:
 // the server does not answer.
 bool RootWindowSize(_XDisplay* display, int screen, int* width, int* height);
 
+// The size of screen `screen`'s root window by the last ConfigureNotify of
+// that root which this connection has received and not yet dispatched: what
+// the socket holds is read first, without waiting and without asking the
+// server anything, and the events stay queued for the dispatch. False when
+// none is queued. A connection that selected StructureNotify on the root
+// keeps the size of the last one it dispatched (RootWindowSize once at the
+// start) and asks this for the newer ones, which a resize another connection
+// made and waited for has already sent.
+bool QueuedRootWindowSize(_XDisplay* display, int screen, int* width, int* height);
+
 }  // namespace platform
