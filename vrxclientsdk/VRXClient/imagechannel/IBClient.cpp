@@ -485,6 +485,7 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
         return failOpened(rc);
     }
     if (m_grouped) {
+        m_captureKey = m_pPool->OpenedKey(this);
         if (int rc = JoinGroup(m_quality.load(), &openArgument); rc != 0) {
             return failOpened(QK_ERROR(rc, openArgument));
         }
@@ -1003,8 +1004,8 @@ int IBClient::JoinGroup(int quality, std::string* argument) {
     settings.keyFrameIntervalSeconds = m_keyFrameInterval.load();
     settings.fullPictures = m_fullPicturesForTest;
     int error = 0;
-    std::shared_ptr<H264Group> group = H264GroupRegistry::Get(
-        m_pPool->OpenedKey(this), m_modules, settings, GetLogger(), &error, argument);
+    std::shared_ptr<H264Group> group =
+        H264GroupRegistry::Get(m_captureKey, m_modules, settings, GetLogger(), &error, argument);
     if (!group) {
         return error;
     }

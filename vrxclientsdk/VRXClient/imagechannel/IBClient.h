@@ -250,6 +250,9 @@ private:
     // quality changes, dropped by Stop after the encode thread ended).
     bool m_grouped = false;
     int m_groupQuality = 0;
+    // The capture object's key (set by Start): the capture thread must not
+    // ask the pool, whose Detach waits for that thread with its lock held.
+    std::string m_captureKey;
     boost::mutex m_memberLock;
     std::shared_ptr<H264Group::Member> m_member;  // guarded by m_memberLock
     bool m_groupFeedFailed = false;               // capture thread: logged once

@@ -294,3 +294,46 @@ TEST_F(H264GroupTest, AReceiverBehindRejoinsWithAKeyFrameAndHoldsNobodyBack) {
     }
     EXPECT_GE(receiver::Psnr(canvas, 0, 0, shown.back(), 0, 0, kGroupW, kGroupH), 30.0);
 }
+
+// A channel whose quality changes while it runs leaves the group for one of
+// its new quality at the next picture: that picture is a key frame from its
+// new encoder, while the other channel's stream goes on undisturbed.
+TEST_F(H264GroupTest, AChannelWhoseQualityChangesGoesOnInAGroupOfItsOwn) {
+    Channel& stays = StartChannel();
+    Channel& moves = StartChannel();
+    for (Channel* ch : {&stays, &moves}) {
+        ASSERT_TRUE(ch->rx->WaitForMessages(3, kGroupWaitMs)) << ch->rx->Error();
+    }
+    source->WaitIdle();
+    moves.client->SetJpegQuality(40);
+    const std::vector<receiver::Canvas> shown = PlayScript(true);
+    for (Channel* ch : {&stays, &moves}) {
+        ASSERT_TRUE(Eventually(*ch->rx, [&] { return CountFrames(*ch->rx) >= kGroupScriptFrames; }))
+            << ch->rx->Error();
+    }
+    std::vector<std::string> stayed, moved;
+    const std::vector<double> stayedPsnr = FramePsnrs(*stays.rx, shown, &stayed);
+    const std::vector<double> movedPsnr = FramePsnrs(*moves.rx, shown, &moved);
+    ASSERT_EQ(stayed.size(), size_t{kGroupScriptFrames});
+    ASSERT_EQ(moved.size(), size_t{kGroupScriptFrames});
+    size_t stayedBytes = 0, movedBytes = 0;
+    for (size_t f = 0; f < stayed.size(); ++f) {
+        EXPECT_NE(stayed[f], moved[f]) << "frame " << f << " coded once for both qualities";
+        stayedBytes += stayed[f].size();
+        movedBytes += moved[f].size();
+        EXPECT_GE(movedPsnr[f], 25.0) << "frame " << f;
+    }
+    EXPECT_LT(movedBytes, stayedBytes);
+    const auto firstFrame = [](receiver::ImageReceiver& rx) {
+        for (const auto& m : rx.Messages()) {
+            if (m.header.et == FakeCaptureSource::kFrameEt) {
+                return m.keyFrame;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(firstFrame(*moves.rx)) << "the new group starts with a key frame";
+    EXPECT_FALSE(firstFrame(*stays.rx)) << "the former group needs none";
+    EXPECT_EQ(stays.client->GetDroppedPictures() + moves.client->GetDroppedPictures(), 0u);
+    EXPECT_GT(stayedPsnr.back(), movedPsnr.back());
+}
