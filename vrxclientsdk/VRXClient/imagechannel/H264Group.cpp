@@ -34,6 +34,9 @@ const H264Group::Unit* H264Group::Member::Take(int waitMs) {
     if (m_current) {
         return m_current;  // not given back yet
     }
+    if (!m_joined) {
+        return nullptr;  // it left: what it queued is dropped
+    }
     if (waitMs < 0) {
         while (m_count == 0 && !m_woken) {
             g.m_changed.wait(guard);
@@ -189,12 +192,15 @@ bool H264Group::Feed(Member& member, const IMAGE_BLOCK& changed) {
             // A new picture once the encoder has the last one and a member
             // wants one; at once when no member runs or this one stops.
             m_pictureOpen = false;
+            m_pictureComing = true;  // a key frame asked for meanwhile waits for this picture
             while ((m_encoding || m_pictureQueued || !AnyReady()) && AnyRunning() &&
                    member.m_live->state.load() != STATUS_STOPPED && !m_stop) {
                 m_changed.wait_for(guard, boost::chrono::milliseconds(kFeedWaitStepMs));
             }
+            m_pictureComing = false;
             if (member.m_live->state.load() == STATUS_STOPPED || m_stop || m_encoding ||
                 m_pictureQueued) {
+                m_changed.notify_all();
                 return true;  // the delivery stays for the next member
             }
             m_pictureOpen = true;
@@ -324,7 +330,8 @@ void H264Group::Run() {
         {
             boost::mutex::scoped_lock guard(m_lock);
             auto again = [&] {
-                return m_anyCoded && m_keyRequested && m_keptValid && !m_pictureOpen;
+                return m_anyCoded && m_keyRequested && m_keptValid && !m_pictureOpen &&
+                       !m_pictureComing;
             };
             while (!m_stop && !m_pictureQueued && !again()) {
                 m_changed.wait(guard);

@@ -14,7 +14,7 @@
 // member. A member whose queue is full when a new unit comes is behind: its
 // queue is dropped and it takes nothing but a key frame from then on; once
 // ready it asks for one, and the group codes its next picture as a key frame
-// (its kept picture again at once when no new picture comes). A member
+// (its kept picture again at once when the capture has no new one waiting). A member
 // starts needing a key frame. Paused members take only the refresh pictures
 // they asked for.
 //
@@ -65,7 +65,8 @@ public:
     class Member {
     public:
         // The front unit, moved out of the queue: it is this member's until
-        // Done. Waits up to `waitMs` (-1: until a unit or Wake). Null when none.
+        // Done. Waits up to `waitMs` (-1: until a unit or Wake). Null when
+        // none, and once the member left.
         const Unit* Take(int waitMs);
         // Lets go of the unit from Take; the member is ready again.
         void Done();
@@ -161,6 +162,7 @@ private:
     bool m_pictureOpen = false;    // the capture thread updates the kept picture
     bool m_pictureWhole = false;   // the open picture was converted whole
     bool m_pictureQueued = false;  // a whole picture waits for the encoder
+    bool m_pictureComing = false;  // the capture thread waits to open a new picture
     bool m_encoding = false;       // the encoder codes the kept picture
     bool m_keyRequested = false;
     IMAGE_BLOCK m_picture;    // the open or queued picture's record

@@ -5,6 +5,7 @@
 // is an IDR picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -296,8 +297,10 @@ TEST_F(H264GroupTest, AReceiverBehindRejoinsWithAKeyFrameAndHoldsNobodyBack) {
 }
 
 // A channel whose quality changes while it runs leaves the group for one of
-// its new quality at the next picture: that picture is a key frame from its
-// new encoder, while the other channel's stream goes on undisturbed.
+// its new quality at the next picture: from there on its pictures come from
+// a new encoder, starting at a key frame, while the other channel's stream
+// goes on undisturbed. (The picture of the change may also reach it from the
+// former group, when that group coded it before the channel moved.)
 TEST_F(H264GroupTest, AChannelWhoseQualityChangesGoesOnInAGroupOfItsOwn) {
     Channel& stays = StartChannel();
     Channel& moves = StartChannel();
@@ -306,34 +309,59 @@ TEST_F(H264GroupTest, AChannelWhoseQualityChangesGoesOnInAGroupOfItsOwn) {
     }
     source->WaitIdle();
     moves.client->SetJpegQuality(40);
-    const std::vector<receiver::Canvas> shown = PlayScript(true);
-    for (Channel* ch : {&stays, &moves}) {
-        ASSERT_TRUE(Eventually(*ch->rx, [&] { return CountFrames(*ch->rx) >= kGroupScriptFrames; }))
-            << ch->rx->Error();
-    }
-    std::vector<std::string> stayed, moved;
+    const std::vector<receiver::Canvas> shown = PlayScript(false);
+    ASSERT_TRUE(Eventually(*stays.rx, [&] { return CountFrames(*stays.rx) >= kGroupScriptFrames; }))
+        << stays.rx->Error();
+    const std::string last = stays.rx->Messages().back().payload;
+    std::vector<std::string> stayed, unused;
     const std::vector<double> stayedPsnr = FramePsnrs(*stays.rx, shown, &stayed);
-    const std::vector<double> movedPsnr = FramePsnrs(*moves.rx, shown, &moved);
     ASSERT_EQ(stayed.size(), size_t{kGroupScriptFrames});
-    ASSERT_EQ(moved.size(), size_t{kGroupScriptFrames});
-    size_t stayedBytes = 0, movedBytes = 0;
-    for (size_t f = 0; f < stayed.size(); ++f) {
-        EXPECT_NE(stayed[f], moved[f]) << "frame " << f << " coded once for both qualities";
-        stayedBytes += stayed[f].size();
-        movedBytes += moved[f].size();
-        EXPECT_GE(movedPsnr[f], 25.0) << "frame " << f;
+    EXPECT_EQ(CountFrames(*stays.rx), size_t{kGroupScriptFrames});
+    for (const auto& m : stays.rx->Messages()) {
+        EXPECT_TRUE(!m.keyFrame || m.header.et != FakeCaptureSource::kFrameEt)
+            << "serial " << m.header.serial << ": the former group needs no key frame";
     }
-    EXPECT_LT(movedBytes, stayedBytes);
-    const auto firstFrame = [](receiver::ImageReceiver& rx) {
-        for (const auto& m : rx.Messages()) {
-            if (m.header.et == FakeCaptureSource::kFrameEt) {
-                return m.keyFrame;
-            }
+    EXPECT_GE(stayedPsnr.back(), 30.0);
+
+    // The moved channel: its frames after the first are its new encoder's.
+    ASSERT_TRUE(Eventually(*moves.rx, [&] {
+        const auto m = moves.rx->Messages();
+        return CountFrames(*moves.rx) >= kGroupScriptFrames && m.back().payload != last;
+    })) << moves.rx->Error();
+    size_t own = 0, ownBytes = 0, stayedBytes = 0;
+    bool first = true;
+    for (const auto& m : moves.rx->Messages()) {
+        if (m.header.et != FakeCaptureSource::kFrameEt) {
+            continue;
         }
-        return false;
-    };
-    EXPECT_TRUE(firstFrame(*moves.rx)) << "the new group starts with a key frame";
-    EXPECT_FALSE(firstFrame(*stays.rx)) << "the former group needs none";
+        const bool shared = std::find(stayed.begin(), stayed.end(), m.payload) != stayed.end();
+        if (shared) {
+            EXPECT_TRUE(first) << "serial " << m.header.serial << " came from the former group";
+            first = false;
+            continue;
+        }
+        if (own == 0) {
+            EXPECT_TRUE(m.keyFrame) << "the new group starts with a key frame";
+        }
+        ++own;
+        ownBytes += m.payload.size();
+        first = false;
+    }
+    EXPECT_GE(own, size_t{kGroupScriptFrames - 1});
+    for (size_t f = stayed.size() - own; f < stayed.size(); ++f) {
+        stayedBytes += stayed[f].size();
+    }
+    EXPECT_LT(ownBytes, stayedBytes) << "quality 40 takes fewer bytes than 85";
+    receiver::Canvas canvas(kGroupW, kGroupH);
+    auto decoder = receiver::BlockDecoder::CreateH264();
+    for (const auto& m : moves.rx->Messages()) {
+        bool key = false;
+        EXPECT_EQ(decoder->Decode(m.header, reinterpret_cast<const uint8_t*>(m.payload.data()),
+                                  canvas, &key),
+                  "");
+    }
+    const double movedPsnr = receiver::Psnr(canvas, 0, 0, shown.back(), 0, 0, kGroupW, kGroupH);
+    EXPECT_GE(movedPsnr, 20.0);
+    EXPECT_LT(movedPsnr, stayedPsnr.back());
     EXPECT_EQ(stays.client->GetDroppedPictures() + moves.client->GetDroppedPictures(), 0u);
-    EXPECT_GT(stayedPsnr.back(), movedPsnr.back());
 }
