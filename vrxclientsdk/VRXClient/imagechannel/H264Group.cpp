@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/thread.h"
 #include "vrxclientsdk/VRPClient/Logger.h"
 #include "vrxclientsdk/VRXClient/imagechannel/BlockEncoder.h"
@@ -15,6 +16,11 @@ namespace {
 
 // The capture thread looks again this often whether its member still runs.
 constexpr int kFeedWaitStepMs = 1;
+// A key frame asked for waits this long for a new picture to be coded as
+// one; after that the kept picture is coded again (a still screen). Shorter
+// than the time between pictures of a moving screen, a rejoining member
+// would cost every member an extra picture.
+constexpr uint64_t kKeyWaitMs = 50;
 
 size_t KeptBytes(int w, int h) {
     return size_t(w) * static_cast<size_t>(h) * 3 / 2 + H264Encoder::CellBytes(w, h);
@@ -329,15 +335,27 @@ void H264Group::Run() {
         Unit* unit = nullptr;
         {
             boost::mutex::scoped_lock guard(m_lock);
-            auto again = [&] {
-                return m_anyCoded && m_keyRequested && m_keptValid && !m_pictureOpen &&
-                       !m_pictureComing;
-            };
-            while (!m_stop && !m_pictureQueued && !again()) {
+            for (;;) {
+                if (m_stop) {
+                    return;
+                }
+                if (m_pictureQueued) {
+                    break;
+                }
+                if (m_anyCoded && m_keyRequested && m_keptValid && !m_pictureOpen &&
+                    !m_pictureComing) {
+                    const uint64_t now = platform::NowMs();
+                    if (m_keyAskedMs == 0) {
+                        m_keyAskedMs = now;
+                    }
+                    if (now - m_keyAskedMs >= kKeyWaitMs) {
+                        break;  // no new picture came: the kept one again
+                    }
+                    m_changed.wait_for(
+                        guard, boost::chrono::milliseconds(kKeyWaitMs - (now - m_keyAskedMs)));
+                    continue;
+                }
                 m_changed.wait(guard);
-            }
-            if (m_stop) {
-                return;
             }
             if (m_pictureQueued) {
                 record = m_picture;
@@ -351,6 +369,7 @@ void H264Group::Run() {
             record.pBits = m_kept.get();
             key = m_keyRequested;
             m_keyRequested = false;
+            m_keyAskedMs = 0;
             m_encoding = true;
             m_pictureQueued = false;
             unit = FreeUnit();

@@ -14,7 +14,8 @@
 // member. A member whose queue is full when a new unit comes is behind: its
 // queue is dropped and it takes nothing but a key frame from then on; once
 // ready it asks for one, and the group codes its next picture as a key frame
-// (its kept picture again at once when the capture has no new one waiting). A member
+// (its kept picture again when no new picture comes within a few picture
+// times: a still screen). A member
 // starts needing a key frame. Paused members take only the refresh pictures
 // they asked for.
 //
@@ -165,8 +166,9 @@ private:
     bool m_pictureComing = false;  // the capture thread waits to open a new picture
     bool m_encoding = false;       // the encoder codes the kept picture
     bool m_keyRequested = false;
-    IMAGE_BLOCK m_picture;    // the open or queued picture's record
-    IMAGE_BLOCK m_lastCoded;  // the record of the picture coded last
+    uint64_t m_keyAskedMs = 0;  // when the group thread saw the key request (0: none)
+    IMAGE_BLOCK m_picture;      // the open or queued picture's record
+    IMAGE_BLOCK m_lastCoded;    // the record of the picture coded last
     bool m_anyCoded = false;
 
     // The kept picture (planes and cell map) and the encoder's output, sized once.

@@ -88,6 +88,16 @@ protected:
         return true;
     }
 
+    // The messages of `rx` in order: R/r a refresh, F/f a frame, capital when IDR.
+    static std::string Kinds(receiver::ImageReceiver& rx) {
+        std::string kinds;
+        for (const auto& m : rx.Messages()) {
+            const bool frame = m.header.et == FakeCaptureSource::kFrameEt;
+            kinds += frame ? (m.keyFrame ? 'F' : 'f') : (m.keyFrame ? 'R' : 'r');
+        }
+        return kinds;
+    }
+
     static size_t CountFrames(receiver::ImageReceiver& rx) {
         size_t n = 0;
         for (const auto& m : rx.Messages()) {
@@ -236,6 +246,7 @@ TEST_F(H264GroupTest, AReceiverBehindRejoinsWithAKeyFrameAndHoldsNobodyBack) {
     Channel& slow = StartChannel();
     slow.rx->SetAckMode(receiver::ImageReceiver::AckMode::kManual);
     slow.client->SetAckWaitStepForTest(1000);  // a window wait would take minutes
+    slow.client->SetAckWindow(1);              // each picture waits for its acknowledgement
     ASSERT_TRUE(slow.rx->WaitForMessages(3, kGroupWaitMs)) << slow.rx->Error();
     slow.rx->ReleaseAcks(1);  // from now on the window counts
     ASSERT_TRUE(slow.client->GetState() == 1);
@@ -245,7 +256,7 @@ TEST_F(H264GroupTest, AReceiverBehindRejoinsWithAKeyFrameAndHoldsNobodyBack) {
     // All frames reach the fast receiver while the slow one still withholds.
     ASSERT_TRUE(Eventually(*fast.rx, [&] { return CountFrames(*fast.rx) >= kGroupScriptFrames; }))
         << fast.rx->Error();
-    EXPECT_GT(slow.client->GetDroppedPictures(), 0u);
+    EXPECT_GT(slow.client->GetDroppedPictures(), 0u) << Kinds(*slow.rx) << " / " << Kinds(*fast.rx);
     EXPECT_LT(CountFrames(*slow.rx), size_t{kGroupScriptFrames});
 
     slow.rx->SetAckMode(receiver::ImageReceiver::AckMode::kImmediate);
