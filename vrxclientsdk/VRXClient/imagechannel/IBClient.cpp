@@ -470,8 +470,6 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
     m_lastSentSerial.store(0);
     m_flow.Reset();
     m_frameCount.store(0);
-    m_keptPicture = nullptr;  // the ring is sized again: no picture to update
-    m_pictureOpen = false;
     m_xOffset = g.x;
     m_yOffset = g.y;
     m_outputWidth = g.outputWidth;
@@ -615,11 +613,6 @@ int IBClient::IBCallback(IMAGE_BLOCK* source) {
     } else if (source->y1 < 0 || source->fsn == 1) {
         WaitQueueDrained();
     }
-    if (m_live->state.load() != STATUS_RUNNING) {
-        // Blocks pass this channel by while it does not run: a kept H.264
-        // picture would miss their changes.
-        m_keptPicture = nullptr;
-    }
     const bool jpeg = m_encoding == ibwire::kEncodingJpeg;
     const bool h264 = m_encoding == ibwire::kEncodingH264;
     const bool frameEnd = source->fsn >= source->ftot;
@@ -638,8 +631,6 @@ int IBClient::IBCallback(IMAGE_BLOCK* source) {
             const size_t n = std::min(m_blackCheckBytes, frameBytes);
             if (std::all_of(block.pBits, block.pBits + n, [](uint8_t b) { return b == 0; })) {
                 QK_LOGF(LOG_DEBUG, "IBCallback skip black screen");
-                m_keptPicture = nullptr;
-                m_pictureOpen = false;
                 return -10;
             }
         }
@@ -692,8 +683,6 @@ void IBClient::QueueRefreshRects(const IMAGE_BLOCK& source) {
 
 void IBClient::QueueBlock(IMAGE_BLOCK block) {
     if (m_Socket.handle.load() == platform::kInvalidSocket) {
-        m_keptPicture = nullptr;
-        m_pictureOpen = false;
         platform::SleepMs(30);
         return;
     }
@@ -701,9 +690,6 @@ void IBClient::QueueBlock(IMAGE_BLOCK block) {
     const bool h264 = m_encoding == ibwire::kEncodingH264;
     if (h264 && m_grouped) {
         FeedGroup(block);
-        return;
-    }
-    if (h264 && QueueH264Picture(block)) {
         return;
     }
     if (h264 || (jpeg && m_fullscreenJpeg.load())) {
@@ -762,71 +748,6 @@ void IBClient::QueueBlock(IMAGE_BLOCK block) {
     IBMask(at, &block);
     record.block.stride = block.width * static_cast<uint32_t>(m_bitsPerPixel / 8);
     m_queue.Push(record, at, bytes);
-}
-
-bool IBClient::QueueH264Picture(const IMAGE_BLOCK& changed) {
-    const IMAGE_BLOCK picture =
-        H264Group::WholePicture(changed, m_frameBufferWidth, m_outputHeight);
-    const size_t prepared = m_encoder->PreparedBytes(picture);
-    if (prepared == 0) {
-        m_keptPicture = nullptr;
-        return false;  // the queue holds the picture's pixels
-    }
-    if (changed.fsn == 1 || !m_pictureOpen) {
-        // A new picture: the queue has drained (IBCallback), so the last one
-        // lies at the ring's start untouched, and only what changed since
-        // needs converting into it.
-        m_pictureOpen = false;
-        uint8_t* at = m_queue.Reserve(prepared, [this] { return IsCapturing(); });
-        if (!at) {
-            m_keptPicture = nullptr;
-            return true;
-        }
-        m_pictureWhole =
-            at != m_keptPicture || m_fullPicturesForTest || changed.refresh || m_queue.Size() != 0;
-        if (m_pictureWhole) {
-            m_encoder->Prepare(picture, at);
-        }
-        m_keptPicture = at;
-        m_pictureOpen = true;
-        m_picture.block = picture;
-        m_picture.block.bottomUp = changed.bottomUp;
-        m_picture.block.size =
-            static_cast<uint32_t>(BlockBytes(m_bitsPerPixel, m_frameBufferWidth, m_outputHeight));
-        m_picture.block.frameRows = picture.height;
-        m_picture.block.sourceFormat = picture.colorFormat;
-        m_picture.block.stride = 0;
-        m_picture.coded = QueuedBlock::kPrepared;
-    }
-    if (!m_pictureWhole && !PrepareChangedAreas(picture, changed)) {
-        m_encoder->Prepare(picture, m_keptPicture);
-        m_pictureWhole = true;
-    }
-    m_picture.block.refresh |= changed.refresh;
-    if (changed.fsn >= changed.ftot) {
-        // The picture is whole: the encode thread codes it from where it lies.
-        m_pictureOpen = false;
-        m_queue.Push(m_picture, m_keptPicture, prepared);
-    }
-    return true;
-}
-
-bool IBClient::PrepareChangedAreas(const IMAGE_BLOCK& picture, const IMAGE_BLOCK& changed) {
-    if (!changed.changedAreas) {
-        return m_encoder->PrepareChanged(picture, changed.x1, changed.y1, changed.x2, changed.y2,
-                                         m_keptPicture);
-    }
-    // Only what changed inside the block, not all the block spans.
-    for (uint32_t i = 0; i < changed.changedAreaCount; ++i) {
-        const FrameArea& a = changed.changedAreas[i];
-        const int x1 = std::max(a.x1, changed.x1), y1 = std::max(a.y1, changed.y1);
-        const int x2 = std::min(a.x2, changed.x2), y2 = std::min(a.y2, changed.y2);
-        if (x1 <= x2 && y1 <= y2 &&
-            !m_encoder->PrepareChanged(picture, x1, y1, x2, y2, m_keptPicture)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace {

@@ -156,10 +156,6 @@ private:
     int SizeBuffers();
     void QueueBlock(IMAGE_BLOCK block);
     void QueueCodedBlock(const IMAGE_BLOCK& block, size_t rawBytes);
-    bool QueueH264Picture(const IMAGE_BLOCK& changed);
-    // Converts what changed in the block `changed` into the kept picture;
-    // false when the encoder cannot update part of it.
-    bool PrepareChangedAreas(const IMAGE_BLOCK& picture, const IMAGE_BLOCK& changed);
     void QueueRefreshRects(const IMAGE_BLOCK& source);
     void WaitQueueDrained();
     // The encode thread's refreshes: the first ones asked for at the start,
@@ -234,14 +230,7 @@ private:
     // which grows only to the largest such block.
     bool m_codeOnCapture = false;
     std::vector<uint8_t> m_scratch;
-    // H.264: the picture in the encoder's 4:2:0 form is kept in the ring
-    // from frame to frame, and a frame's changed blocks are converted into
-    // it; it is queued once the frame's last block came. m_keptPicture is
-    // where the last whole picture lies (null: none that can be updated).
-    uint8_t* m_keptPicture = nullptr;
-    bool m_pictureOpen = false;   // a picture is being updated
-    bool m_pictureWhole = false;  // the open picture was converted whole
-    QueuedBlock m_picture;        // its record
+    // H.264 pictures of the group converted whole (a test's setting).
     bool m_fullPicturesForTest = false;
     std::atomic<int> m_frameCount{0};
     std::atomic<uint64_t> m_sharedCodings{0};
