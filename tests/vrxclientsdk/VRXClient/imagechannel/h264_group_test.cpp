@@ -376,3 +376,29 @@ TEST_F(H264GroupTest, AChannelWhoseQualityChangesGoesOnInAGroupOfItsOwn) {
     EXPECT_LT(movedPsnr, stayedPsnr.back());
     EXPECT_EQ(stays.client->GetDroppedPictures() + moves.client->GetDroppedPictures(), 0u);
 }
+
+// A paused channel of a group takes none of the group's pictures but the
+// refresh it asked for, an IDR picture, while the running one gets them all.
+TEST_F(H264GroupTest, APausedChannelTakesOnlyTheRefreshItAskedFor) {
+    Channel& runs = StartChannel();
+    Channel& paused = StartChannel();
+    for (Channel* ch : {&runs, &paused}) {
+        ASSERT_TRUE(ch->rx->WaitForMessages(3, kGroupWaitMs)) << ch->rx->Error();
+    }
+    source->WaitIdle();
+    paused.client->Pause();
+    ASSERT_EQ(paused.client->GetState(), 2);
+    const size_t before = paused.rx->MessageCount();
+    PlayScript(false);
+    ASSERT_TRUE(Eventually(*runs.rx, [&] { return CountFrames(*runs.rx) >= kGroupScriptFrames; }))
+        << runs.rx->Error();
+    paused.client->RefreshScreenImage();
+    ASSERT_TRUE(paused.rx->WaitForMessages(before + 1, kGroupWaitMs)) << paused.rx->Error();
+    source->WaitIdle();
+    const auto messages = paused.rx->Messages();
+    for (size_t i = before; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].header.et, FakeCaptureSource::kRefreshEt) << Kinds(*paused.rx);
+        EXPECT_TRUE(messages[i].keyFrame);
+    }
+    EXPECT_EQ(CountFrames(*runs.rx), size_t{kGroupScriptFrames});
+}
