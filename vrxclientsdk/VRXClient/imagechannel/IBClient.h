@@ -10,20 +10,23 @@
 // blocks are coded on the capture thread instead, straight from the
 // captured frame into the ring, each as a message whose header the encode
 // thread writes in front of it before sending it from where it lies: the
-// pixels are read once and never copied. H.264 pictures are converted to
-// the encoder's 4:2:0 planes on the capture thread, also read where they
-// lie, when the module takes planes: channels of one capture object that
-// code at the same size and quality share one H.264 encoder (H264Group.h),
-// which converts and codes each picture once for all of them, and each
-// channel frames, sends and paces the group's access units itself. It is not the facade: projection
-// control, the SenderId record and reconnects belong to the client above it.
+// pixels are read once and never copied. With a module that takes 4:2:0
+// planes, H.264 goes through a group instead (H264Group.h): the channels of
+// one capture object that code at the same size and quality share one
+// encoder, which converts each picture on the capture thread, where it lies,
+// and codes it once for all of them; each channel frames, sends and paces
+// the group's access units on its own encode thread. It is not the facade:
+// projection control, the SenderId record and reconnects belong to the
+// client above it.
 //
 // THREADING: public operations from any thread (the facade serialises
 // them); OnRecvIbAck on the connection's dispatcher thread; IBCallback (and
-// with it the coding of JPEG blocks) on the capture thread; the message,
-// the other encoders and the flow measurement on the encode thread. Stop joins the encode thread;
-// the destructor detaches from the pool (waiting for a delivery in progress), so no thread touches
-// a destroyed channel.
+// with it the coding of JPEG blocks and the conversion of H.264 pictures)
+// on the capture thread; the H.264 coding on the group's thread; the
+// message, the other encoders and the flow measurement on the encode
+// thread. Stop joins the encode thread and leaves the group; the destructor
+// detaches from the pool (waiting for a delivery in progress), so no thread
+// touches a destroyed channel.
 #pragma once
 
 #include <atomic>
