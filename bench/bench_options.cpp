@@ -109,6 +109,14 @@ bool ParseBenchOptions(int argc, char** argv, BenchOptions* options, std::string
                 *error = "receivers must be 1 to 16";
                 return false;
             }
+        } else if (name == "--slow-receiver-fps") {
+            char* end = nullptr;
+            const double fps = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end != 0 || fps < 0 || fps > 1000) {
+                *error = "slow-receiver-fps must be 0 to 1000: " + value;
+                return false;
+            }
+            options->slowReceiverFps = fps;
         } else if (name == "--sender-cpus") {
             options->senderCpus = value;
         } else if (name == "--out") {

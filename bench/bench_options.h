@@ -29,6 +29,9 @@ struct BenchOptions {
     // The simulators acknowledge without decoding: latency of the sender
     // alone (no PSNR then).
     bool ackOnly = false;
+    // The last receiver acknowledges at most this many pictures a second
+    // (each acknowledgement held until 1/F s after the previous one); 0: off.
+    double slowReceiverFps = 0;
 
     // The image channel's coding value: 2 raw (LZO), 4 JPEG, 7 H.264; 0 when unknown.
     int CodingValue() const;

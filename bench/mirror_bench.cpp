@@ -21,7 +21,8 @@
 // (end to end); with --ack-only it acknowledges at once without decoding
 // (the sender alone; no PSNR then). --receivers N mirrors to N simulators
 // at once, one channel each on the one capture, and adds each receiver's
-// p50 latency and fps.
+// p50 latency and fps; --slow-receiver-fps F makes the last of them
+// acknowledge at most F pictures a second (a slow receiver among fast ones).
 #include <sys/resource.h>
 #include <time.h>
 #include <turbojpeg.h>
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
                      "mirror_bench: %s\nusage: mirror_bench [--coding raw|jpeg|h264] "
                      "[--scene static|typing|scroll|motion] [--size WxH] [--seconds N] "
                      "[--display :N] [--receiver ADDR] [--sender-cpus LIST] [--receivers N] "
-                     "[--ack-only]\n",
+                     "[--slow-receiver-fps F] [--ack-only]\n",
                      error.empty() ? "unknown coding" : error.c_str());
         return 2;
     }
@@ -200,7 +201,8 @@ int main(int argc, char** argv) {
     std::optional<double> fps, cpuPerFrame, bytesPerFrame, mbitPerSecond, p50, p95, psnr;
     std::optional<double> jpegFloor, floorRatio, h264Floor, h264FloorWarm, h264FloorMean;
     std::optional<double> h264FloorRatio;
-    std::string byReceiver = "null";  // "[p50 ms/fps,...]" of each receiver
+    std::string byReceiver = "null";     // "[p50 ms/fps,...]" of each receiver
+    std::string fpsByReceiver = "null";  // [fps,...] of each receiver
     if (rig.UsesSimulator()) {
         bench::ReceiverProcess::Result result;
         if (!rig.Receiver().Finish(&result)) {
@@ -261,6 +263,7 @@ int main(int argc, char** argv) {
         const std::vector<double>& latencies = first.latencies;
         byReceiver = "[" + Number(Percentile(latencies, 0.50), "%.0f") + "/" +
                      Number(frames / seconds, "%.1f");
+        fpsByReceiver = "[" + Number(frames / seconds, "%.1f");
         for (size_t i = 0; i < rig.MoreReceivers().size(); ++i) {
             bench::ReceiverProcess::Result more;
             if (!rig.MoreReceivers()[i]->Finish(&more) || !more.error.empty()) {
@@ -271,8 +274,10 @@ int main(int argc, char** argv) {
             const Tally t = tally(more.messages, acksOf[i + 1]);
             byReceiver += "," + Number(Percentile(t.latencies, 0.50), "%.0f") + "/" +
                           Number(t.frames / seconds, "%.1f");
+            fpsByReceiver += "," + Number(t.frames / seconds, "%.1f");
         }
         byReceiver += "]";
+        fpsByReceiver += "]";
         fps = frames / seconds;
         mbitPerSecond = bytes * 8 / 1e6 / seconds;
         if (frames > 0) {
@@ -332,7 +337,7 @@ int main(int argc, char** argv) {
         "\"h264_floor_ms\":%s,\"h264_floor_warm_ms\":%s,\"h264_floor_mean_ms\":%s,"
         "\"h264_floor_ratio\":%s,"
         "\"first_picture_ms\":%s,\"first_picture_cpu_ms\":%s,\"receivers\":%d,"
-        "\"p50_ms_fps_by_receiver\":\"%s\"}\n",
+        "\"p50_ms_fps_by_receiver\":\"%s\",\"fps_by_receiver\":%s,\"slow_receiver_fps\":%s}\n",
         o.coding.c_str(), bench::ScenePlayer::Name(o.scene), o.width, o.height, Number(fps).c_str(),
         Number(cpuPerFrame).c_str(), Number(cpu / seconds).c_str(),
         Number(bytesPerFrame, "%.0f").c_str(), Number(mbitPerSecond).c_str(),
@@ -340,6 +345,10 @@ int main(int argc, char** argv) {
         Number(streamPsnr).c_str(), Number(jpegFloor).c_str(), Number(floorRatio).c_str(),
         Number(h264Floor).c_str(), Number(h264FloorWarm).c_str(), Number(h264FloorMean).c_str(),
         Number(h264FloorRatio).c_str(), Number(firstPictureMs, "%.0f").c_str(),
-        Number(firstPictureCpuMs, "%.0f").c_str(), o.receivers, byReceiver.c_str());
+        Number(firstPictureCpuMs, "%.0f").c_str(), o.receivers, byReceiver.c_str(),
+        fpsByReceiver.c_str(),
+        Number(o.slowReceiverFps > 0 ? std::optional<double>(o.slowReceiverFps) : std::nullopt,
+               "%g")
+            .c_str());
     return 0;
 }

@@ -26,13 +26,15 @@ bool MirrorRig::Start(const BenchOptions& o, bool withReceiver, std::string* err
         m_ports = {515, 8080};
         return true;
     }
-    if (!m_receiver.Start(o.width, o.height, !o.ackOnly)) {
+    // The last receiver is the slowed one (--slow-receiver-fps).
+    const auto ackFps = [&](int i) { return i == o.receivers - 1 ? o.slowReceiverFps : 0.0; };
+    if (!m_receiver.Start(o.width, o.height, !o.ackOnly, ackFps(0))) {
         *error = "the receiver simulator did not start";
         return false;
     }
     for (int i = 1; i < o.receivers; ++i) {
         m_more.push_back(std::make_unique<ReceiverProcess>());
-        if (!m_more.back()->Start(o.width, o.height, !o.ackOnly)) {
+        if (!m_more.back()->Start(o.width, o.height, !o.ackOnly, ackFps(i))) {
             *error = "a further receiver simulator did not start";
             return false;
         }

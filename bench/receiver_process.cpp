@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "platform/write_all.h"
 #include "tests/receiver/image/ImageReceiver.h"
 
@@ -26,7 +30,23 @@ bool ReadAll(int fd, void* data, size_t size) {
     return true;
 }
 
-[[noreturn]] void Serve(int width, int height, bool decode, int in, int out) {
+// Releases the receiver's withheld acknowledgements one at a time, each
+// 1/fps s after the previous one, until `stop`.
+void PaceAcks(receiver::ImageReceiver& rx, double fps, const std::atomic<bool>& stop) {
+    const auto gap = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(1.0 / fps));
+    auto last = std::chrono::steady_clock::now() - gap;
+    while (!stop.load()) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last >= gap && rx.WithheldAcks() > 0) {
+            rx.ReleaseAcks(1);
+            last = now;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+[[noreturn]] void Serve(int width, int height, bool decode, double ackFps, int in, int out) {
     receiver::ImageReceiver::Options options;
     options.decode = decode;
     options.width = width;
@@ -37,9 +57,19 @@ bool ReadAll(int fd, void* data, size_t size) {
     if (rx.Start()) {
         port = rx.Port();
     }
+    std::atomic<bool> stopPacing{false};
+    std::thread pacer;
+    if (ackFps > 0) {
+        rx.SetAckMode(receiver::ImageReceiver::AckMode::kManual);
+        pacer = std::thread([&] { PaceAcks(rx, ackFps, stopPacing); });
+    }
     WriteAll(out, &port, sizeof port);
     char stop = 0;
     [[maybe_unused]] ssize_t n = read(in, &stop, 1);  // until the parent is done
+    if (pacer.joinable()) {
+        stopPacing.store(true);
+        pacer.join();
+    }
     const std::vector<receiver::ImageReceiver::Received> messages = rx.Messages();
     const uint64_t count = messages.size();
     WriteAll(out, &count, sizeof count);
@@ -73,7 +103,7 @@ ReceiverProcess::~ReceiverProcess() {
     }
 }
 
-bool ReceiverProcess::Start(int width, int height, bool decode) {
+bool ReceiverProcess::Start(int width, int height, bool decode, double ackFps) {
     int down[2], up[2];
     if (pipe(down) != 0) {
         return false;
@@ -87,7 +117,7 @@ bool ReceiverProcess::Start(int width, int height, bool decode) {
     if (m_pid == 0) {
         close(down[1]);
         close(up[0]);
-        Serve(width, height, decode, down[0], up[1]);
+        Serve(width, height, decode, ackFps, down[0], up[1]);
     }
     close(down[0]);
     close(up[1]);

@@ -32,7 +32,10 @@ public:
 
     // Starts a receiver of a width x height picture on a loopback port;
     // `decode` false: it acknowledges each message without decoding it.
-    bool Start(int width, int height, bool decode = true);
+    // `ackFps` > 0: it acknowledges at most that many messages a second,
+    // holding each acknowledgement until 1/ackFps s after the previous one,
+    // as a slow receiver does (it still reads and decodes on).
+    bool Start(int width, int height, bool decode = true, double ackFps = 0);
     uint16_t Port() const { return m_port; }
 
     // Ends the receiver and collects what it got; false when the child died.

@@ -338,3 +338,17 @@ public:
 private:
     std::shared_ptr<FakeCaptureSource> m_source;
 };
+
+// A capture factory for the pool (FrawlPool::SetCaptureFactory): each capture
+// object is a new fake source of width x height showing `picture`, which the
+// test finds in *newest (kept alive there after the pool let it go).
+template <typename Record>
+std::unique_ptr<CFrameBufferBase> MakeFakeCapture(const Record&,
+                                                  FakeCaptureSource::Counters& counters, int width,
+                                                  int height, const std::vector<uint8_t>& picture,
+                                                  std::shared_ptr<FakeCaptureSource>* newest) {
+    auto fake = std::make_shared<FakeCaptureSource>(counters, width, height);
+    fake->SetPicture(picture);
+    *newest = fake;
+    return std::make_unique<SharedCaptureSource>(fake);
+}

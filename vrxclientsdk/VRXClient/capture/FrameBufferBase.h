@@ -119,6 +119,11 @@ struct IMAGE_BLOCK {
     // block's rectangle is all that is known.
     const FrameArea* changedAreas = nullptr;
     uint32_t changedAreaCount = 0;
+    // Set by the capture pool: the serial of this delivery among all that
+    // its capture object made (1, 2, ...; every channel it is handed to
+    // sees the same one), so that channels sharing work see each delivery
+    // once and notice one they did not take. 0: not from the pool.
+    uint64_t delivery = 0;
 };
 
 // Called on the capture object's thread with every captured block; the

@@ -382,6 +382,12 @@ int FrawlPool::GetState(ClientId client) {
     return it == m_clients.end() ? STATUS_STOPPED : it->second.live->state.load();
 }
 
+std::string FrawlPool::OpenedKey(ClientId client) {
+    boost::recursive_mutex::scoped_lock guard(m_poolLock);
+    auto it = m_clients.find(client);
+    return it == m_clients.end() ? std::string() : it->second.openedKey;
+}
+
 std::shared_ptr<CaptureClientState> FrawlPool::LiveState(ClientId client) {
     boost::recursive_mutex::scoped_lock guard(m_poolLock);
     return ClientFor(client).live;
@@ -405,11 +411,11 @@ unsigned long FrawlPool::OnBlock(IMAGE_BLOCK* block, void* context) {
     static thread_local SharedBlockCodes t_codes;
     SharedBlockCodes codes = std::move(t_codes);
     IMAGE_BLOCK shared = *block;
-    IMAGE_BLOCK* delivered = block;
+    IMAGE_BLOCK* delivered = &shared;
+    shared.delivery = list->deliveries.fetch_add(1) + 1;
     if (snapshot.size() > 1) {
         codes.Begin(true);
         shared.sharedCodes = &codes;
-        delivered = &shared;
     }
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const SubscriberEntry& e = snapshot[i];

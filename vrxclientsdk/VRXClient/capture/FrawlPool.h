@@ -14,6 +14,7 @@
 // after it detached.
 #pragma once
 
+#include <atomic>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 #include <functional>
@@ -89,6 +90,9 @@ public:
     long GetFirstCapTime(ClientId client);
     // 0 stopped, 1 running, 2 paused (0 for an unknown client). Any thread.
     int GetState(ClientId client);
+    // The key of the capture object the client opened (empty: none):
+    // clients with equal keys take the same deliveries.
+    std::string OpenedKey(ClientId client);
     // The client's live state, for channels that read it on every block.
     std::shared_ptr<CaptureClientState> LiveState(ClientId client);
 
@@ -108,6 +112,7 @@ private:
     struct SubscriberList {
         boost::mutex lock;                     // the fan-out lock of this key
         std::vector<SubscriberEntry> entries;  // guarded by lock
+        std::atomic<uint64_t> deliveries{0};   // the serial of the last delivery
     };
 
     static unsigned long OnBlock(IMAGE_BLOCK* block, void* context);

@@ -38,6 +38,7 @@ public:
         int quality = 85;                 // the channel's quality setting, 1..100
         int keyFrameIntervalSeconds = 0;  // H.264: a key frame at least this often (< 1: never)
         bool prepared = false;            // the block holds what Prepare wrote, not pixels
+        bool keyFrame = false;            // H.264: code this picture as a key frame
     };
 
     virtual ~BlockEncoder() = default;

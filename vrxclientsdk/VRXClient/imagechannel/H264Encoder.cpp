@@ -133,7 +133,7 @@ long H264Encoder::Encode(const Input& in, uint8_t* out, size_t capacity, int* co
     const uint64_t now = platform::NowMs();
     const int interval = in.keyFrameIntervalSeconds;
     int frameType = kVemrinAnyFrame;
-    if (block.refresh ||
+    if (block.refresh || in.keyFrame ||
         (interval >= 1 && now - m_lastKeyFrameMs > static_cast<uint64_t>(interval) * 1000)) {
         frameType = kVemrinKeyFrame;
     }

@@ -19,6 +19,8 @@
 #include "vrxclientsdk/VRPClient/PortConnector.h"
 #include "vrxclientsdk/VRXClient/capture/FrawlPool.h"
 #include "vrxclientsdk/VRXClient/imagechannel/BlockEncoder.h"
+#include "vrxclientsdk/VRXClient/imagechannel/H264Encoder.h"
+#include "vrxclientsdk/VRXClient/imagechannel/H264GroupRegistry.h"
 #include "vrxclientsdk/VRXClient/imagechannel/IBAckFraming.h"
 #include "vrxclientsdk/VRXClient/imagechannel/IBGeometry.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ImageBlockRules.h"
@@ -263,6 +265,11 @@ long IBClient::GetFirstCapTime() {
 
 void IBClient::RefreshScreenImage() {
     QK_LOGF(LOG_DEBUG, "RefreshScreenImage sock:%d", m_Socket.handle.load());
+    if (m_live->state.load() == STATUS_PAUSED) {
+        if (std::shared_ptr<H264Group::Member> member = CurrentMember()) {
+            member->WantRefresh();
+        }
+    }
     m_pPool->RefreshScreen(this);
 }
 
@@ -327,7 +334,9 @@ int IBClient::SizeBuffers() {
             usableBytes = ringBytes;
             encodedBytes = 0;
         }
-        const bool ok = m_queue.Allocate(ringBytes, usableBytes) && m_message.Reserve(encodedBytes);
+        // A group's member queues nothing of its own: only its messages are framed here.
+        const bool ok = (m_grouped || m_queue.Allocate(ringBytes, usableBytes)) &&
+                        m_message.Reserve(encodedBytes);
         if (ok) {
             return 0;
         }
@@ -360,6 +369,10 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
         return rc;
     }
     m_codeOnCapture = m_encoder->CodesOnCapture();
+    {
+        const auto* h264 = dynamic_cast<const H264Encoder*>(m_encoder.get());
+        m_grouped = h264 && h264->TakesPlanes();
+    }
     if (bpp != 16 && bpp != 32) {
         return QK_ERROR(qkerr::kOpenCapture, "bits per pixel " + std::to_string(bpp));
     }
@@ -398,20 +411,28 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
     // The encoder opens (x264 takes milliseconds to) while the capture opens
     // and takes its first picture; the encode thread starts once it is open.
     // Every way out of Start waits for it first.
+    // A group's encoder opens on the group's thread instead (JoinGroup).
     std::string openArgument;
-    std::future<int> opening = std::async(
-        std::launch::async, [this, w = g.outputWidth, h = g.outputHeight, q = m_quality.load(),
-                             &openArgument] { return m_encoder->Open(w, h, q, &openArgument); });
+    std::future<int> opening;
+    if (!m_grouped) {
+        opening = std::async(std::launch::async,
+                             [this, w = g.outputWidth, h = g.outputHeight, q = m_quality.load(),
+                              &openArgument] { return m_encoder->Open(w, h, q, &openArgument); });
+    }
     int openResult = 0;
     auto finishOpen = [&] {
         if (opening.valid()) {
             openResult = opening.get();
+        } else if (m_grouped && openResult == 0) {
+            std::shared_ptr<H264Group::Member> member = CurrentMember();
+            openResult = member ? member->Group().WaitOpened(&openArgument) : 0;
         }
         return openResult;
     };
     auto failOpened = [&](int rc) {
         finishOpen();
         m_pPool->Detach(this);
+        LeaveGroup();
         m_encoder.reset();
         return rc;
     };
@@ -449,8 +470,6 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
     m_lastSentSerial.store(0);
     m_flow.Reset();
     m_frameCount.store(0);
-    m_keptPicture = nullptr;  // the ring is sized again: no picture to update
-    m_pictureOpen = false;
     m_xOffset = g.x;
     m_yOffset = g.y;
     m_outputWidth = g.outputWidth;
@@ -462,6 +481,12 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
 
     if (int rc = SizeBuffers(); rc != 0) {
         return failOpened(rc);
+    }
+    if (m_grouped) {
+        m_captureKey = m_pPool->OpenedKey(this);
+        if (int rc = JoinGroup(m_quality.load(), &openArgument); rc != 0) {
+            return failOpened(QK_ERROR(rc, openArgument));
+        }
     }
     QK_LOGF(LOG_DEBUG, "Start vars fbw:%d fbh:%d maxfb:%u sock:%d", fbw, fbh, m_maxBlockBytes,
             m_Socket.handle.load());
@@ -478,9 +503,16 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
     if (finishOpen() != 0) {
         return failOpened(QK_ERROR(openResult, openArgument));
     }
-    m_pEncodeThread = platform::StartThread<boost::thread>("ib-encode", [this] { EncodeThread(); });
+    m_pEncodeThread = platform::StartThread<boost::thread>("ib-encode", [this] {
+        if (m_grouped) {
+            GroupEncodeThread();
+        } else {
+            EncodeThread();
+        }
+    });
     if (!m_pEncodeThread) {
         m_pPool->Detach(this);
+        LeaveGroup();
         m_encoder.reset();
         return QK_ERROR(qkerr::kCreateObject, "m_pEncodeThread");
     }
@@ -498,10 +530,14 @@ void IBClient::Stop(bool graceful) {
     }
     m_stopEncode.store(true);
     m_queue.Wake();
+    if (std::shared_ptr<H264Group::Member> member = CurrentMember()) {
+        member->Wake();
+    }
     if (std::unique_ptr<boost::thread> encode = std::exchange(m_pEncodeThread, nullptr)) {
         encode->join();
     }
     // The encode thread has ended: nothing uses the encoder any more.
+    LeaveGroup();
     std::exchange(m_encoder, nullptr).reset();
     // The next projection must not find this one's messages still queued:
     // what cannot reach the receiver in time goes with the connection.
@@ -570,13 +606,12 @@ void IBClient::WaitQueueDrained() {
 }
 
 int IBClient::IBCallback(IMAGE_BLOCK* source) {
-    if (source->y1 < 0 || source->fsn == 1) {
+    if (m_grouped) {
+        if (source->y1 < 0) {
+            FeedGroup(*source);  // the group counts it among the deliveries it saw
+        }
+    } else if (source->y1 < 0 || source->fsn == 1) {
         WaitQueueDrained();
-    }
-    if (m_live->state.load() != STATUS_RUNNING) {
-        // Blocks pass this channel by while it does not run: a kept H.264
-        // picture would miss their changes.
-        m_keptPicture = nullptr;
     }
     const bool jpeg = m_encoding == ibwire::kEncodingJpeg;
     const bool h264 = m_encoding == ibwire::kEncodingH264;
@@ -596,8 +631,6 @@ int IBClient::IBCallback(IMAGE_BLOCK* source) {
             const size_t n = std::min(m_blackCheckBytes, frameBytes);
             if (std::all_of(block.pBits, block.pBits + n, [](uint8_t b) { return b == 0; })) {
                 QK_LOGF(LOG_DEBUG, "IBCallback skip black screen");
-                m_keptPicture = nullptr;
-                m_pictureOpen = false;
                 return -10;
             }
         }
@@ -650,14 +683,13 @@ void IBClient::QueueRefreshRects(const IMAGE_BLOCK& source) {
 
 void IBClient::QueueBlock(IMAGE_BLOCK block) {
     if (m_Socket.handle.load() == platform::kInvalidSocket) {
-        m_keptPicture = nullptr;
-        m_pictureOpen = false;
         platform::SleepMs(30);
         return;
     }
     const bool jpeg = m_encoding == ibwire::kEncodingJpeg;
     const bool h264 = m_encoding == ibwire::kEncodingH264;
-    if (h264 && QueueH264Picture(block)) {
+    if (h264 && m_grouped) {
+        FeedGroup(block);
         return;
     }
     if (h264 || (jpeg && m_fullscreenJpeg.load())) {
@@ -716,76 +748,6 @@ void IBClient::QueueBlock(IMAGE_BLOCK block) {
     IBMask(at, &block);
     record.block.stride = block.width * static_cast<uint32_t>(m_bitsPerPixel / 8);
     m_queue.Push(record, at, bytes);
-}
-
-bool IBClient::QueueH264Picture(const IMAGE_BLOCK& changed) {
-    IMAGE_BLOCK picture = changed;
-    picture.x1 = picture.y1 = 0;
-    picture.x2 = m_frameBufferWidth - 1;
-    picture.y2 = m_outputHeight - 1;
-    picture.width = static_cast<uint32_t>(m_frameBufferWidth);
-    picture.height = static_cast<uint32_t>(m_outputHeight);
-    picture.colorFormat = COLOR_FORMAT_BGRA;
-    const size_t prepared = m_encoder->PreparedBytes(picture);
-    if (prepared == 0) {
-        m_keptPicture = nullptr;
-        return false;  // the queue holds the picture's pixels
-    }
-    if (changed.fsn == 1 || !m_pictureOpen) {
-        // A new picture: the queue has drained (IBCallback), so the last one
-        // lies at the ring's start untouched, and only what changed since
-        // needs converting into it.
-        m_pictureOpen = false;
-        uint8_t* at = m_queue.Reserve(prepared, [this] { return IsCapturing(); });
-        if (!at) {
-            m_keptPicture = nullptr;
-            return true;
-        }
-        m_pictureWhole =
-            at != m_keptPicture || m_fullPicturesForTest || changed.refresh || m_queue.Size() != 0;
-        if (m_pictureWhole) {
-            m_encoder->Prepare(picture, at);
-        }
-        m_keptPicture = at;
-        m_pictureOpen = true;
-        m_picture.block = picture;
-        m_picture.block.bottomUp = changed.bottomUp;
-        m_picture.block.size =
-            static_cast<uint32_t>(BlockBytes(m_bitsPerPixel, m_frameBufferWidth, m_outputHeight));
-        m_picture.block.frameRows = picture.height;
-        m_picture.block.sourceFormat = picture.colorFormat;
-        m_picture.block.stride = 0;
-        m_picture.coded = QueuedBlock::kPrepared;
-    }
-    if (!m_pictureWhole && !PrepareChangedAreas(picture, changed)) {
-        m_encoder->Prepare(picture, m_keptPicture);
-        m_pictureWhole = true;
-    }
-    m_picture.block.refresh |= changed.refresh;
-    if (changed.fsn >= changed.ftot) {
-        // The picture is whole: the encode thread codes it from where it lies.
-        m_pictureOpen = false;
-        m_queue.Push(m_picture, m_keptPicture, prepared);
-    }
-    return true;
-}
-
-bool IBClient::PrepareChangedAreas(const IMAGE_BLOCK& picture, const IMAGE_BLOCK& changed) {
-    if (!changed.changedAreas) {
-        return m_encoder->PrepareChanged(picture, changed.x1, changed.y1, changed.x2, changed.y2,
-                                         m_keptPicture);
-    }
-    // Only what changed inside the block, not all the block spans.
-    for (uint32_t i = 0; i < changed.changedAreaCount; ++i) {
-        const FrameArea& a = changed.changedAreas[i];
-        const int x1 = std::max(a.x1, changed.x1), y1 = std::max(a.y1, changed.y1);
-        const int x2 = std::min(a.x2, changed.x2), y2 = std::min(a.y2, changed.y2);
-        if (x1 <= x2 && y1 <= y2 &&
-            !m_encoder->PrepareChanged(picture, x1, y1, x2, y2, m_keptPicture)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace {
@@ -888,11 +850,35 @@ namespace {
 constexpr int kStartRefreshWaitMs = 10;
 }  // namespace
 
+int IBClient::AskRefreshes(RefreshPacing& pacing) {
+    if (pacing.refreshBlocks < kStartRefreshBlocks) {
+        m_pPool->RefreshScreen(this);
+        return kStartRefreshWaitMs;
+    }
+    if (m_encoding == ibwire::kEncodingH264 && !pacing.lastWasRefresh && !pacing.idleRefreshAsked) {
+        const uint64_t idle = platform::NowMs() - pacing.lastBlockMs;
+        if (idle > kH264IdleRefreshMs) {
+            pacing.idleRefreshAsked = true;
+            m_pPool->RefreshScreen(this);
+        } else {
+            return static_cast<int>(kH264IdleRefreshMs - idle) + 1;
+        }
+    }
+    return BlockQueue::kWaitForever;
+}
+
+void IBClient::RefreshPacing::Came() {
+    lastBlockMs = platform::NowMs();
+    idleRefreshAsked = false;
+}
+
+void IBClient::RefreshPacing::Sent(bool refresh) {
+    refreshBlocks += refresh ? 1 : 0;
+    lastWasRefresh = refresh;
+}
+
 void IBClient::EncodeThread() {
-    int refreshBlocks = 0;
-    bool lastWasRefresh = true;
-    uint64_t lastBlockMs = platform::NowMs();
-    bool idleRefreshAsked = false;
+    RefreshPacing pacing;
     QueuedBlock queued;
     const IMAGE_BLOCK& block = queued.block;
     while (!m_stopEncode.load()) {
@@ -903,36 +889,126 @@ void IBClient::EncodeThread() {
             // A pushed block or a stop wakes the wait at once; it is timed
             // only while a refresh is still to be asked for, so that a
             // channel at rest does not wake at all.
-            int waitMs = BlockQueue::kWaitForever;
-            if (refreshBlocks < kStartRefreshBlocks) {
-                m_pPool->RefreshScreen(this);
-                waitMs = kStartRefreshWaitMs;
-            } else if (m_encoding == ibwire::kEncodingH264 && !lastWasRefresh &&
-                       !idleRefreshAsked) {
-                const uint64_t idle = platform::NowMs() - lastBlockMs;
-                if (idle > kH264IdleRefreshMs) {
-                    idleRefreshAsked = true;
-                    m_pPool->RefreshScreen(this);
-                } else {
-                    waitMs = static_cast<int>(kH264IdleRefreshMs - idle) + 1;
-                }
-            }
-            m_queue.Front(&queued, waitMs);
+            m_queue.Front(&queued, AskRefreshes(pacing));
             continue;
         }
-        lastBlockMs = platform::NowMs();
-        idleRefreshAsked = false;
+        pacing.Came();
         if (m_live->state.load() == STATUS_PAUSED && !block.refresh) {
             m_queue.PopFront();
             continue;
         }
         m_busy.store(true);
-        if (block.refresh) {
-            ++refreshBlocks;
-        }
-        lastWasRefresh = block.refresh != 0;
+        pacing.Sent(block.refresh != 0);
         EncodeOne(queued);
         m_queue.PopFront();
+        m_busy.store(false);
+    }
+}
+
+// --- H.264 through the channel's group -----------------------------------------
+
+std::shared_ptr<H264Group::Member> IBClient::CurrentMember() {
+    boost::mutex::scoped_lock guard(m_memberLock);
+    return m_member;
+}
+
+uint64_t IBClient::GetDroppedPictures() {
+    std::shared_ptr<H264Group::Member> member = CurrentMember();
+    return member ? member->Dropped() : 0;
+}
+
+int IBClient::JoinGroup(int quality, std::string* argument) {
+    H264Group::Settings settings;
+    settings.width = m_frameBufferWidth;
+    settings.height = m_outputHeight;
+    settings.quality = quality;
+    settings.keyFrameIntervalSeconds = m_keyFrameInterval.load();
+    settings.fullPictures = m_fullPicturesForTest;
+    int error = 0;
+    std::shared_ptr<H264Group> group =
+        H264GroupRegistry::Get(m_captureKey, m_modules, settings, GetLogger(), &error, argument);
+    if (!group) {
+        return error;
+    }
+    std::shared_ptr<H264Group::Member> member = group->Join(m_live);
+    std::shared_ptr<H264Group::Member> former;
+    {
+        boost::mutex::scoped_lock guard(m_memberLock);
+        former = std::exchange(m_member, std::move(member));
+    }
+    if (former) {
+        // The encode thread lets go of what it sends from the former group
+        // and takes the new group's units from then on.
+        former->Group().Leave(*former);
+        former->Wake();
+    }
+    m_groupQuality = quality;
+    return 0;
+}
+
+void IBClient::LeaveGroup() {
+    std::shared_ptr<H264Group::Member> former;
+    {
+        boost::mutex::scoped_lock guard(m_memberLock);
+        former = std::exchange(m_member, nullptr);
+    }
+    if (former) {
+        former->Group().Leave(*former);
+        former->Wake();
+    }
+}
+
+void IBClient::FeedGroup(const IMAGE_BLOCK& block) {
+    const int quality = m_quality.load();
+    if (block.y1 >= 0 && block.fsn == 1 && quality != m_groupQuality) {
+        // A new quality: the group of that quality from this picture on.
+        std::string argument;
+        if (int rc = JoinGroup(quality, &argument); rc != 0) {
+            QK_LOGF(LOG_ERROR, "H.264 quality %d not applied (%d %s): the former one stays",
+                    quality, rc, argument.c_str());
+            m_groupQuality = quality;
+        }
+    }
+    std::shared_ptr<H264Group::Member> member = CurrentMember();
+    if (member && !member->Group().Feed(*member, block) && !m_groupFeedFailed) {
+        m_groupFeedFailed = true;
+        QK_LOGF(LOG_ERROR, "H.264 pictures of format %u cannot be coded sock:%d",
+                block.sourceFormat, m_Socket.handle.load());
+    }
+}
+
+void IBClient::GroupEncodeThread() {
+    RefreshPacing pacing;
+    while (!m_stopEncode.load()) {
+        std::shared_ptr<H264Group::Member> member = CurrentMember();
+        if (!member) {
+            break;
+        }
+        const H264Group::Unit* unit = member->Take(0);
+        if (!unit) {
+            if (!IsCapturing()) {
+                break;
+            }
+            // As EncodeThread; a unit taken here is the next one Take(0) gives.
+            member->Take(AskRefreshes(pacing));
+            continue;
+        }
+        pacing.Came();
+        const IMAGE_BLOCK& block = unit->block;
+        if (m_live->state.load() == STATUS_PAUSED && !block.refresh) {
+            member->Done();
+            continue;
+        }
+        m_busy.store(true);
+        pacing.Sent(block.refresh != 0);
+        if (unit->length > m_message.EncodedCapacity()) {
+            QK_LOGF(LOG_ERROR, "WriteImageBlock H264Encode: %zu bytes exceed the message's room",
+                    unit->length);
+        } else {
+            std::memcpy(m_message.EncodedArea(), unit->bytes.data(), unit->length);
+            SendCoded(block, static_cast<long>(unit->length), false);
+        }
+        member->Done();
         m_busy.store(false);
     }
 }
@@ -962,7 +1038,12 @@ void IBClient::EncodeOne(const QueuedBlock& queued) {
         }
         return;
     }
+    SendCoded(block, length, coded);
+}
 
+void IBClient::SendCoded(const IMAGE_BLOCK& block, long length, bool coded) {
+    const int w = block.x2 - block.x1 + 1;
+    const int h = block.y2 - block.y1 + 1;
     ImageBlockFields f;
     f.bitsPerPixel = m_bitsPerPixel;
     f.encoding = m_encoding;

@@ -10,17 +10,23 @@
 // blocks are coded on the capture thread instead, straight from the
 // captured frame into the ring, each as a message whose header the encode
 // thread writes in front of it before sending it from where it lies: the
-// pixels are read once and never copied. H.264 pictures are converted to
-// the encoder's 4:2:0 planes on the capture thread, also read where they
-// lie, when the module takes planes. It is not the facade: projection
-// control, the SenderId record and reconnects belong to the client above it.
+// pixels are read once and never copied. With a module that takes 4:2:0
+// planes, H.264 goes through a group instead (H264Group.h): the channels of
+// one capture object that code at the same size and quality share one
+// encoder, which converts each picture on the capture thread, where it lies,
+// and codes it once for all of them; each channel frames, sends and paces
+// the group's access units on its own encode thread. It is not the facade:
+// projection control, the SenderId record and reconnects belong to the
+// client above it.
 //
 // THREADING: public operations from any thread (the facade serialises
 // them); OnRecvIbAck on the connection's dispatcher thread; IBCallback (and
-// with it the coding of JPEG blocks) on the capture thread; the message,
-// the other encoders and the flow measurement on the encode thread. Stop joins the encode thread;
-// the destructor detaches from the pool (waiting for a delivery in progress), so no thread touches
-// a destroyed channel.
+// with it the coding of JPEG blocks and the conversion of H.264 pictures)
+// on the capture thread; the H.264 coding on the group's thread; the
+// message, the other encoders and the flow measurement on the encode
+// thread. Stop joins the encode thread and leaves the group; the destructor
+// detaches from the pool (waiting for a delivery in progress), so no thread
+// touches a destroyed channel.
 #pragma once
 
 #include <atomic>
@@ -32,11 +38,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "vrxclientsdk/VRPClient/ProtocolBase.h"
 #include "vrxclientsdk/VRXClient/capture/CaptureClientRecord.h"
 #include "vrxclientsdk/VRXClient/capture/FrameBufferBase.h"
 #include "vrxclientsdk/VRXClient/imagechannel/BlockQueue.h"
 #include "vrxclientsdk/VRXClient/imagechannel/DirtyRectList.h"
+#include "vrxclientsdk/VRXClient/imagechannel/H264Group.h"
 #include "vrxclientsdk/VRXClient/imagechannel/IBFlowControl.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ImageBlockMessage.h"
 #include "vrxclientsdk/VRXClient/imagechannel/RefreshList.h"
@@ -126,6 +134,9 @@ public:
     // Blocks whose coded bytes this channel took from another channel that
     // coded the same rectangle of the same frame (since construction).
     uint64_t GetSharedCodings() const { return m_sharedCodings.load(); }
+    // H.264 pictures of the group that this channel dropped because it was
+    // behind (since it joined its group).
+    uint64_t GetDroppedPictures();
 
     // Test hook: H.264 pictures are converted whole, as if every block of
     // the frame had changed. Call before Start.
@@ -148,14 +159,31 @@ private:
     int SizeBuffers();
     void QueueBlock(IMAGE_BLOCK block);
     void QueueCodedBlock(const IMAGE_BLOCK& block, size_t rawBytes);
-    bool QueueH264Picture(const IMAGE_BLOCK& changed);
-    // Converts what changed in the block `changed` into the kept picture;
-    // false when the encoder cannot update part of it.
-    bool PrepareChangedAreas(const IMAGE_BLOCK& picture, const IMAGE_BLOCK& changed);
     void QueueRefreshRects(const IMAGE_BLOCK& source);
     void WaitQueueDrained();
+    // The encode thread's refreshes: the first ones asked for at the start,
+    // and with H.264 one after a while without pictures.
+    struct RefreshPacing {
+        int refreshBlocks = 0;
+        bool lastWasRefresh = true;
+        uint64_t lastBlockMs = platform::NowMs();
+        bool idleRefreshAsked = false;
+        void Came();              // a block or picture came
+        void Sent(bool refresh);  // and is sent
+    };
+    // Asks for the refreshes due; returns how long to wait for the next block.
+    int AskRefreshes(RefreshPacing& pacing);
     void EncodeThread();
     void EncodeOne(const QueuedBlock& queued);
+    // Frames the coded bytes of `block` (in the message buffer, or where the
+    // block lies when `inPlace`), sends them and waits for the window.
+    void SendCoded(const IMAGE_BLOCK& block, long length, bool inPlace);
+    // H.264 through the channel's group.
+    int JoinGroup(int quality, std::string* argument);
+    void LeaveGroup();
+    void FeedGroup(const IMAGE_BLOCK& block);
+    std::shared_ptr<H264Group::Member> CurrentMember();
+    void GroupEncodeThread();
     int SendMessageBuffer(const uint8_t* data, size_t size);
 
     // Start, Stop, CloseConnect and OnConnectClose run one at a time: the
@@ -205,17 +233,21 @@ private:
     // which grows only to the largest such block.
     bool m_codeOnCapture = false;
     std::vector<uint8_t> m_scratch;
-    // H.264: the picture in the encoder's 4:2:0 form is kept in the ring
-    // from frame to frame, and a frame's changed blocks are converted into
-    // it; it is queued once the frame's last block came. m_keptPicture is
-    // where the last whole picture lies (null: none that can be updated).
-    uint8_t* m_keptPicture = nullptr;
-    bool m_pictureOpen = false;   // a picture is being updated
-    bool m_pictureWhole = false;  // the open picture was converted whole
-    QueuedBlock m_picture;        // its record
+    // H.264 pictures of the group converted whole (a test's setting).
     bool m_fullPicturesForTest = false;
     std::atomic<int> m_frameCount{0};
     std::atomic<uint64_t> m_sharedCodings{0};
+    // H.264 with a module that takes 4:2:0 planes: the group this channel
+    // is a member of (set by Start, swapped by the capture thread when the
+    // quality changes, dropped by Stop after the encode thread ended).
+    bool m_grouped = false;
+    int m_groupQuality = 0;
+    // The capture object's key (set by Start): the capture thread must not
+    // ask the pool, whose Detach waits for that thread with its lock held.
+    std::string m_captureKey;
+    boost::mutex m_memberLock;
+    std::shared_ptr<H264Group::Member> m_member;  // guarded by m_memberLock
+    bool m_groupFeedFailed = false;               // capture thread: logged once
 
     // encode thread
     std::unique_ptr<boost::thread> m_pEncodeThread;
