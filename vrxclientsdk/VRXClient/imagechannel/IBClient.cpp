@@ -1091,7 +1091,10 @@ void IBClient::SendCoded(const IMAGE_BLOCK& block, long length, bool coded) {
     if (size > ibwire::kBigSendBytes) {
         m_lastBigSendMs.store(sent);
     }
-    if (m_flow.Applies(block.fsn >= block.ftot,
+    // An H.264 message is a whole picture, although it carries the fragment
+    // number of the frame's first block: it ends its frame for the pacing.
+    const bool frameEnd = m_encoding == ibwire::kEncodingH264 || block.fsn >= block.ftot;
+    if (m_flow.Applies(frameEnd,
                        m_encoding != ibwire::kEncodingJpeg && m_encoding != ibwire::kEncodingH264,
                        m_lastBigSendMs.load(), sent)) {
         m_flow.WaitForWindow(f.serial, [this] {

@@ -108,8 +108,9 @@ protected:
 
     // The script: new pictures, delivered whole or only where they changed.
     // Returns what a receiver should show after each frame. With `inStep`,
-    // each frame waits until every receiver has the one before.
-    std::vector<receiver::Canvas> PlayScript(bool inStep) {
+    // each frame waits until every receiver has the one before. With
+    // `twoAreas`, every frame changes in two places (two blocks a frame).
+    std::vector<receiver::Canvas> PlayScript(bool inStep, bool twoAreas = false) {
         receiver::Canvas truth(kGroupW, kGroupH);
         const std::vector<uint8_t> start = MakeTestPicture(kGroupW, kGroupH);
         truth.Put(0, 0, kGroupW, kGroupH, start.data(), kGroupW * 4);
@@ -118,7 +119,7 @@ protected:
         for (int f = 0; f < kGroupScriptFrames; ++f) {
             const std::vector<uint8_t> picture = MakeTestPicture(kGroupW, kGroupH, 10 + f);
             GroupRects rects;
-            switch (f % 3) {
+            switch (twoAreas ? 2 : f % 3) {
                 case 0:
                     rects = {{0, 0, kGroupW - 1, kGroupH - 1}};
                     break;
@@ -240,6 +241,8 @@ TEST_F(H264GroupTest, EveryReceiverShowsThePicturesOfAChannelAlone) {
 // while the other channel goes on, drops the pictures it could not queue,
 // and once acknowledged again asks for a key frame. Everything it sent is
 // what the other receiver got, in order; after each gap an IDR picture.
+// Every frame comes in two blocks: a picture is paced as a whole although
+// its message carries the frame's first fragment number.
 TEST_F(H264GroupTest, AReceiverBehindRejoinsWithAKeyFrameAndHoldsNobodyBack) {
     Channel& fast = StartChannel();
     ASSERT_TRUE(fast.rx->WaitForMessages(3, kGroupWaitMs)) << fast.rx->Error();
@@ -252,7 +255,7 @@ TEST_F(H264GroupTest, AReceiverBehindRejoinsWithAKeyFrameAndHoldsNobodyBack) {
     ASSERT_TRUE(slow.client->GetState() == 1);
     source->WaitIdle();
 
-    const std::vector<receiver::Canvas> shown = PlayScript(false);
+    const std::vector<receiver::Canvas> shown = PlayScript(false, true);
     // All frames reach the fast receiver while the slow one still withholds.
     ASSERT_TRUE(Eventually(*fast.rx, [&] { return CountFrames(*fast.rx) >= kGroupScriptFrames; }))
         << fast.rx->Error();
