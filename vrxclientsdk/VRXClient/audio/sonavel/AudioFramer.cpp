@@ -5,6 +5,11 @@
 
 namespace sonavel {
 void AudioFramer::Add(const uint8_t* data, size_t bytes, double firstSampleMs) {
+    if (m_recordingStartMs > 0) {
+        firstSampleMs = std::max(
+            firstSampleMs, m_recordingStartMs + static_cast<double>(m_bytesAdded) * kMsPerByte);
+    }
+    m_bytesAdded += bytes;
     // The times measured at each fragment jitter by a few milliseconds: the
     // sound's own count of samples is kept while it agrees with them.
     if (m_expectedMs > 0 && std::abs(firstSampleMs - m_expectedMs) <= kTimeToleranceMs) {

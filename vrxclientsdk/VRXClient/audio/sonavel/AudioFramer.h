@@ -26,6 +26,12 @@ public:
     // none.
     void SetVideoStartTime(int64_t ms) { m_videoStartMs = ms; }
 
+    // The monotonic millisecond time at which the recording began (0: not
+    // known). No sample is older than the recording: a time measured earlier
+    // than its start plus the sound before it (the sound server's latency
+    // figure lags under load) is raised to that. Call before the first Add.
+    void SetRecordingStart(double ms) { m_recordingStartMs = ms; }
+
     // `bytes` of interleaved samples whose first was captured at
     // `firstSampleMs` (monotonic milliseconds). A partial frame is kept for
     // the next call. While the times given stay within kTimeToleranceMs of
@@ -46,6 +52,8 @@ private:
     std::vector<uint8_t> m_pending;
     double m_pendingStartMs = 0;
     double m_expectedMs = 0;  // the time the next sample should have
+    double m_recordingStartMs = 0;
+    uint64_t m_bytesAdded = 0;  // since the recording began
     uint32_t m_sequence = 0;
 };
 

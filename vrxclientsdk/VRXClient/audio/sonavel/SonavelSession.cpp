@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/log.h"
 #include "platform/thread.h"
 #include "vrxclientsdk/VRXClient/audio/sonavel/ReceiverConnection.h"
@@ -58,6 +59,7 @@ int SonavelSession::Open() {
             *m_pulse, [this](const uint8_t* data, size_t bytes, double firstSampleMs) {
                 m_framer.Add(data, bytes, firstSampleMs);
             });
+        m_framer.SetRecordingStart(static_cast<double>(platform::SystemClock().NowMs()));
         if (!m_capture->Start(m_sink->MonitorName(), &why) || !m_sink->TakeStreams(&why)) {
             platform::Log(platform::LogLevel::kError, kLogArea, "%s", why.c_str());
             return kSonavelCaptureFailed;

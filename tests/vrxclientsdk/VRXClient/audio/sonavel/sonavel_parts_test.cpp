@@ -69,6 +69,27 @@ TEST(AudioFramerTest, StampsFollowTheSoundThroughJitterButNotThroughAGap) {
     EXPECT_EQ(stamps, (std::vector<uint32_t>{100, 110, 120, 130, 200, 210}));
 }
 
+// Under load the sound server's latency figure can make the first samples
+// look older than the recording itself, even older than the first picture:
+// no sample is older than the recording and the sound before it.
+TEST(AudioFramerTest, NoSampleIsStampedOlderThanTheRecording) {
+    std::vector<Cut> cuts;
+    AudioFramer framer([&](AudioPacket p) { cuts.push_back(Parse(p)); });
+    framer.SetVideoStartTime(1900);
+    framer.SetRecordingStart(2000);
+    std::vector<uint8_t> packet(1764);
+    for (double measured : {1450.0, 1460.0, 1470.0, 2031.0, 2040.0}) {
+        framer.Add(packet.data(), packet.size(), measured);
+    }
+    std::vector<uint32_t> stamps;
+    for (const Cut& cut : cuts) {
+        stamps.push_back(cut.videoOffsetMs);
+    }
+    // Raised to the recording's start and the sound before it; the later
+    // measures agree with that count, which goes on.
+    EXPECT_EQ(stamps, (std::vector<uint32_t>{100, 110, 120, 130, 140}));
+}
+
 TEST(AudioFramerTest, StampsEachPacketWithItsTimeSinceTheVideoStart) {
     const struct {
         const char* what;
