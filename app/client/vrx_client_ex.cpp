@@ -5,6 +5,7 @@
 
 #include "app/client/client_logins.h"
 #include "app/receiver/address_text.h"
+#include "platform/clock.h"
 #include "platform/dynload.h"
 #include "platform/window/window_manager.h"
 #include "vrxclientsdk/VRXClient/audio/sonavel/SonavelApi.h"
@@ -173,7 +174,15 @@ bool CQKVRXClientEx::StartAudio(uint8_t mode) {
         m_moduleLogs = true;
     }
     if (m_audioModule.setVideoStartTime) {
-        m_audioModule.setVideoStartTime(GetFirstCapTime());
+        // The projection has just started; when its capture has not taken
+        // the first picture yet, it takes it now: without a start the sound
+        // would carry no time a receiver could match with the pictures.
+        long videoStart = GetFirstCapTime();
+        if (videoStart <= 0) {
+            videoStart = static_cast<long>(platform::NowMs());
+        }
+        QK_LOGF(LOG_DEBUG, "Start Audio Projection: video start %ld", videoStart);
+        m_audioModule.setVideoStartTime(videoStart);
     }
     // A connection the receiver opened for the sound is used once; it is
     // taken only when the module can use it.

@@ -329,7 +329,11 @@ TEST_F(ClientAdapterSimTest, FullScreenSoundUsesTheReceiversConnectionOnceThenIt
         return 0;
     };
     module.stop = [&] { calls.push_back("stop"); };
-    module.setVideoStartTime = [&](long) { calls.push_back("time"); };
+    std::vector<long> videoStarts;
+    module.setVideoStartTime = [&](long ms) {
+        calls.push_back("time");
+        videoStarts.push_back(ms);
+    };
     auto audio = std::make_unique<AudioClient>(recorder.Poster());
     SimRig::Prepare(*audio);
     audio->SetImageCoding(2);
@@ -344,6 +348,11 @@ TEST_F(ClientAdapterSimTest, FullScreenSoundUsesTheReceiversConnectionOnceThenIt
     EXPECT_EQ(calls, (std::vector<std::string>{
                          "time", "socket 77", "stop",  // the split start stops the sound
                          "time", "start " + address + ":1688 44100/2/16 " + buffer, "stop"}));
+    // Known whether or not the capture had taken its first picture yet.
+    ASSERT_EQ(videoStarts.size(), 2u);
+    for (const long ms : videoStarts) {
+        EXPECT_GT(ms, 0);
+    }
     audio.reset();
 }
 
