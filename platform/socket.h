@@ -6,6 +6,7 @@
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/uio.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +27,9 @@ inline void SocketCleanup() {}
 
 // Sends with MSG_NOSIGNAL added to `flags`. Result as send(2).
 ssize_t SendNoSignal(SocketHandle s, const void* data, size_t len, int flags);
+// Sends the `count` pieces in order as one stream of bytes (sendmsg), with
+// MSG_NOSIGNAL added to `flags`. Result as sendmsg(2).
+ssize_t SendPartsNoSignal(SocketHandle s, const iovec* parts, size_t count, int flags);
 
 // Closes the handle (ignores kInvalidSocket).
 void CloseSocketHandle(SocketHandle s);

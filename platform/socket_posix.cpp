@@ -14,6 +14,13 @@ ssize_t SendNoSignal(SocketHandle s, const void* data, size_t len, int flags) {
     return ::send(s, data, len, flags | MSG_NOSIGNAL);
 }
 
+ssize_t SendPartsNoSignal(SocketHandle s, const iovec* parts, size_t count, int flags) {
+    msghdr m{};
+    m.msg_iov = const_cast<iovec*>(parts);  // sendmsg only reads them
+    m.msg_iovlen = count;
+    return ::sendmsg(s, &m, flags | MSG_NOSIGNAL);
+}
+
 void CloseSocketHandle(SocketHandle s) {
     if (s != kInvalidSocket) {
         ::close(s);

@@ -115,8 +115,7 @@ bool H264Group::Start() {
     const size_t kept = KeptBytes(m_settings.width, m_settings.height);
     m_outputBytes = size_t(m_settings.width) * static_cast<size_t>(m_settings.height) * 4;
     m_kept.reset(new (std::nothrow) uint8_t[kept]);
-    m_output.reset(new (std::nothrow) uint8_t[m_outputBytes]);
-    if (!m_kept || !m_output) {
+    if (!m_kept) {
         return false;
     }
     m_thread = platform::StartThread<boost::thread>("h264-group", [this] { Run(); });
@@ -277,7 +276,9 @@ H264Group::Unit* H264Group::FreeUnit() {
     }
     // Units in use at most: every member's queue and the one it sends.
     try {
-        m_units.push_back(std::make_unique<Unit>());
+        auto unit = std::make_unique<Unit>();
+        unit->bytes.reset(new uint8_t[m_outputBytes]);  // not cleared: see Unit
+        m_units.push_back(std::move(unit));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -374,32 +375,32 @@ void H264Group::Run() {
             m_pictureQueued = false;
             unit = FreeUnit();
         }
-        BlockEncoder::Input in;
-        in.prepared = true;
-        in.block = &record;
-        in.width = m_settings.width;
-        in.height = m_settings.height;
-        in.quality = m_settings.quality;
-        in.keyFrameIntervalSeconds = m_settings.keyFrameIntervalSeconds;
-        in.keyFrame = key;
-        int codecError = 0;
-        const long length = m_encoder->Encode(in, m_output.get(), m_outputBytes, &codecError);
+        // Coded straight into the unit that carries the picture. Without a
+        // unit nothing is coded: the kept picture's changes stay marked for
+        // the next picture, and no member misses one the encoder refers to.
         bool stored = false;
-        if (length < 0) {
-            QK_LOG(m_logger, LOG_ERROR, "H264Group: picture not coded (%d)", codecError);
-        } else if (unit) {
-            try {
-                if (unit->bytes.size() < static_cast<size_t>(length)) {
-                    unit->bytes.resize(static_cast<size_t>(length));
-                }
-                std::memcpy(unit->bytes.data(), m_output.get(), static_cast<size_t>(length));
+        if (!unit) {
+            QK_LOG(m_logger, LOG_ERROR, "H264Group: no memory for a picture");
+        } else {
+            BlockEncoder::Input in;
+            in.prepared = true;
+            in.block = &record;
+            in.width = m_settings.width;
+            in.height = m_settings.height;
+            in.quality = m_settings.quality;
+            in.keyFrameIntervalSeconds = m_settings.keyFrameIntervalSeconds;
+            in.keyFrame = key;
+            int codecError = 0;
+            const long length =
+                m_encoder->Encode(in, unit->bytes.get(), m_outputBytes, &codecError);
+            if (length < 0) {
+                QK_LOG(m_logger, LOG_ERROR, "H264Group: picture not coded (%d)", codecError);
+            } else {
                 unit->length = static_cast<size_t>(length);
-                unit->idr = IsIdr(unit->bytes.data(), unit->length);
+                unit->idr = IsIdr(unit->bytes.get(), unit->length);
                 unit->block = record;
                 unit->block.pBits = nullptr;
                 stored = true;
-            } catch (const std::bad_alloc&) {
-                QK_LOG(m_logger, LOG_ERROR, "H264Group: no memory for a %ld-byte picture", length);
             }
         }
         {

@@ -54,7 +54,10 @@ public:
 
     // One coded picture, shared by the members that queued it.
     struct Unit {
-        std::vector<uint8_t> bytes;  // Annex-B; `length` of them are used
+        // Annex-B, coded straight into it: room for the encoder's whole
+        // output, never cleared (only the pages pictures fill are touched);
+        // `length` of them are used.
+        std::unique_ptr<uint8_t[]> bytes;
         size_t length = 0;
         bool idr = false;
         // The picture's record: rectangle, et, refresh, fsn/ftot, bottomUp.
@@ -171,10 +174,9 @@ private:
     IMAGE_BLOCK m_lastCoded;    // the record of the picture coded last
     bool m_anyCoded = false;
 
-    // The kept picture (planes and cell map) and the encoder's output, sized once.
+    // The kept picture (planes and cell map), sized once; the room of a unit.
     size_t m_preparedBytes = 0;
     std::unique_ptr<uint8_t[]> m_kept;
-    std::unique_ptr<uint8_t[]> m_output;
     size_t m_outputBytes = 0;
     std::atomic<uint64_t> m_pictures{0};
 };

@@ -25,6 +25,7 @@
 #include "vrxclientsdk/VRXClient/imagechannel/IBGeometry.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ImageBlockRules.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ImageBlockWire.h"
+#include "vrxclientsdk/VRXClient/imagechannel/MessageParts.h"
 
 namespace {
 
@@ -1005,8 +1006,7 @@ void IBClient::GroupEncodeThread() {
             QK_LOGF(LOG_ERROR, "WriteImageBlock H264Encode: %zu bytes exceed the message's room",
                     unit->length);
         } else {
-            std::memcpy(m_message.EncodedArea(), unit->bytes.data(), unit->length);
-            SendCoded(block, static_cast<long>(unit->length), false);
+            SendCoded(block, static_cast<long>(unit->length), false, unit->bytes.get());
         }
         member->Done();
         m_busy.store(false);
@@ -1041,7 +1041,7 @@ void IBClient::EncodeOne(const QueuedBlock& queued) {
     SendCoded(block, length, coded);
 }
 
-void IBClient::SendCoded(const IMAGE_BLOCK& block, long length, bool coded) {
+void IBClient::SendCoded(const IMAGE_BLOCK& block, long length, bool coded, const uint8_t* apart) {
     const int w = block.x2 - block.x1 + 1;
     const int h = block.y2 - block.y1 + 1;
     ImageBlockFields f;
@@ -1062,18 +1062,24 @@ void IBClient::SendCoded(const IMAGE_BLOCK& block, long length, bool coded) {
     f.split = m_split;
     f.fsn = block.fsn;
     f.ftot = block.ftot;
-    // A block coded on capture is framed where it lies in the ring.
-    const uint8_t* message;
-    size_t size;
-    if (coded) {
-        message = ImageBlockMessage::FrameAt(block.pBits + ibwire::kHeaderBytes, f,
-                                             static_cast<uint32_t>(length));
-        size = ibwire::kOverheadBytes + static_cast<size_t>(length);
+    // A block coded on capture is framed where it lies in the ring; coded
+    // bytes that lie elsewhere (a group's picture) are sent from there,
+    // between a header and trailer framed in the message buffer.
+    MessageParts parts;
+    if (apart) {
+        m_message.FinishApart(f, static_cast<uint32_t>(length));
+        parts.Add(m_message.Data(), ibwire::kHeaderBytes);
+        parts.Add(apart, static_cast<size_t>(length));
+        parts.Add(m_message.ApartTrailer(), ibwire::kTrailerBytes);
+    } else if (coded) {
+        parts.Add(ImageBlockMessage::FrameAt(block.pBits + ibwire::kHeaderBytes, f,
+                                             static_cast<uint32_t>(length)),
+                  ibwire::kOverheadBytes + static_cast<size_t>(length));
     } else {
         m_message.Finish(f, static_cast<uint32_t>(length));
-        message = m_message.Data();
-        size = m_message.Size();
+        parts.Add(m_message.Data(), m_message.Size());
     }
+    const size_t size = parts.Size();
     QK_LOGF(
         LOG_DEBUG,
         "WriteImageBlock %d %d %d %d et:%u cmp:%ld sn:%u send:%zu fsn:%hu ftot:%hu refr:%d sock:%d",
@@ -1081,7 +1087,7 @@ void IBClient::SendCoded(const IMAGE_BLOCK& block, long length, bool coded) {
         m_Socket.handle.load());
 
     const uint64_t sendStart = platform::NowMs();
-    if (SendMessageBuffer(message, size) < 0) {
+    if (SendMessageParts(parts) < 0) {
         RefreshScreenImage();
         return;
     }
@@ -1104,7 +1110,8 @@ void IBClient::SendCoded(const IMAGE_BLOCK& block, long length, bool coded) {
     }
 }
 
-int IBClient::SendMessageBuffer(const uint8_t* data, size_t size) {
+int IBClient::SendMessageParts(const MessageParts& parts) {
+    const size_t size = parts.Size();
     const uint64_t start = platform::NowMs();
     size_t sent = 0;
     int stopSteps = 0;
@@ -1117,7 +1124,7 @@ int IBClient::SendMessageBuffer(const uint8_t* data, size_t size) {
         if (s == platform::kInvalidSocket) {
             return QK_ERROR(qkerr::kSendImageBlock);
         }
-        const ssize_t n = platform::SendNoSignal(s, data + sent, size - sent, MSG_DONTWAIT);
+        const ssize_t n = parts.SendFrom(s, sent, MSG_DONTWAIT);
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             // The connection is gone: end it, so that the loss is reported
             // and handled instead of every later message failing the same way.

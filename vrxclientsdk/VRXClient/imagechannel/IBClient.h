@@ -52,6 +52,7 @@
 class BlockEncoder;
 class EncoderModuleSource;
 class FrawlPool;
+class MessageParts;
 
 class IBClient : public ProtocolBase {
 public:
@@ -175,16 +176,21 @@ private:
     int AskRefreshes(RefreshPacing& pacing);
     void EncodeThread();
     void EncodeOne(const QueuedBlock& queued);
-    // Frames the coded bytes of `block` (in the message buffer, or where the
-    // block lies when `inPlace`), sends them and waits for the window.
-    void SendCoded(const IMAGE_BLOCK& block, long length, bool inPlace);
+    // Frames the coded bytes of `block` (in the message buffer, where the
+    // block lies when `inPlace`, or at `apart` when given: sent from there,
+    // between a header and trailer framed in the message buffer), sends them
+    // and waits for the window.
+    void SendCoded(const IMAGE_BLOCK& block, long length, bool inPlace,
+                   const uint8_t* apart = nullptr);
     // H.264 through the channel's group.
     int JoinGroup(int quality, std::string* argument);
     void LeaveGroup();
     void FeedGroup(const IMAGE_BLOCK& block);
     std::shared_ptr<H264Group::Member> CurrentMember();
     void GroupEncodeThread();
-    int SendMessageBuffer(const uint8_t* data, size_t size);
+    // Sends one message (its pieces in order) whole, or fails by the
+    // stream's rules: a message begun and cut breaks the stream.
+    int SendMessageParts(const MessageParts& parts);
 
     // Start, Stop, CloseConnect and OnConnectClose run one at a time: the
     // owner and the closer thread may both end the channel.

@@ -52,10 +52,24 @@ void ImageBlockMessage::Finish(const ImageBlockFields& f, uint32_t encodedLength
     m_size = ibwire::kOverheadBytes + encodedLength;
 }
 
+void ImageBlockMessage::FinishApart(const ImageBlockFields& f, uint32_t encodedLength) {
+    // Reserve keeps at least kOverheadBytes: room for both.
+    WriteHeader(m_buffer.get(), f, encodedLength);
+    WriteTrailer(m_buffer.get() + kEncodedOffset, f);
+    m_size = 0;
+}
+
 uint8_t* ImageBlockMessage::FrameAt(uint8_t* coded, const ImageBlockFields& f,
                                     uint32_t encodedLength) {
     uint8_t* const message = coded - ibwire::kHeaderBytes;
-    uint8_t* p = message;
+    WriteHeader(message, f, encodedLength);
+    WriteTrailer(coded + encodedLength, f);
+    return message;
+}
+
+void ImageBlockMessage::WriteHeader(uint8_t* at, const ImageBlockFields& f,
+                                    uint32_t encodedLength) {
+    uint8_t* p = at;
     std::memcpy(p, ibwire::kMagic, sizeof ibwire::kMagic);
     p += sizeof ibwire::kMagic;
     *p++ = f.bitsPerPixel;
@@ -76,8 +90,9 @@ uint8_t* ImageBlockMessage::FrameAt(uint8_t* coded, const ImageBlockFields& f,
     std::memcpy(p, ibwire::kBodyMark, sizeof ibwire::kBodyMark);
     p += sizeof ibwire::kBodyMark;
     Put32(p, ibwire::kVersionStamp);
+}
 
-    uint8_t* t = coded + encodedLength;
+void ImageBlockMessage::WriteTrailer(uint8_t* t, const ImageBlockFields& f) {
     t = Put32(t, f.serial);
     *t++ = f.split;
     t = Put16(t, f.fsn);
@@ -85,5 +100,4 @@ uint8_t* ImageBlockMessage::FrameAt(uint8_t* coded, const ImageBlockFields& f,
     std::memset(t, 0, ibwire::kTrailerZeroBytes);
     t += ibwire::kTrailerZeroBytes;
     std::memcpy(t, ibwire::kTail, sizeof ibwire::kTail);
-    return message;
 }

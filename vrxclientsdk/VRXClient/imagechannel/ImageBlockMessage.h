@@ -42,6 +42,14 @@ public:
     const uint8_t* Data() const { return m_buffer.get(); }
     size_t Size() const { return m_size; }
 
+    // For coded bytes that lie elsewhere and are sent from there: writes the
+    // header (kHeaderBytes) at Data() and the trailer (kTrailerBytes) at
+    // ApartTrailer(), which takes the front of EncodedArea(). The message is
+    // header, the `encodedLength` coded bytes, trailer; Data()/Size() do not
+    // hold it.
+    void FinishApart(const ImageBlockFields& fields, uint32_t encodedLength);
+    const uint8_t* ApartTrailer() const { return m_buffer.get() + kEncodedOffset; }
+
     // Writes the header into the kHeaderBytes before `coded` and the trailer
     // after its `encodedLength` bytes; returns where the message starts
     // (`coded` - kHeaderBytes). Its size is kOverheadBytes + encodedLength.
@@ -51,6 +59,9 @@ public:
     static uint32_t CheckValue(const ImageBlockFields& fields);
 
 private:
+    static void WriteHeader(uint8_t* at, const ImageBlockFields& fields, uint32_t encodedLength);
+    static void WriteTrailer(uint8_t* at, const ImageBlockFields& fields);
+
     static constexpr size_t kEncodedOffset = 46;
     std::unique_ptr<uint8_t[]> m_buffer;
     size_t m_bytes = 0;  // allocated at m_buffer
