@@ -24,7 +24,6 @@
 // p50 latency and fps; --slow-receiver-fps F makes the last of them
 // acknowledge at most F pictures a second (a slow receiver among fast ones).
 #include <sys/resource.h>
-#include <time.h>
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -39,6 +38,7 @@
 #include "bench/bench_options.h"
 #include "bench/mirror_rig.h"
 #include "bench/mirror_sender.h"
+#include "bench/thread_cpu.h"
 #include "bench/typing_floor.h"
 #include "platform/clock.h"
 #include "platform/dynload.h"
@@ -77,12 +77,6 @@ std::optional<double> Percentile(std::vector<double> values, double p) {
     return values[i];
 }
 
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
-}
-
 // TurboJPEG's CPU milliseconds to code `pixels` (B, G, R, X rows) as the
 // image channel does (quality 85, 4:2:0, fast DCT); the median of some runs.
 std::optional<double> JpegFloorMs(const std::vector<uint8_t>& pixels, int width, int height) {
@@ -95,13 +89,13 @@ std::optional<double> JpegFloorMs(const std::vector<uint8_t>& pixels, int width,
     for (int i = 0; i < 41; ++i) {
         unsigned char* dst = out.data();
         unsigned long size = out.size();
-        const double start = ThreadCpuMs();
+        const double start = bench::ThreadCpuMs();
         if (tjCompress2(handle, pixels.data(), width, width * 4, height, TJPF_BGRX, &dst, &size,
                         TJSAMP_420, 85, TJFLAG_FASTDCT | TJFLAG_NOREALLOC) != 0) {
             tjDestroy(handle);
             return std::nullopt;
         }
-        times.push_back(ThreadCpuMs() - start);
+        times.push_back(bench::ThreadCpuMs() - start);
     }
     tjDestroy(handle);
     return Percentile(times, 0.5);

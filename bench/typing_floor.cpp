@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/thread_cpu.h"
 #include "vrxclientsdk/VRXClient/EncoderModules.h"
 #include "vrxclientsdk/VRXClient/imagechannel/H264Encoder.h"
 #include "vrxclientsdk/VRXClient/imagechannel/ModuleHandle.h"
@@ -19,12 +20,6 @@ constexpr int kRefreshQuality = 100;  // a refresh picture's
 // The scene's glyphs and text lines.
 constexpr int kGlyphW = 8, kGlyphH = 14, kLineGlyphs = 40;
 constexpr uint32_t kPaper = 0xF4F4F4, kInk = 0x202020;
-
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // The typing scene drawn into a copy of the screen, and the kept 4:2:0
 // picture with its cells that the channel's conversion keeps from it.
@@ -161,9 +156,9 @@ std::optional<TypingFloor> TypingFloorMs(std::vector<uint8_t> screen, int width,
             clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
         }
         const bool key = keyFrameEvery > 0 && i % keyFrameEvery == 0;
-        const double start = ThreadCpuMs();
+        const double start = bench::ThreadCpuMs();
         ok = encode(key ? kVemrinKeyFrame : kVemrinAnyFrame);
-        const double ms = ThreadCpuMs() - start;
+        const double ms = bench::ThreadCpuMs() - start;
         all += ms;
         if (!key) {
             typing.push_back(ms);

@@ -56,10 +56,7 @@ InputInjectorX11::InputInjectorX11(std::unique_ptr<XDisplay> display)
         XSelectInput(d, RootWindow(d, i), StructureNotifyMask);
         int width = 0;
         int height = 0;
-        if (!RootWindowSize(d, i, &width, &height)) {
-            width = DisplayWidth(d, i);
-            height = DisplayHeight(d, i);
-        }
+        RootWindowSizeOrOpening(d, i, &width, &height);
         m_screens.push_back({0, 0, width, height});
     }
 }

@@ -107,10 +107,7 @@ void WindowBackendX11::Init() {
     XSelectInput(m_display, m_root, StructureNotifyMask);
     int width = 0;
     int height = 0;
-    if (!RootWindowSize(m_display, m_screen, &width, &height)) {
-        width = DisplayWidth(m_display, m_screen);
-        height = DisplayHeight(m_display, m_screen);
-    }
+    RootWindowSizeOrOpening(m_display, m_screen, &width, &height);
     m_screenRect = Rect::FromXywh(0, 0, width, height);
 
     // Translucent windows need both a 32-bit visual and a compositor that

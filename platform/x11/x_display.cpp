@@ -108,4 +108,11 @@ bool RootWindowSize(_XDisplay* display, int screen, int* width, int* height) {
     return true;
 }
 
+void RootWindowSizeOrOpening(_XDisplay* display, int screen, int* width, int* height) {
+    if (!RootWindowSize(display, screen, width, height)) {
+        *width = DisplayWidth(display, screen);
+        *height = DisplayHeight(display, screen);
+    }
+}
+
 }  // namespace platform

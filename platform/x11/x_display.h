@@ -62,6 +62,9 @@ private:
 // connection opened, and resize-and-rotate grows and shrinks it. False when
 // the server does not answer.
 bool RootWindowSize(_XDisplay* display, int screen, int* width, int* height);
+// RootWindowSize, or the size the screen had when the connection opened when
+// the server does not answer.
+void RootWindowSizeOrOpening(_XDisplay* display, int screen, int* width, int* height);
 
 // The size of screen `screen`'s root window by the last ConfigureNotify of
 // that root which this connection has received and not yet dispatched: what

@@ -60,6 +60,10 @@ public:
     // frames and sends them. False: the queue holds the pixels and the
     // encode thread codes them.
     virtual bool CodesOnCapture() const { return false; }
+    // True when the channels that mirror one capture with the same settings
+    // may share this coding's pictures: the channel then codes through the
+    // group of its capture (H264Group) instead of this encoder. After Load.
+    virtual bool CodesInGroup() const { return false; }
     // True when Encode reads rows block->stride bytes apart; false when it
     // needs them packed.
     virtual bool ReadsStride() const { return false; }

@@ -38,8 +38,9 @@ public:
     size_t MaxEncodedBytes(size_t inputBytes) const override { return inputBytes; }
     const char* Name() const override { return "H264Encode"; }
 
-    // True once Load found the module's 4:2:0 entry (pictures may be prepared).
-    bool TakesPlanes() const { return m_encodeI420 != nullptr; }
+    // Once Load found the module's 4:2:0 entry: the group converts each
+    // picture once into planes and codes it once for all its channels.
+    bool CodesInGroup() const override { return m_encodeI420 != nullptr; }
 
     // The bytes of the cell map that follows the planes of a width x height picture.
     static size_t CellBytes(int width, int height);

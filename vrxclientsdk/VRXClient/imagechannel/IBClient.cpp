@@ -19,7 +19,6 @@
 #include "vrxclientsdk/VRPClient/PortConnector.h"
 #include "vrxclientsdk/VRXClient/capture/FrawlPool.h"
 #include "vrxclientsdk/VRXClient/imagechannel/BlockEncoder.h"
-#include "vrxclientsdk/VRXClient/imagechannel/H264Encoder.h"
 #include "vrxclientsdk/VRXClient/imagechannel/H264GroupRegistry.h"
 #include "vrxclientsdk/VRXClient/imagechannel/IBAckFraming.h"
 #include "vrxclientsdk/VRXClient/imagechannel/IBGeometry.h"
@@ -370,10 +369,7 @@ int IBClient::Start(int devw, int devh, int bpp, int split, int fmt, bool alpha3
         return rc;
     }
     m_codeOnCapture = m_encoder->CodesOnCapture();
-    {
-        const auto* h264 = dynamic_cast<const H264Encoder*>(m_encoder.get());
-        m_grouped = h264 && h264->TakesPlanes();
-    }
+    m_grouped = m_encoder->CodesInGroup();
     if (bpp != 16 && bpp != 32) {
         return QK_ERROR(qkerr::kOpenCapture, "bits per pixel " + std::to_string(bpp));
     }
