@@ -294,21 +294,22 @@ int main(int argc, char** argv) {
             }
         }
         if (o.coding == "h264" && o.scene == bench::ScenePlayer::Scene::kTyping) {
-            // Five seconds of typing at the scene's rate, as many as the
-            // channel codes, with a key frame every 3 s (the channel's
-            // default key-frame interval).
+            // Five seconds of typing at the scene's rate (the pictures the
+            // channel codes when it keeps up), with a key frame every 3 s
+            // (the channel's default key-frame interval). Paced by the
+            // scene, not by the fps measured: a loaded run that measured a
+            // few pictures would stretch the replay to minutes.
             constexpr int kFloorPictures = 100;
             constexpr double kKeyFrameSeconds = 3;
+            constexpr double kRate = bench::ScenePlayer::kTypingPicturesPerSecond;
             if (auto warm = bench::TypingFloorMs(screen, o.width, o.height, kFloorPictures, 0, 0)) {
                 h264FloorWarm = warm->medianMs;
             }
-            if (fps && *fps > 0) {
-                if (auto paced = bench::TypingFloorMs(
-                        screen, o.width, o.height, kFloorPictures, 1000.0 / *fps,
-                        std::max(1, static_cast<int>(kKeyFrameSeconds * *fps + 0.5)))) {
-                    h264Floor = paced->medianMs;
-                    h264FloorMean = paced->meanMs;
-                }
+            if (auto paced =
+                    bench::TypingFloorMs(screen, o.width, o.height, kFloorPictures, 1000.0 / kRate,
+                                         static_cast<int>(kKeyFrameSeconds * kRate))) {
+                h264Floor = paced->medianMs;
+                h264FloorMean = paced->meanMs;
             }
             if (h264Floor && cpuPerFrame && *h264Floor > 0) {
                 h264FloorRatio = *cpuPerFrame / *h264Floor;

@@ -19,6 +19,8 @@ namespace bench {
 class ScenePlayer {
 public:
     enum class Scene { kStatic, kTyping, kScroll, kMotion };
+    // The typing scene's new pictures a second (a glyph on each line every 50 ms).
+    static constexpr double kTypingPicturesPerSecond = 20;
 
     // Parses "static", "typing", "scroll" or "motion".
     static bool Parse(const std::string& text, Scene* scene);
