@@ -179,8 +179,10 @@ class CompareTablesTest(unittest.TestCase):
 class Xvfb:
     def __init__(self, size):
         r, w = os.pipe()
+        # -noreset: a server that resets when its last client leaves leaves
+        # the next connection unanswered for good when it comes mid-reset.
         self.process = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", size,
-                                         "-nolisten", "tcp"], pass_fds=[w],
+                                         "-nolisten", "tcp", "-noreset"], pass_fds=[w],
                                         stderr=subprocess.DEVNULL)
         os.close(w)
         with os.fdopen(r) as f:
